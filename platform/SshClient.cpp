@@ -194,7 +194,11 @@ bool SshClient::sendKeepAlive()
 
 bool SshClient::renegotiate()
 {
-    return false;
+    if (m_state != State::Running || m_running)
+        return false;
+    m_rekeyWanted = true;
+    run();
+    return true;
 }
 
 void SshClient::close()
@@ -303,11 +307,16 @@ void SshClient::run()
     // Once the connection has ended, the owner's bytes are no longer taken.
     while (m_session && !m_closing) {
         bool moved = pump();
+        const qsizetype unread = m_pair.unread();
         bool progress = false;
         while (m_session && !m_closing && step())
             progress = true;
         if (!m_session || m_closing)
             break;
+        // The library reads what waits for it a few kilobytes at a time, and a packet may be
+        // larger: a step that took bytes but completed no packet has done work too. The rest must
+        // not wait for the owner's next bytes, which a server that has sent all it may never sends.
+        progress = progress || m_pair.unread() < unread;
         // What went out may have been answered already; what came in may complete a packet.
         moved = pump() || moved;
         if (!progress && !moved)

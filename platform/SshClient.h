@@ -148,7 +148,8 @@ public:
     bool setWindowSize(int columns, int rows);
     // A keep-alive message to the server (one it needs not answer); false when not running.
     bool sendKeepAlive();
-    // The library offers no client-started key re-exchange (it follows the server's); false.
+    // Starts a key re-exchange with the server (typing and output wait while it runs, then go
+    // on); false when the shell is not running.
     bool renegotiate();
     // Ends the connection (a disconnect message goes out). onClosed does not follow.
     void close();
@@ -201,6 +202,7 @@ private:
     int requestPty();
     bool stepRunning();
     void sendKeepAliveMessage();
+    void startKeyReexchange();
     bool connectionLost() const;
     void failAt(SshStep step);
     void fail(int code);
@@ -265,6 +267,7 @@ private:
     int m_shellStep = 0;
     bool m_sizePending = false;
     bool m_keepAliveWanted = false;
+    bool m_rekeyWanted = false;
 
     bool m_handshaken = false; // keys exchanged: a disconnect message can go out
     bool m_running = false;  // inside run()

@@ -12,6 +12,7 @@
 #include <libssh/libssh.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace platform {
@@ -337,6 +338,10 @@ bool SshClient::stepRunning()
         sendKeepAliveMessage();
         progress = true;
     }
+    if (std::exchange(m_rekeyWanted, false)) {
+        startKeyReexchange();
+        progress = true;
+    }
     if (!m_toSend.isEmpty()) {
         // A short count when the channel's window is full.
         const qsizetype chunk = std::min(m_toSend.size(), kChannelWriteChunk);
@@ -386,6 +391,21 @@ bool SshClient::stepRunning()
 void SshClient::sendKeepAliveMessage()
 {
     ssh_send_ignore(m_session, "");
+}
+
+// The library (0.10) has no call that starts a key re-exchange: it starts one itself when a packet
+// goes out or comes in after its re-key time has run out. That time is set to its least (one
+// second; keys are older) for the one message sent here, which so goes out behind the client's
+// KEXINIT, and turned off again at once, before the exchange ends: the library's own clock then
+// never re-keys, the owner's interval does. What the shell sends meanwhile waits in the library
+// until the new keys are in use.
+void SshClient::startKeyReexchange()
+{
+    const std::uint32_t leastSeconds = 1;
+    const std::uint32_t off = 0;
+    ssh_options_set(m_session, SSH_OPTIONS_REKEY_TIME, &leastSeconds);
+    ssh_send_ignore(m_session, "");
+    ssh_options_set(m_session, SSH_OPTIONS_REKEY_TIME, &off);
 }
 
 } // namespace platform

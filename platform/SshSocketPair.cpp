@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,6 +66,14 @@ QByteArray SshSocketPair::drain()
             break;
     }
     return bytes;
+}
+
+qsizetype SshSocketPair::unread() const
+{
+    int count = 0;
+    if (m_ends[1] < 0 || ::ioctl(m_ends[1], FIONREAD, &count) != 0)
+        return 0;
+    return count;
 }
 
 } // namespace platform

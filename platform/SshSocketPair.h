@@ -27,6 +27,8 @@ public:
     qsizetype push(QByteArray& bytes);
     // What the library has written so far.
     QByteArray drain();
+    // How many of the bytes pushed the library has not read yet.
+    qsizetype unread() const;
 
 private:
     int m_ends[2] = {-1, -1}; // the client's, the library's

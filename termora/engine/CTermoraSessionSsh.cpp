@@ -16,6 +16,7 @@
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/connection/SshEventSink.h"
 #include "termora/engine/connection/SshKeyLoader.h"
+#include "termora/engine/connection/SshTerminalName.h"
 #include "termora/engine/connection/SshTransport.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -158,10 +159,8 @@ void CTermoraSession::StartSsh()
     m_ssh->ForgetSecrets();
 
     platform::SshTerminalInfo terminal;
-    QString type = m_telnet.TerminalType();
-    if (type.isEmpty())
-        type = p.TelnetTerminalType.section(QLatin1Char(','), 0, 0).trimmed();
-    if (!type.isEmpty())
+    if (const QString type = SshTerminalName(m_requestedFamily, p.TelnetTerminalType);
+        !type.isEmpty())
         terminal.type = type;
     terminal.columns = m_columns;
     terminal.rows = m_rows;
@@ -249,6 +248,9 @@ void CTermoraSession::ReadSshData()
     const QByteArray pending = m_ssh->TakePendingSend();
     if (!pending.isEmpty())
         m_ssh->Send(pending);
+    // The host's close (or an error) that came behind the bytes just handed on.
+    if (m_ssh->Client() == client)
+        m_ssh->ReportHeldEnd(*client);
 }
 
 bool CTermoraSession::WaitingForSshBanner() const

@@ -1,20 +1,28 @@
 // A person's road to an SSH host with the keys most people hold, on a virtual X server: Termora's
 // main frame as a user starts it, Host > Connect with the pointer, the host and port typed and SSH
 // chosen in the Connect dialog, the pass phrase of an RSA key file (PEM) typed into the login
-// dialog, the host's RSA key trusted, the shell's prompt, and `exit` typed to end it. The server
-// is OpenSSH's with its default algorithms (SHA-1 "ssh-rsa" refused) and an RSA host key only.
+// dialog, the host's RSA key trusted, the shell's prompt, and `exit` typed to end it. The road of a
+// user who wants a larger terminal: Setup > Sessions, a custom size on the VT220 profile's Terminal
+// page, the shell's terminal type and size; then a command whose megabyte of output the host's
+// close follows at once, all of it on the screen when the session asks whether to connect again
+// (without a window manager and under openbox). The server is OpenSSH's with its default
+// algorithms (SHA-1 "ssh-rsa" refused) and an RSA host key only.
 // And the road of a person whose SSH session does not come about, with and without a window
 // manager: a wrong port where a Telnet login prompt answers (the password typed meanwhile is not
 // sent, and the session ends with what came instead), and a server that will not take the
 // password until it is changed.
+#include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "common/ControlId.h"
 #include "termora/dialogs/CSSHLoginDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
+#include "termora/dialogs/CTermoraEditSessionDialog.h"
+#include "termora/dialogs/CTermoraTerminalDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
@@ -36,6 +44,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -43,9 +52,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 using ConnectIds = CTermoraConnectDialog::Control;
 using LoginIds = CSSHLoginDialog::Control;
+using SettingsIds = CTermoraEditSessionDialog::Control;
+using TerminalIds = CTermoraTerminalDialog::Control;
 
 namespace ssh_road {
 
@@ -99,11 +111,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+a")));
         ASSERT_NO_FATAL_FAILURE(typeText(text));
     }
-    // There is no window manager: the window gets the keyboard focus as a click would give it.
+    // A window manager gives the focus to the window it activates; without one the window gets
+    // the keyboard focus as a click would give it.
     void focusWindow(const QWidget& window)
     {
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                 QString::number(window.winId())});
+        xdotool({m_windowManager ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
+                 QStringLiteral("--sync"), QString::number(window.winId())});
         ASSERT_TRUE(platform::pumpUntil([&] { return window.isActiveWindow(); }, kWindowWaitMs))
             << "the window did not get the keyboard focus";
     }
@@ -120,19 +133,83 @@ protected:
         });
     }
 
-    // Host > Connect with the pointer.
-    void chooseHostConnect()
+    // The server (an RSA host key only) for the test's user, and the program with its main
+    // window shown.
+    void startServerAndProgram(QString& user)
+    {
+        QString error;
+        user = m_account.loginUser(false, error);
+        ASSERT_FALSE(user.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(m_server.start(user, error, QStringLiteral("rsa"))) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
+        // Shown on the X server (a window manager maps it some time after Qt shows it).
+        ASSERT_TRUE(ShowOnServer(*m_termora.frame, kWindowWaitMs));
+    }
+
+    // A command of the main menu chosen with the pointer.
+    void chooseFromMenu(int position, std::uint32_t command)
     {
         CMainFrame& frame = *m_termora.frame;
         ASSERT_NO_FATAL_FAILURE(focusWindow(frame));
-        QMenu* menu = frame.MainMenus().value(menuid::kHost);
+        QMenu* menu = frame.MainMenus().value(position);
         ASSERT_NE(menu, nullptr);
         ASSERT_NO_FATAL_FAILURE(clickAt(frame.menuBar()->mapToGlobal(
             frame.menuBar()->actionGeometry(menu->menuAction()).center())));
         ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kWindowWaitMs));
-        QAction* connect = MainMenuResource::FindCommand(*menu, menuid::Connect);
-        ASSERT_NE(connect, nullptr);
-        ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(connect).center())));
+        QAction* action = MainMenuResource::FindCommand(*menu, command);
+        ASSERT_NE(action, nullptr);
+        ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(action).center())));
+    }
+    void chooseHostConnect() { chooseFromMenu(menuid::kHost, menuid::Connect); }
+
+    // The person's session, whose Security page names the RSA key file for SSH logins: a Telnet
+    // session until now, or (with sshopt::MethodV2) an SSH session.
+    std::shared_ptr<CTermoraSessionProfile> addBuildHost(const QString& user,
+                                                         std::uint32_t method = 0)
+    {
+        CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
+        auto profile = std::make_shared<CTermoraSessionProfile>(store);
+        profile->SetName(store, QStringLiteral("Build Host"));
+        profile->SetTerminalType(store, kFamilyVt220, 24, 80);
+        profile->Host = QStringLiteral("localhost:23");
+        profile->SSHOptions = method | sshopt::AuthPublicKey;
+        profile->SSHUserName = user;
+        profile->SSHPrivateKeyFile = m_server.clientKeyFile(SshTestServer::ClientKey::RsaPem);
+        store.AddSessionProfile(profile, false);
+        return profile;
+    }
+
+    // The Connect dialog on "Build Host": the server's address and port typed over the profile's,
+    // SSH chosen, Enter.
+    void connectToServer(QDialog& dialog)
+    {
+        auto* session = dialog.findChild<QComboBox*>(ControlName(ConnectIds::Session));
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->currentText(), QStringLiteral("Build Host"));
+        ASSERT_NO_FATAL_FAILURE(retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host)),
+                                       QStringLiteral("127.0.0.1")));
+        ASSERT_NO_FATAL_FAILURE(retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
+                                       QString::number(m_server.port())));
+        auto* ssh = dialog.findChild<QAbstractButton*>(ControlName(ConnectIds::Ssh));
+        ASSERT_NE(ssh, nullptr);
+        // On its circle: the row is wider than what a click can hit.
+        ASSERT_NO_FATAL_FAILURE(clickAt(ssh->mapToGlobal(QPoint(8, ssh->height() / 2))));
+        ASSERT_TRUE(platform::pumpUntil([&] { return ssh->isChecked(); }, kWindowWaitMs));
+        ASSERT_NO_FATAL_FAILURE(
+            clickOn(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))));
+        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+    }
+
+    // The login dialog: the key file's pass phrase typed, Enter.
+    void typePassPhrase(QDialog& dialog)
+    {
+        auto* label = dialog.findChild<QLabel*>(ControlName(LoginIds::SecondLabel));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("Private key file passphrase:"));
+        ASSERT_NO_FATAL_FAILURE(
+            retype(dialog.findChild<QLineEdit*>(ControlName(LoginIds::SecondBox)),
+                   QString::fromLatin1(SshTestServer::kPassphrase)));
+        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
     }
 
     // Termora as a user starts it, and the person's session "Build Host" (VT220), for the caller
@@ -165,6 +242,17 @@ protected:
             .endsWith(u'$');
     }
 
+    // The screen's rows, blanks at their ends removed.
+    QStringList screenRows() const
+    {
+        QStringList rows;
+        if (const CTermoraSession* session = activeSession())
+            for (int row = 0; row < session->Rows(); ++row)
+                rows.append(session->ScreenRowText(row).trimmed());
+        return rows;
+    }
+
+    bool m_windowManager = false;
     SshTestAccount m_account;
     SshTestServer m_server;
     // Last: the program ends before its host and its folders go.
@@ -173,21 +261,10 @@ protected:
 
 TEST_F(SshRoadTest, AnRsaKeyFileWithItsPassPhraseLogsInThroughTheConnectDialog)
 {
-    QString error;
-    const QString user = m_account.loginUser(false, error);
-    ASSERT_FALSE(user.isEmpty()) << error.toStdString();
-    ASSERT_TRUE(m_server.start(user, error, QStringLiteral("rsa"))) << error.toStdString();
-
-    // The person's session, a Telnet session until now, whose Security page names the RSA key
-    // file for SSH logins.
-    std::shared_ptr<CTermoraSessionProfile> profile;
-    ASSERT_NO_FATAL_FAILURE(startWithBuildHost(profile));
+    QString user;
+    ASSERT_NO_FATAL_FAILURE(startServerAndProgram(user));
     CMainFrame& frame = *m_termora.frame;
-    profile->Host = QStringLiteral("localhost:23");
-    profile->SSHOptions = sshopt::AuthPublicKey;
-    profile->SSHUserName = user;
-    profile->SSHPrivateKeyFile = m_server.clientKeyFile(SshTestServer::ClientKey::RsaPem);
-    m_termora.app->GetPersistentData()->AddSessionProfile(profile, false);
+    addBuildHost(user);
 
     testsupport::ScriptedMessageBoxes boxes {platform::IDYES}; // trust and remember the host key
     bool connectShown = false;
@@ -196,32 +273,10 @@ TEST_F(SshRoadTest, AnRsaKeyFileWithItsPassPhraseLogsInThroughTheConnectDialog)
         ASSERT_NO_FATAL_FAILURE(focusWindow(dialog));
         if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
             connectShown = true;
-            auto* session = dialog.findChild<QComboBox*>(ControlName(ConnectIds::Session));
-            ASSERT_NE(session, nullptr);
-            EXPECT_EQ(session->currentText(), QStringLiteral("Build Host"));
-            ASSERT_NO_FATAL_FAILURE(
-                retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host)),
-                       QStringLiteral("127.0.0.1")));
-            ASSERT_NO_FATAL_FAILURE(
-                retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
-                       QString::number(m_server.port())));
-            auto* ssh = dialog.findChild<QAbstractButton*>(ControlName(ConnectIds::Ssh));
-            ASSERT_NE(ssh, nullptr);
-            // On its circle: the row is wider than what a click can hit.
-            ASSERT_NO_FATAL_FAILURE(clickAt(ssh->mapToGlobal(QPoint(8, ssh->height() / 2))));
-            ASSERT_TRUE(platform::pumpUntil([&] { return ssh->isChecked(); }, kWindowWaitMs));
-            ASSERT_NO_FATAL_FAILURE(
-                clickOn(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))));
-            ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+            ASSERT_NO_FATAL_FAILURE(connectToServer(dialog));
         } else if (dialog.objectName() == ControlName(LoginIds::Dialog)) {
             loginShown = true;
-            auto* label = dialog.findChild<QLabel*>(ControlName(LoginIds::SecondLabel));
-            ASSERT_NE(label, nullptr);
-            EXPECT_EQ(label->text(), QStringLiteral("Private key file passphrase:"));
-            ASSERT_NO_FATAL_FAILURE(
-                retype(dialog.findChild<QLineEdit*>(ControlName(LoginIds::SecondBox)),
-                       QString::fromLatin1(SshTestServer::kPassphrase)));
-            ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+            ASSERT_NO_FATAL_FAILURE(typePassPhrase(dialog));
         } else {
             ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
             dialog.reject();
@@ -265,27 +320,34 @@ protected:
     }
 };
 
-class SshRefusedRoadTest : public SshRoadTest, public ::testing::WithParamInterface<bool>
+enum class Manager { None, Openbox };
+
+// The roads below, on a bare X server and under openbox.
+class SshDesktopRoadTest : public SshRoadTest, public ::testing::WithParamInterface<Manager>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(SshRoadTest::SetUp());
-        if (GetParam()) {
+        if (GetParam() == Manager::Openbox) {
             if (const QString missing = OpenboxWindowManager::missing(); !missing.isEmpty())
                 GTEST_FAIL() << missing.toStdString();
-            ASSERT_TRUE(m_windowManager.start()) << m_windowManager.describe().toStdString();
+            ASSERT_TRUE(m_openbox.start()) << m_openbox.describe().toStdString();
+            m_windowManager = true;
         }
+        SshRoadTest::SetUp();
     }
 
     void TearDown() override
     {
         SshRoadTest::TearDown();
-        m_windowManager.stop();
+        m_openbox.stop();
     }
 
-    OpenboxWindowManager m_windowManager;
+    OpenboxWindowManager m_openbox;
 };
+
+class SshRefusedRoadTest : public SshDesktopRoadTest
+{};
 
 TEST_P(SshRefusedRoadTest, AnSshSessionThatCannotBeMadeEndsWithWhatCameInstead)
 {
@@ -388,9 +450,157 @@ TEST_P(SshRefusedRoadTest, AnSshSessionThatCannotBeMadeEndsWithWhatCameInstead)
     qApp->removeEventFilter(&keys);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, SshRefusedRoadTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "BareXServer";
+INSTANTIATE_TEST_SUITE_P(Desktop, SshRefusedRoadTest,
+                         ::testing::Values(Manager::None, Manager::Openbox),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                             return info.param == Manager::Openbox ? std::string("UnderOpenbox")
+                                                                   : std::string("BareXServer");
+                         });
+
+class SshTerminalRoadTest : public SshDesktopRoadTest
+{};
+
+// The message boxes the road meets, answered for the person: the host key trusted, no second
+// connection after the host's close; what the screen showed when that question came.
+class CloseQuestion
+{
+public:
+    explicit CloseQuestion(std::function<QStringList()> screen) : m_screen(std::move(screen))
+    {
+        m_previous = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest& box) {
+            if (box.text.startsWith(QStringLiteral("The servers ")))
+                return int(platform::IDYES);
+            asked.push_back(box.text);
+            shown = m_screen();
+            return int(platform::IDNO);
+        });
+    }
+    ~CloseQuestion() { platform::setMessageBoxHandler(m_previous); }
+
+    std::vector<QString> asked;
+    QStringList shown;
+
+private:
+    std::function<QStringList()> m_screen;
+    platform::MessageBoxHandler m_previous;
+};
+
+TEST_P(SshTerminalRoadTest, ACustomSizeTerminalAndTheLastOutputBeforeTheHostCloses)
+{
+    QString user;
+    ASSERT_NO_FATAL_FAILURE(startServerAndProgram(user));
+    CMainFrame& frame = *m_termora.frame;
+    addBuildHost(user, sshopt::MethodV2);
+    CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
+    store.configuration.preferences |= ProgramConfiguration::kWarnWhenHostCloses;
+
+    CloseQuestion boxes([this] { return screenRows(); });
+    bool settingsShown = false;
+    playDialogs([&](QDialog& dialog) {
+        ASSERT_NO_FATAL_FAILURE(focusWindow(dialog));
+        if (dialog.objectName() == ControlName(SettingsIds::Dialog)) {
+            // Setup > Sessions: the Terminal page, Custom, 40 rows and 120 columns, OK.
+            settingsShown = true;
+            auto* session = dialog.findChild<QComboBox*>(ControlName(SettingsIds::Sessions));
+            ASSERT_NE(session, nullptr);
+            ASSERT_EQ(session->currentText(), QStringLiteral("Build Host"));
+            auto* pages = dialog.findChild<QListWidget*>(ControlName(SettingsIds::Pages));
+            ASSERT_NE(pages, nullptr);
+            const QList<QListWidgetItem*> terminal = pages->findItems(QStringLiteral("Terminal"),
+                                                                      Qt::MatchExactly);
+            ASSERT_EQ(terminal.size(), 1);
+            ASSERT_NO_FATAL_FAILURE(clickAt(pages->viewport()->mapToGlobal(
+                pages->visualItemRect(terminal[0]).center())));
+            auto* custom = dialog.findChild<QAbstractButton*>(ControlName(TerminalIds::CustomSize));
+            ASSERT_NE(custom, nullptr);
+            ASSERT_TRUE(platform::pumpUntil([&] { return custom->isVisible(); }, kWindowWaitMs))
+                << "the Terminal page is not shown";
+            ASSERT_NO_FATAL_FAILURE(clickAt(custom->mapToGlobal(QPoint(8, custom->height() / 2))));
+            ASSERT_TRUE(platform::pumpUntil([&] { return custom->isChecked(); }, kWindowWaitMs));
+            ASSERT_NO_FATAL_FAILURE(
+                retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Rows)),
+                       QStringLiteral("40")));
+            ASSERT_NO_FATAL_FAILURE(
+                retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Columns)),
+                       QStringLiteral("120")));
+            ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+        } else if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
+            ASSERT_NO_FATAL_FAILURE(connectToServer(dialog));
+        } else if (dialog.objectName() == ControlName(LoginIds::Dialog)) {
+            ASSERT_NO_FATAL_FAILURE(typePassPhrase(dialog));
+        } else {
+            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            dialog.reject();
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kSetup, menuid::Sessions));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            const auto stored = store.FindSessionProfile(QStringLiteral("Build Host"));
+            return stored && stored->Rows == 40 && stored->Columns == 120;
+        },
+        kWindowWaitMs))
+        << "settings dialog shown " << settingsShown;
+    // The name a Telnet host is offered first, which no Unix terminal database knows.
+    EXPECT_EQ(store.FindSessionProfile(QStringLiteral("Build Host"))->TelnetTerminalType,
+              QStringLiteral("DEC-VT220"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseHostConnect());
+    ASSERT_TRUE(platform::pumpUntil([&] { return promptShown(); }, kHostWaitMs))
+        << m_server.describe().toStdString();
+    CTermoraSession& session = *activeSession();
+    EXPECT_EQ(session.Rows(), 40);
+    EXPECT_EQ(session.Columns(), 120);
+
+    // The shell's terminal: its type and size as the host's programs see them.
+    ASSERT_NO_FATAL_FAILURE(focusWindow(frame));
+    ASSERT_NO_FATAL_FAILURE(typeText(QStringLiteral("echo TERM=$TERM; stty size; tput cols")));
+    ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            const QStringList rows = screenRows();
+            return rows.contains(QStringLiteral("TERM=vt220"))
+                && rows.contains(QStringLiteral("40 120")) && rows.contains(QStringLiteral("120"));
+        },
+        kHostWaitMs))
+        << screenRows().join(u'\n').toStdString();
+
+    // A megabyte of output with the host's close right behind it.
+    ASSERT_NO_FATAL_FAILURE(
+        typeText(QStringLiteral("exec sh -c 'seq 1 150000; echo last-line-$((6*7))'")));
+    ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+    const auto lastRow = [this] {
+        const QStringList rows = screenRows();
+        for (qsizetype row = rows.size() - 1; row >= 0; --row)
+            if (!rows[row].isEmpty())
+                return rows[row];
+        return QString();
+    };
+    // As long as the machine's load makes it: the wait gives up once the screen stands still.
+    bool closed = false;
+    for (QString seen = lastRow(); !closed;) {
+        closed = platform::pumpUntil([&] { return !frame.IsSessionOpen(&session); }, kHostWaitMs);
+        if (!closed && lastRow() == seen)
+            break;
+        seen = lastRow();
+    }
+    EXPECT_TRUE(closed) << lastRow().toStdString();
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_TRUE(boxes.asked[0].endsWith(QStringLiteral("Reconnect?")))
+        << boxes.asked[0].toStdString();
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    const qsizetype last = boxes.shown.lastIndexOf(QStringLiteral("last-line-42"));
+    ASSERT_GT(last, 0) << boxes.shown.join(u'\n').toStdString();
+    EXPECT_EQ(boxes.shown[last - 1], QStringLiteral("150000"));
+    for (qsizetype row = last + 1; row < boxes.shown.size(); ++row)
+        EXPECT_TRUE(boxes.shown[row].isEmpty()) << boxes.shown[row].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SshTerminalRoadTest,
+                         ::testing::Values(Manager::None, Manager::Openbox),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                             return info.param == Manager::Openbox ? std::string("Openbox")
+                                                                   : std::string("NoWindowManager");
                          });
 
 } // namespace ssh_road

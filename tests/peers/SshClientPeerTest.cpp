@@ -2,9 +2,10 @@
 // a TCP socket that the test owns and pumps: password, keyboard-interactive and public-key logins
 // with each kind of user key, a refused password or pass phrase, host keys of each algorithm with
 // their SHA-256 fingerprints, a changed host key, known-hosts lines that cannot be read, a server
-// that knows only SHA-1 RSA signatures, and a shell: a window change, a large paste, keep-alives and
-// the disconnect the server sees. Against a scripted server of the test's own: a password change
-// request, and a login the server never answers (timed, without the time at the prompt).
+// that knows only SHA-1 RSA signatures, and a shell: a window change, a large paste, a key
+// re-exchange, keep-alives and the disconnect the server sees. Against a scripted server of the
+// test's own: a password change request, and a login the server never answers (timed, without
+// the time at the prompt).
 #include "platform/MessagePump.h"
 #include "platform/SshClient.h"
 #include "platform/SshError.h"
@@ -41,7 +42,11 @@ public:
     {
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
         socket.waitForConnected(int(kWaitMs));
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { output += receiveData(65536); });
+        // Each time, all the client has: a run may decrypt more than one call takes.
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            for (QByteArray bytes; !(bytes = receiveData(65536)).isEmpty();)
+                output += bytes;
+        });
         setHost(QStringLiteral("127.0.0.1"), port);
     }
 
@@ -462,6 +467,47 @@ TEST_F(SshClientPeerTest, AMegabytePasteArrivesWhole)
         [&] { return SocketBytesAcknowledged(client->socket.socketDescriptor()); }))
         << client->output.right(200).toStdString();
     EXPECT_TRUE(client->output.contains("1048576\r\n")) << client->output.right(200).toStdString();
+    EXPECT_TRUE(client->errors.isEmpty());
+}
+
+// What sshd logs for each key exchange a client starts, and once the new keys are in use.
+const QByteArray kKexInitReceived = "SSH2_MSG_KEXINIT received";
+const QByteArray kNewKeysReceived = "SSH2_MSG_NEWKEYS received";
+
+// A key re-exchange started while a megabyte runs through the shell each way: the server takes
+// the client's second KEXINIT and the new keys, every byte arrives on both sides, and the shell
+// goes on after it.
+TEST_F(SshClientPeerTest, AKeyReexchangeInTheMiddleOfAMegabyteLosesNothing)
+{
+    ASSERT_TRUE(startServer(false));
+    auto client = connectWithKey();
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(server.log().count(kKexInitReceived), 1) << server.log().toStdString();
+
+    client->output.clear();
+    ASSERT_TRUE(client->sendData("stty -echo -icanon; echo 're''ady'; head -c 1048576 | tr x z; "
+                                 "echo; echo 'done''-mark'; stty sane\n"));
+    ASSERT_TRUE(client->waitForOutput("ready\r\n")) << client->output.toStdString();
+    const auto answered = [&] {
+        return client->output.mid(client->output.indexOf("ready\r\n")).count('z');
+    };
+    ASSERT_TRUE(client->sendData(QByteArray(1048576, 'x')));
+    ASSERT_TRUE(pumpUntil([&] { return answered() >= 131072; }, kWaitMs));
+    ASSERT_FALSE(client->output.contains("done-mark")) << "the megabyte went through too soon";
+    ASSERT_TRUE(client->renegotiate());
+    // As long as the machine's load makes it: the wait gives up once neither the megabyte sent nor
+    // the one coming back has moved for kWaitMs.
+    ASSERT_TRUE(PumpWhileProgressing(
+        [&] { return client->output.contains("done-mark\r\n"); },
+        [&] {
+            return SocketBytesAcknowledged(client->socket.socketDescriptor())
+                + static_cast<unsigned long long>(client->output.size());
+        }))
+        << answered() << " bytes came back; " << client->output.right(200).toStdString();
+    EXPECT_EQ(answered(), 1048576);
+    EXPECT_TRUE(server.waitForLog(kNewKeysReceived, 2)) << server.log().toStdString();
+    EXPECT_EQ(server.log().count(kKexInitReceived), 2);
+    EXPECT_TRUE(runInShell(*client, "echo after-'rekey'").contains("after-rekey\r\n"));
     EXPECT_TRUE(client->errors.isEmpty());
 }
 

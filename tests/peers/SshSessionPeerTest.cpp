@@ -3,14 +3,16 @@
 // the key's pass phrase, the user name for keyboard-interactive), the server's prompts answered
 // through the same dialog, the host key shown for the user to trust and remembered, a changed host
 // key refused, RSA host and user keys, the shell's prompt on the screen and a typed command's
-// answer, a large paste, keep-alives at the profile's interval, SSH through a SOCKS5 proxy, and a
-// data folder whose path holds percent signs.
+// answer, a large paste, keep-alives and key re-exchanges at the profile's intervals, the terminal
+// type a custom-size profile sends, the host's last output before its close, SSH through a SOCKS5
+// proxy, and a data folder whose path holds percent signs.
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/MessageBox.h"
 #include "common/ControlId.h"
 #include "termora/dialogs/CSSHLoginDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/ShellMessages.h"
@@ -27,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
+#include <vector>
 
 using namespace frametest;
 
@@ -406,6 +410,136 @@ TEST_F(SshSessionPeerTest, KeepAlivesGoOutAtTheProfilesIntervalAndTheEndIsClean)
         << Utf8(Screen(session)) << Utf8(session->StatusMessage());
     EXPECT_TRUE(server.waitForLog("Received disconnect from 127.0.0.1 port "))
         << server.log().toStdString();
+}
+
+// The re-key tick: with a re-key interval of one minute the session starts a key re-exchange each
+// time a minute has passed on its clock, and not before; the shell goes on through each.
+TEST_F(SshSessionPeerTest, TheKeysAreExchangedAgainAtTheProfilesInterval)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    auto profile = Profile(sshopt::AuthPublicKey);
+    profile->SSHRekeyMinutes = 1;
+    CTermoraSession* session = OpenWithKey(dialogs, profile);
+    ASSERT_NE(session, nullptr);
+    auto* timed = dynamic_cast<MarkableSession*>(session);
+    ASSERT_NE(timed, nullptr);
+    // The interval runs from the session's start; its clock has not moved since.
+    const std::int64_t opened = timed->now;
+    const QByteArray kexInit = "SSH2_MSG_KEXINIT received";
+    ASSERT_EQ(server.log().count(kexInit), 1) << server.log().toStdString();
+
+    const struct
+    {
+        int second;
+        int exchanges;
+    } ticks[] = {{59, 1}, {60, 2}, {119, 2}, {120, 3}};
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.second);
+        timed->now = opened + tick.second;
+        bed.frame->onTimer(shellmsg::kClockTimerId);
+        // A KEXINIT the tick sent goes out before the typed line, and the server reads it first.
+        RunCommand(session, QStringLiteral("echo tick-$((%1+0))").arg(tick.second),
+                   QStringLiteral("tick-%1").arg(tick.second));
+        EXPECT_EQ(server.log().count(kexInit), tick.exchanges) << server.log().toStdString();
+    }
+    EXPECT_TRUE(server.waitForLog("SSH2_MSG_NEWKEYS received", 3)) << server.log().toStdString();
+}
+
+// A custom screen size gives a VT220 profile the Telnet type "DEC-VT220", which no Unix terminal
+// database knows: the shell's terminal gets the name it knows, and the size.
+TEST_F(SshSessionPeerTest, ACustomSizeVt220ProfileGetsATerminalTheHostKnows)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    auto profile = Profile(sshopt::AuthPublicKey);
+    profile->SetTerminalType(*bed.store, kFamilyVt220, 40, 120);
+    ASSERT_EQ(profile->TelnetTerminalType, QStringLiteral("DEC-VT220"));
+    CTermoraSession* session = OpenWithKey(dialogs, profile);
+    ASSERT_NE(session, nullptr);
+
+    RunCommand(session, QStringLiteral("echo term=$TERM"), QStringLiteral("term=vt220"));
+    RunCommand(session, QStringLiteral("echo size=$(stty size)"), QStringLiteral("size=40 120"));
+    RunCommand(session, QStringLiteral("echo cols=$(tput cols) $?"), QStringLiteral("cols=120 0"));
+}
+
+// The lines of a text (a log file, screen rows), blanks at their ends removed, empty ones left out.
+QStringList TextLines(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(u'\n'))
+        if (const QString trimmed = line.trimmed(); !trimmed.isEmpty())
+            lines.append(trimmed);
+    return lines;
+}
+
+// Whether the lines end with the numbers from `first` to `last` in order, then `lastLine`.
+::testing::AssertionResult EndWithNumbers(const QStringList& lines, int first, int last,
+                                          const QString& lastLine)
+{
+    const qsizetype start = lines.size() - (last - first + 1) - 1;
+    if (start < 0 || lines.last() != lastLine)
+        return ::testing::AssertionFailure()
+            << "ends with "
+            << lines.mid(std::max<qsizetype>(0, lines.size() - 3)).join(u'|').toStdString();
+    for (int number = first; number <= last; ++number)
+        if (const QString& line = lines[start + number - first]; line != QString::number(number))
+            return ::testing::AssertionFailure()
+                << "line " << number << " is " << line.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// A host that sends a megabyte and closes the channel right behind it: every line has reached the
+// screen (and, as it left the screen, the session log) when the session asks whether to connect
+// again.
+TEST_F(SshSessionPeerTest, AllOutputBeforeTheHostsCloseIsShownBeforeTheCloseIsTold)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    CTermoraSession* session = OpenWithKey(dialogs, Profile(sshopt::AuthPublicKey));
+    ASSERT_NE(session, nullptr);
+    bed.store->configuration.preferences |= ProgramConfiguration::kWarnWhenHostCloses;
+    const QString logFile = bed.folder + QStringLiteral("session.log");
+    session->ScreenFiles().SetLogFile(logFile, false);
+    session->ScreenFiles().StartLogging(false);
+    const auto readLog = [&] {
+        QFile file(logFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    };
+
+    struct Seen
+    {
+        QString question;
+        QString screen;
+        QString log;
+    };
+    std::vector<Seen> seen;
+    const platform::MessageBoxHandler previous =
+        platform::setMessageBoxHandler([&](const platform::MessageBoxRequest& request) {
+            seen.push_back({request.text, Screen(session), readLog()});
+            return platform::IDNO;
+        });
+    // The shell gives way to one that writes the megabyte and ends: its last line is the last
+    // thing the host sends.
+    for (const QChar c : QStringLiteral("exec sh -c 'seq 1 150000; echo last-line-$((6*7))'\r"))
+        session->TypeCharacter(c.unicode());
+    const bool closed = bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(session); });
+    platform::setMessageBoxHandler(previous);
+    ASSERT_TRUE(closed) << Utf8(Screen(session));
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].question.endsWith(QStringLiteral("Reconnect?")))
+        << Utf8(seen[0].question);
+    // The lines that left the screen are in the log; the rest are on the screen.
+    const QString lastLine = QStringLiteral("last-line-42");
+    EXPECT_TRUE(EndWithNumbers(TextLines(seen[0].screen), 149990, 150000, lastLine))
+        << Utf8(seen[0].screen);
+    EXPECT_TRUE(EndWithNumbers(TextLines(seen[0].log + seen[0].screen), 1, 150000, lastLine));
+    // The log, once it ends with the session, holds every line once.
+    EXPECT_TRUE(EndWithNumbers(TextLines(readLog()), 1, 150000, lastLine));
 }
 
 TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)

@@ -3,6 +3,8 @@
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/connection/SshEventSink.h"
 
+#include <utility>
+
 SessionSshClient::SessionSshClient(CTermoraSession& session, SshEventSink& sink, int controlId)
     : m_session(session), m_sink(sink), m_controlId(controlId)
 {
@@ -27,14 +29,27 @@ QByteArray SessionSshClient::onReceive(int maxCount)
 
 void SessionSshClient::onClosed()
 {
-    if (!m_detached && !m_retired)
+    if (m_session.InSshReceiveLoop())
+        m_closeHeld = true;
+    else if (!m_detached && !m_retired)
         m_sink.OnSshClosed(m_controlId);
 }
 
 void SessionSshClient::onError(int code)
 {
-    if (!m_detached && !m_retired)
+    if (m_session.InSshReceiveLoop())
+        m_errorHeld = true;
+    else if (!m_detached && !m_retired)
         m_sink.OnSshError(m_controlId, code);
+}
+
+void SessionSshClient::ReportHeldEnd()
+{
+    // As the client tells them: the error first, then the close that follows it.
+    if (std::exchange(m_errorHeld, false))
+        onError(lastError());
+    if (std::exchange(m_closeHeld, false))
+        onClosed();
 }
 
 platform::SshHostKeyAnswer SessionSshClient::onServerKey(const platform::SshHostKey& key)

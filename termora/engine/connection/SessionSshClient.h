@@ -3,8 +3,10 @@
 // attached to (SshEventSink), under the session's control id.
 //
 // Decrypted bytes are handed to the sink as they come, except while the session pulls them itself
-// (its receive loop), when they stay for receiveData. A detached client (the session is being
-// destroyed) tells the sink nothing more: what it still has to send goes straight to the socket.
+// (its receive loop), when they stay for receiveData; an end of the connection met meanwhile (the
+// host's close, an error) is held until the session has handed on every byte that came before it
+// (ReportHeldEnd). A detached client (the session is being destroyed) tells the sink nothing more:
+// what it still has to send goes straight to the socket.
 
 #include "platform/SshClient.h"
 
@@ -22,6 +24,8 @@ public:
     // disconnect, an error, a close) belongs to a connection that is gone and reaches nobody, not
     // the connection the session may have made meanwhile.
     void Retire() { m_retired = true; }
+    // Tells the sink of the end held during the session's receive loop, if there was one.
+    void ReportHeldEnd();
 
 protected:
     void onSend(const QByteArray& raw) override;
@@ -41,4 +45,6 @@ private:
     int m_controlId;
     bool m_detached = false;
     bool m_retired = false;
+    bool m_errorHeld = false;
+    bool m_closeHeld = false;
 };

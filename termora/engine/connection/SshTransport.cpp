@@ -98,6 +98,13 @@ void SshTransport::Renegotiate()
     --m_callDepth;
 }
 
+void SshTransport::ReportHeldEnd(SessionSshClient& client)
+{
+    ++m_callDepth;
+    client.ReportHeldEnd();
+    --m_callDepth;
+}
+
 bool SshTransport::ShellRunning() const
 {
     return m_client && m_client->state() == platform::SshClient::State::Running;

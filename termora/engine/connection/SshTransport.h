@@ -55,6 +55,8 @@ public:
     // Keep-alive and re-key on the running client, when there is one.
     void SendKeepAlive();
     void Renegotiate();
+    // Tells the end of the connection the client held while the receive loop ran, if any.
+    void ReportHeldEnd(SessionSshClient& client);
     // The client's shell runs and takes typed bytes.
     bool ShellRunning() const;
     // Typed bytes to the client (held while the receive loop runs).
