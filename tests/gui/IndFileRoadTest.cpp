@@ -4,7 +4,8 @@
 // file typed and "--->" clicked, Yes to writing the PC file in place (its folder takes no new
 // file, and neither does the temporary folder). Then the host ends the transfer early, or the
 // connection drops in the middle of it: either way the person is told in a box that the PC file
-// holds only part of the download, before anything is asked about the connection.
+// holds only part of the download, before anything is asked about the connection. On a bare X
+// server and under openbox, which places and focuses the dialogs as a desktop does.
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "common/ControlId.h"
@@ -17,6 +18,7 @@
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
 #include "tests/gui/GuiPatience.h"
+#include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/RoadPerson.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/IndFileHost.h"
@@ -51,7 +53,7 @@ QByteArray Download()
     return bytes;
 }
 
-class IndFileRoadTest : public ::testing::Test
+class IndFileRoadTest : public ::testing::TestWithParam<bool>
 {
 protected:
     static void SetUpTestSuite() { TermoraSandbox::InstallApplication(); }
@@ -62,6 +64,11 @@ protected:
             GTEST_FAIL() << missing.toStdString();
         ASSERT_NO_FATAL_FAILURE(m_termora.Prepare({"pc"}));
         TermoraSandbox::NoConnectDialogAtStart();
+        if (GetParam()) {
+            if (const QString missing = OpenboxWindowManager::missing(); !missing.isEmpty())
+                GTEST_FAIL() << missing.toStdString();
+            ASSERT_TRUE(m_windowManager.start()) << m_windowManager.describe().toStdString();
+        }
         m_pcFile = m_termora.root("pc") + QStringLiteral("/report.bin");
         ASSERT_TRUE(testfiles::writeBytes(m_pcFile, "last month's report\n"));
         // No file of its own can be made for the download: not beside the PC file, not in a
@@ -75,6 +82,7 @@ protected:
         platform::setModalDialogHandler(nullptr);
         m_closed.reset();
         m_termora.Restore();
+        m_windowManager.stop();
     }
 
     // The host that sends the download and then cuts it short as `script` says; Termora started,
@@ -165,11 +173,12 @@ protected:
     std::optional<EnvironmentGuard> m_temporary;
     std::optional<EnvironmentGuard> m_cache;
     std::optional<testsupport::ScopedClosedFolder> m_closed;
+    OpenboxWindowManager m_windowManager;
     // Last: the program ends before its folders go.
     TermoraSandbox m_termora;
 };
 
-TEST_F(IndFileRoadTest, TheHostEndingAnInPlaceDownloadEarlyIsToldInABox)
+TEST_P(IndFileRoadTest, TheHostEndingAnInPlaceDownloadEarlyIsToldInABox)
 {
     IndFileHost::Script script;
     script.cancelAfterBlocks = kBlocksBeforeTheEnd;
@@ -181,7 +190,7 @@ TEST_F(IndFileRoadTest, TheHostEndingAnInPlaceDownloadEarlyIsToldInABox)
     EXPECT_EQ(pc.readAll(), Download().left(kBlocksBeforeTheEnd * kBlockBytes));
 }
 
-TEST_F(IndFileRoadTest, AConnectionDroppingDuringAnInPlaceDownloadIsToldBeforeTheReconnectQuestion)
+TEST_P(IndFileRoadTest, AConnectionDroppingDuringAnInPlaceDownloadIsToldBeforeTheReconnectQuestion)
 {
     IndFileHost::Script script;
     script.dropAfterBlocks = kBlocksBeforeTheEnd;
@@ -192,5 +201,10 @@ TEST_F(IndFileRoadTest, AConnectionDroppingDuringAnInPlaceDownloadIsToldBeforeTh
         << said[2].text.toStdString();
     EXPECT_EQ(said[2].style & platform::MB_TYPEMASK, platform::MB_YESNO);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, IndFileRoadTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderOpenbox" : "BareXServer";
+                         });
 
 } // namespace indfile_road
