@@ -69,6 +69,7 @@ protected:
                 GTEST_FAIL() << missing.toStdString();
             ASSERT_TRUE(m_windowManager.start()) << m_windowManager.describe().toStdString();
         }
+        RoadPerson::SetWindowManager(GetParam());
         m_pcFile = m_termora.root("pc") + QStringLiteral("/report.bin");
         ASSERT_TRUE(testfiles::writeBytes(m_pcFile, "last month's report\n"));
         // No file of its own can be made for the download: not beside the PC file, not in a
@@ -83,6 +84,7 @@ protected:
         m_closed.reset();
         m_termora.Restore();
         m_windowManager.stop();
+        RoadPerson::SetWindowManager(false);
     }
 
     // The host that sends the download and then cuts it short as `script` says; Termora started,
@@ -149,13 +151,22 @@ protected:
             RoadPerson::ChooseFromMenu(frame, menuid::kHost, menuid::FileTransfer));
         ASSERT_TRUE(
             platform::pumpUntil([&] { return m_boxes.requests().size() >= count; }, kHostWaitMs))
-            << m_boxes.requests().size() << " boxes; " << host.failure();
+            << Said().toStdString() << "; the host: " << host.failure();
         const auto said = m_boxes.requests();
         EXPECT_TRUE(
             said[0].text.contains(QStringLiteral("Write the download into the PC file itself?")))
             << said[0].text.toStdString();
         EXPECT_EQ(said[1].text, EndedShortText());
         EXPECT_EQ(said[1].style & platform::MB_TYPEMASK, platform::MB_OK);
+    }
+
+    // The boxes shown so far, for a failure's message.
+    QString Said() const
+    {
+        QStringList texts;
+        for (const auto& box : m_boxes.requests())
+            texts.append(box.text);
+        return QString::number(texts.size()) + QStringLiteral(" boxes: ") + texts.join(u'|');
     }
 
     // What the person reads when the transfer has ended short.

@@ -7,10 +7,12 @@
 #include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -51,8 +53,14 @@ void RoadPerson::Retype(const QWidget* box, const QString& text)
 
 void RoadPerson::FocusWindow(const QWidget& window)
 {
-    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-             QString::number(window.winId())});
+    // A window manager maps the window some time after the program shows it; until then it
+    // cannot take the focus.
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+        kWindowWaitMs))
+        << "the window was not shown on the X server";
+    Xdotool({s_windowManager ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
+             QStringLiteral("--sync"), QString::number(window.winId())});
     ASSERT_TRUE(platform::pumpUntil([&] { return window.isActiveWindow(); }, kWindowWaitMs))
         << "the window did not get the keyboard focus";
 }
@@ -72,6 +80,17 @@ void RoadPerson::ChooseFromMenu(CMainFrame& frame, int position, std::uint32_t c
     ASSERT_NO_FATAL_FAILURE(ClickAt(menu->mapToGlobal(menu->actionGeometry(action).center())));
 }
 
+std::string RoadPerson::Focus()
+{
+    const QWidget* active = QApplication::activeWindow();
+    const QWidget* focus = QApplication::focusWidget();
+    return "; the active window " + (active ? active->objectName().toStdString() : "none")
+           + (active ? " (" + std::to_string(active->winId()) + ")" : std::string())
+           + ", the focus in " + (focus ? focus->objectName().toStdString() : "none")
+           + "; the X server's focus in "
+           + XdoTool::output({QStringLiteral("getwindowfocus"), QStringLiteral("-f")}).toStdString();
+}
+
 void RoadPerson::PlayDialogs(std::function<void(QDialog&)> person)
 {
     platform::setModalDialogHandler([person = std::move(person)](QDialog& dialog) {
@@ -79,7 +98,7 @@ void RoadPerson::PlayDialogs(std::function<void(QDialog&)> person)
         FocusWindow(dialog);
         person(dialog);
         EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kWindowWaitMs))
-            << "the dialog did not close: " << dialog.objectName().toStdString();
+            << "the dialog did not close: " << dialog.objectName().toStdString() << Focus();
         return dialog.result();
     });
 }
