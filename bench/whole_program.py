@@ -18,6 +18,9 @@
   sessions SESSIONS (50) VT sessions in one program taking MEGABYTES_EACH (1) at the same
            moment through the telnet daemon, RUNS (5) times, beside urxvt's daemon with as many
            windows (bench/many_sessions.py).
+  idle     one VT session greeted and then left alone for SECONDS (20): CPU and system calls
+           per second, beside xterm with the telnet client and a bare Qt window
+           (bench/idle_program.py).
   startup  from the program's start until its window shows a connected session and it stands
            idle: Termora and xterm, each with a VT session to a host that greets it; Termora
            also with a 3270 session; and a bare Qt window (bench/BareQtWindow.cpp: an
@@ -34,8 +37,9 @@ the program's CPU grew by at most 10 ms; its time is the end of the last 10 ms s
 used more than 2 ms. Figures are printed with
 the ratio Termora / peer; nothing is asserted. Usage:
 
-  whole_program.py TERMORA [3270|vt|sessions|startup|script|all] [--records N] [--megabytes N]
-                   [--iterations N] [--sessions N] [--megabytes-each N] [--runs N]
+  whole_program.py TERMORA [3270|vt|sessions|startup|idle|script|all] [--records N]
+                   [--megabytes N] [--iterations N] [--sessions N] [--megabytes-each N] [--runs N]
+                   [--seconds N]
 """
 
 import argparse
@@ -679,19 +683,23 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("termora")
     parser.add_argument("which", nargs="?", default="all",
-                        choices=["3270", "vt", "sessions", "startup", "script", "all"])
+                        choices=["3270", "vt", "sessions", "startup", "idle", "script", "all"])
     parser.add_argument("--records", type=int, default=2000)
     parser.add_argument("--megabytes", type=int, default=50)
     parser.add_argument("--iterations", type=int, default=50000)
     parser.add_argument("--sessions", type=int, default=50)
     parser.add_argument("--megabytes-each", type=int, default=1)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seconds", type=int, default=20)
     arguments = parser.parse_args()
     termora = os.path.abspath(arguments.termora)
     desktop = DesktopSession()
     try:
         if arguments.which in ("startup", "all"):
             bench_startup(termora, desktop)
+        if arguments.which in ("idle", "all"):
+            from idle_program import bench_idle
+            bench_idle(termora, desktop, arguments.seconds)
         if arguments.which in ("3270", "all"):
             bench_3270(termora, desktop, arguments.records)
         if arguments.which in ("vt", "all"):

@@ -150,12 +150,15 @@ int AppBase::GetProfileSection(const QString& section, const QString& iniFile, Q
 
 std::uint32_t AppBase::GetPolicy(const QString& name, std::uint32_t defaultValue)
 {
+    return ReadPolicy(name).value_or(defaultValue);
+}
+
+std::optional<std::uint32_t> AppBase::ReadPolicy(const QString& name)
+{
     const ProfileStore& store = ProfileStore::instance();
     if (auto user = store.readNumber(ProfileStore::Hive::User, kPolicySection, name))
-        return *user;
-    if (auto machine = store.readNumber(ProfileStore::Hive::Machine, kPolicySection, name))
-        return *machine;
-    return defaultValue;
+        return user;
+    return store.readNumber(ProfileStore::Hive::Machine, kPolicySection, name);
 }
 
 void AppBase::PumpMessages()

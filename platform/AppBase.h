@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -52,6 +53,8 @@ public:
     // A policy's 32-bit value: Configuration/<name> of the user hive, else of the machine hive,
     // else the default.
     virtual std::uint32_t GetPolicy(const QString& name, std::uint32_t defaultValue);
+    // The same, read from the hives now: empty when neither sets it.
+    static std::optional<std::uint32_t> ReadPolicy(const QString& name);
 
     // Dispatches every pending event of the GUI thread, then returns.
     virtual void PumpMessages();

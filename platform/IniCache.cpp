@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace platform {
@@ -36,6 +38,10 @@ thread_local ThreadBatch t_batch;
 // Profiles, key maps and schemes in use at once stay well below this.
 constexpr std::size_t kMaxCachedFiles = 64;
 
+// A folder whose time stamp is this recent may change again within the file system's time stamp
+// step without the stamp moving: a file found missing in it is not remembered as missing yet.
+constexpr qint64 kSettledFolderNs = 1000000000;
+
 bool statFile(const QString& path, struct stat* info)
 {
     // A NUL would end the name early: the file of that shorter name is not this one.
@@ -47,6 +53,34 @@ bool statFile(const QString& path, struct stat* info)
 qint64 mtimeNs(const struct stat& info)
 {
     return static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// The folder's change time: set by the system whenever a name in it is made, renamed or removed,
+// and never set back by hand as a modification time can be.
+qint64 ctimeNs(const struct stat& info)
+{
+    return static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+}
+
+qint64 wallClockNs()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The folder of a file (a normalised path) as it is now: false when that cannot be told; else
+// `exists` says whether it is there, and `info` holds it when it is.
+bool folderOf(const QString& file, bool& exists, struct stat& info)
+{
+    const qsizetype slash = file.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QStringLiteral("/") : file.left(slash);
+    if (statFile(folder, &info)) {
+        exists = true;
+        return true;
+    }
+    exists = false;
+    return errno == ENOENT || errno == ENOTDIR;
 }
 
 // A load failure other than a missing file means the file is there but unreadable: writing it
@@ -105,10 +139,69 @@ QString IniCache::normalise(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+std::shared_ptr<const IniFile> IniCache::rememberedAbsence(const QString& key)
+{
+    Absence absence;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_absent.find(key);
+        if (found == m_absent.end())
+            return nullptr;
+        absence = found->second;
+    }
+    bool exists = false;
+    struct stat folder;
+    if (folderOf(key, exists, folder) && exists == absence.exists
+        && (!exists
+            || (folder.st_dev == absence.device && folder.st_ino == absence.inode
+                && mtimeNs(folder) == absence.mtimeNs && ctimeNs(folder) == absence.ctimeNs)))
+        return absence.document;
+    std::lock_guard lock(m_mutex);
+    m_absent.erase(key);
+    return nullptr;
+}
+
+std::shared_ptr<const IniFile> IniCache::missingDocument(const QString& key)
+{
+    // The folder is looked at before the file is looked at again: a file made after this look
+    // changes the folder's time stamp after it, and one made before is found.
+    bool folderExists = false;
+    struct stat folder;
+    const bool folderKnown = !key.contains(QChar(0)) && folderOf(key, folderExists, folder);
+    auto missing = std::make_shared<IniFile>();
+    missing->load(key);
+    // No name at all in the folder: a link whose target is missing may find it elsewhere later.
+    struct stat entry;
+    const bool stillMissing = missing->errorCode() == ENOENT && folderKnown
+                              && ::lstat(QFile::encodeName(key).constData(), &entry) != 0
+                              && errno == ENOENT;
+    const bool settled = !folderExists
+                         || wallClockNs() - std::max(mtimeNs(folder), ctimeNs(folder))
+                                >= kSettledFolderNs;
+    std::lock_guard lock(m_mutex);
+    m_entries.erase(key);
+    if (folderKnown && stillMissing && settled) {
+        if (m_absent.size() >= kMaxCachedFiles)
+            m_absent.clear();
+        Absence& absence = m_absent[key];
+        absence.document = missing;
+        absence.exists = folderExists;
+        absence.device = folderExists ? folder.st_dev : 0;
+        absence.inode = folderExists ? folder.st_ino : 0;
+        absence.mtimeNs = folderExists ? mtimeNs(folder) : 0;
+        absence.ctimeNs = folderExists ? ctimeNs(folder) : 0;
+    }
+    return missing;
+}
+
 std::shared_ptr<const IniFile> IniCache::cachedDocument(const QString& key)
 {
+    if (auto absent = rememberedAbsence(key))
+        return absent;
     struct stat before;
     if (!statFile(key, &before)) {
+        if (errno == ENOENT)
+            return missingDocument(key);
         auto missing = std::make_shared<IniFile>();
         missing->load(key);
         std::lock_guard lock(m_mutex);
@@ -176,6 +269,7 @@ int IniCache::write(const QString& key, IniFile& document)
     {
         std::lock_guard lock(m_mutex);
         m_entries.erase(key);
+        m_absent.erase(key);
     }
     return saved ? 0 : document.errorCode();
 }

@@ -3,7 +3,10 @@
 // by path, device, inode, size and modification time, and the writes of the calling thread's open
 // IniBatch. Private to the platform layer.
 //
-// Reads share one cached document until the file changes on disk. A write outside a batch loads
+// Reads share one cached document until the file changes on disk. A file found missing is
+// remembered as missing until its folder changes (a file made, renamed or removed there, or the
+// folder itself made or replaced), so that reading a settings file nobody has written costs no
+// open and no look at the file itself. A write outside a batch loads
 // the current document, changes a copy and writes it at once; writes are serialised, so two threads
 // writing keys of one file both land. Inside a batch the thread changes its own copy, which its
 // reads see, and keeps the changes; when the outermost batch ends or is flushed they are made again
@@ -60,8 +63,25 @@ private:
         quint64 lastUse = 0;
     };
 
+    // The folder a missing file was found missing in, as it was then; `exists` false when the
+    // folder was missing too.
+    struct Absence
+    {
+        std::shared_ptr<const IniFile> document;
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 mtimeNs = 0;
+        qint64 ctimeNs = 0;
+    };
+
     static QString normalise(const QString& path);
     std::shared_ptr<const IniFile> cachedDocument(const QString& key);
+    // The document of a file remembered as missing while its folder is as it was; else null.
+    std::shared_ptr<const IniFile> rememberedAbsence(const QString& key);
+    // The document of a file that stat found missing (errno ENOENT): remembered with its
+    // folder when it is missing still and the folder has not changed a moment ago.
+    std::shared_ptr<const IniFile> missingDocument(const QString& key);
     int write(const QString& key, IniFile& document);
     // Makes the change to the file as it is on disk, under the file's lock, and writes it when
     // the change modified it. The caller holds m_writeMutex.
@@ -70,9 +90,10 @@ private:
     int writePending(const QString& key, const std::shared_ptr<IniFile>& view,
                      const std::vector<std::function<void(IniFile&)>>& changes);
 
-    std::mutex m_mutex;          // guards m_entries, m_useCounter and m_secret
+    std::mutex m_mutex;          // guards m_entries, m_absent, m_useCounter and m_secret
     std::mutex m_writeMutex;     // one read-change-write at a time in this program
     std::map<QString, Entry> m_entries;
+    std::map<QString, Absence> m_absent;
     quint64 m_useCounter = 0;
     QSet<QString> m_secret;
 };

@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
+
 using namespace platform;
 using namespace testfiles;
 
@@ -343,6 +347,82 @@ TEST_F(IniFileTest, ReadSeesChangesMadeBehindItsBack)
     EXPECT_EQ(iniReadString(file, "A", "x"), "22");
     ASSERT_TRUE(QFile::remove(file));
     EXPECT_EQ(iniReadString(file, "A", "x", "none"), "none");
+}
+
+// A file found missing may be remembered as missing while its folder stays as it was: whatever
+// makes the file there changes the folder, and the next read finds it.
+TEST_F(IniFileTest, AMissingFileIsFoundOnceMade)
+{
+    enum class Making { InPlace, RenamedIn, WithItsFolder, FolderReplaced, LinkTarget };
+    struct Case
+    {
+        const char* what;
+        Making making;
+        bool folderSettled; // the folder was last changed a minute before the file is missed
+    };
+    const Case cases[] = {
+        {"written into its folder", Making::InPlace, true},
+        {"renamed into its folder", Making::RenamedIn, true},
+        {"its folder made with it", Making::WithItsFolder, false},
+        {"its folder replaced", Making::FolderReplaced, true},
+        {"a link's target made elsewhere", Making::LinkTarget, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = path(QStringLiteral("case%1").arg(++n));
+        const QString file = folder + QStringLiteral("/Termora.ini");
+        const QString elsewhere = path(QStringLiteral("elsewhere%1").arg(n));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        if (c.making != Making::WithItsFolder) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        if (c.making == Making::LinkTarget) {
+            ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/target.ini"), file));
+        }
+        if (c.folderSettled) {
+            const struct timespec stamps[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), stamps, 0), 0);
+        }
+
+        EXPECT_EQ(iniReadString(file, "A", "x", "none"), "none");
+        switch (c.making) {
+        case Making::InPlace:
+        case Making::WithItsFolder:
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(writeBytes(file, "[A]\nx=1\n"));
+            break;
+        case Making::RenamedIn:
+            ASSERT_TRUE(writeBytes(elsewhere + QStringLiteral("/new.ini"), "[A]\nx=1\n"));
+            ASSERT_TRUE(QFile::rename(elsewhere + QStringLiteral("/new.ini"), file));
+            break;
+        case Making::FolderReplaced:
+            ASSERT_TRUE(writeBytes(elsewhere + QStringLiteral("/Termora.ini"), "[A]\nx=1\n"));
+            ASSERT_EQ(::rename(QFile::encodeName(elsewhere).constData(),
+                               QFile::encodeName(folder).constData()),
+                      0);
+            break;
+        case Making::LinkTarget:
+            ASSERT_TRUE(writeBytes(elsewhere + QStringLiteral("/target.ini"), "[A]\nx=1\n"));
+            break;
+        }
+        EXPECT_EQ(iniReadString(file, "A", "x", "none"), "1");
+    }
+}
+
+// A folder's time stamps move in steps of the system clock's tick: a file made within the tick in
+// which its folder last changed leaves them as they were. Made right after it was missed, in a
+// folder made right before, it is found all the same, round after round.
+TEST_F(IniFileTest, AFileMadeTheMomentItWasMissedIsFound)
+{
+    for (int round = 0; round < 50; ++round) {
+        const QString folder = path(QStringLiteral("round%1").arg(round));
+        const QString file = folder + QStringLiteral("/Termora.ini");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(iniReadString(file, "A", "x", "none"), "none");
+        ASSERT_TRUE(writeBytes(file, "[A]\nx=1\n"));
+        ASSERT_EQ(iniReadString(file, "A", "x", "none"), "1") << "round " << round;
+    }
 }
 
 TEST_F(IniFileTest, BatchWritesEachFileOnceWhenTheOutermostBatchEnds)

@@ -32,6 +32,9 @@ namespace {
 const QString kProgram = QStringLiteral("Termora");
 // A profile's WinHLLAPI letter when it has none.
 constexpr char16_t kNoSessionLetter = u' ';
+// The certificate errors a profile lets through for its host's certificate.
+constexpr std::uint32_t kAcceptedCertificateErrors = sslopt::AcceptExpired
+    | sslopt::AcceptNotYetValid | sslopt::AcceptSelfSigned | sslopt::AcceptAnyInvalid;
 
 // The port box's range message.
 QString portRangeText()
@@ -389,10 +392,15 @@ void CTermoraConnectDialog::StoreProfile()
         created->SetName(m_store, m_profile.Name);
         // The start-up script and the WinHLLAPI letter belong to the session of the profile shown
         // before: a script that logs on there must not type its user name (or a password) into
-        // another host, and the letter names one session only.
+        // another host, and the letter names one session only. The trust that host earned stays
+        // with it too: its saved SSH host key would make another host's first key look changed,
+        // and the certificate errors accepted for it would let another host's certificate
+        // through unasked.
         if (created->Host != m_sourceHost) {
             created->ScriptFile.clear();
             created->ShortName = kNoSessionLetter;
+            created->SSHHostKey.clear();
+            created->SSLOptions &= ~kAcceptedCertificateErrors;
         }
         // A VT session made here takes what a Unix shell expects, as one made on the command
         // line.

@@ -6,8 +6,9 @@
 // The dialog edits a working copy of the profile; every choice goes into the copy as it is made.
 // Connect checks the host list, stores the copy as the named profile (made when the name is new)
 // and saves the settings; the caller then finds the profile by SessionName() and opens it. A
-// profile made for another host than the one it was copied from leaves out the start-up script
-// and the WinHLLAPI session letter: both belong to the other host's session.
+// profile made for another host than the one it was copied from leaves out the start-up script,
+// the WinHLLAPI session letter, the saved SSH host key and the certificate errors accepted: all
+// belong to the other host's session.
 // "Show Connect Dialog at startup" changes the Preferences word at once, even when the dialog is
 // cancelled.
 //

@@ -186,6 +186,9 @@ public:
     void OnConnected();
     void OnHostClosed();
     void OnConnectionError(int error);
+    // A file transfer ends with its connection (no host is left to finish it); the status line
+    // keeps what it says of the connection.
+    void EndTransferWithConnection();
     void ReadSocketData();
     void RunProxyLogin();
     void StartReconnect();

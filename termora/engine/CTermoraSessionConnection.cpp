@@ -376,6 +376,7 @@ void CTermoraSession::OnHostClosed()
     m_proxyReply->Clear();
     ShowStatusMessage(FormatString(LoadResourceString(sessiontext::DisconnectedByHost),
                                    int(m_sessionNumber), host));
+    EndTransferWithConnection();
 
     if (StartAutomaticReconnect())
         return;
@@ -408,12 +409,23 @@ void CTermoraSession::OnConnectionError(int error)
     m_ssh->Release(false);
     CloseConnection(false);
     SetConnectionState(ConnectionState::Idle);
+    EndTransferWithConnection();
     if (!m_hasConnected && ConnectNextHost())
         return;
     if (StartAutomaticReconnect())
         return;
     TellUser(m_statusText, platform::MB_ICONSTOP);
     MarkForClosing();
+}
+
+void CTermoraSession::EndTransferWithConnection()
+{
+    IndFileTransfer& transfer = m_collaborators->fileTransfer;
+    if (!transfer.Active())
+        return;
+    const QString status = m_statusText;
+    transfer.ConnectionEnded();
+    ShowStatusMessage(status);
 }
 
 void CTermoraSession::ReadSocketData()

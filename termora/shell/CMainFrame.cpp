@@ -58,7 +58,8 @@ namespace {
 
 // How long the closing frame waits for the printer thread to end the jobs it still has.
 constexpr std::uint32_t kPrintJobsWaitMs = 10000;
-// How often the toolbar buttons are brought in step with their commands.
+// How long after the program handled something the toolbar buttons are brought in step with
+// their commands (what is handled meanwhile waits for the same update).
 constexpr int kToolbarUpdateMs = 200;
 
 // The program's build date as "Dec 14 2026" (the compiler pads a one-digit day with a blank).
@@ -95,11 +96,14 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
         });
     m_toolbars->Create();
     LoadBarStateEx(QString::fromLatin1(kBarStateKey));
-    // The toolbar buttons follow their commands' states as the menus' items do when they open.
-    auto* buttonUpdate = new QTimer(this);
-    buttonUpdate->setInterval(kToolbarUpdateMs);
-    QObject::connect(buttonUpdate, &QTimer::timeout, this, [this] { UpdateToolbarButtons(); });
-    buttonUpdate->start();
+    // The toolbar buttons follow their commands' states as the menus' items do when they open:
+    // after whatever the program handles (eventFilter starts the update).
+    m_buttonUpdate = new QTimer(this);
+    m_buttonUpdate->setObjectName(QStringLiteral("ToolbarButtonUpdate"));
+    m_buttonUpdate->setSingleShot(true);
+    m_buttonUpdate->setInterval(kToolbarUpdateMs);
+    QObject::connect(m_buttonUpdate, &QTimer::timeout, this, [this] { UpdateToolbarButtons(); });
+    m_buttonUpdate->start();
 
     m_messagePane = new StatusBarPane(this);
     m_messagePane->setObjectName(QStringLiteral("MessagePane"));

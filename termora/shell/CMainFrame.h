@@ -56,6 +56,7 @@ class CTermoraSessionProfile;
 class InstanceSection;
 class QLabel;
 class QMenu;
+class QTimer;
 class SessionTabs;
 class SessionView;
 class ViewPanArea;
@@ -221,7 +222,9 @@ public:
     // CAPS, NUM and REC as the keyboard and the active session hold them now.
     void UpdateIndicators();
     // The update step of the shown toolbars' buttons, as of the menus' items: each button greyed
-    // or enabled by the state of its command now. Runs every few tenths of a second.
+    // or enabled by the state of its command now. Runs a few tenths of a second after the program
+    // has handled anything (every state a command has comes of something it handled), at most
+    // every few tenths of a second while it is busy, and not at all while nothing happens.
     void UpdateToolbarButtons();
     // The bars' places between runs, under the key: its "-Summary" section counts the bars,
     // a "-Bar<n>" section names each (its window id and name, and where a floating one stood),
@@ -491,6 +494,9 @@ private:
     bool m_capsLock = false;
     InstanceSection* m_instances = nullptr;
     QLabel* m_messagePane = nullptr;
+    // Runs UpdateToolbarButtons once, after something was handled.
+    QTimer* m_buttonUpdate = nullptr;
+    bool m_updatingButtons = false;
     std::map<int, QLabel*> m_panes;
     // The text each pane was last sized for (measuring a text shapes it).
     std::map<int, QString> m_paneSizeTexts;

@@ -39,6 +39,8 @@
 #include <QProcess>
 #include <QKeyEvent>
 #include <QTabBar>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QToolTip>
 #include <QLabel>
 #include <QPainter>
@@ -256,6 +258,11 @@ bool CMainFrame::ShowServerCertificate()
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // Anything the program handles may change a command's state; the update's own turn, and what
+    // it sends while it asks the commands, do not.
+    if (m_buttonUpdate && !m_buttonUpdate->isActive() && !m_updatingButtons
+        && watched != m_buttonUpdate)
+        m_buttonUpdate->start();
     if (event->type() == QEvent::ToolTip && m_tabs && watched == m_tabs->Bar()) {
         const auto* help = static_cast<const QHelpEvent*>(event);
         const int index = m_tabs->Bar()->tabAt(help->pos());
@@ -478,6 +485,7 @@ void CMainFrame::UpdateToolbarButtons()
 {
     if (!m_toolbars)
         return;
+    const QScopedValueRollback updating(m_updatingButtons, true);
     for (CTermoraToolbarWindow* window : m_toolbars->MadeWindows()) {
         if (window->isHidden())
             continue;

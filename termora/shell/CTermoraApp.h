@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 
 class CPrinterThreadSCS;
@@ -138,6 +139,11 @@ public:
     };
     void SetDesktop(Desktop desktop) { m_desktop = std::move(desktop); }
 
+    // A policy's value. The administrator policies tested below (not Preferences, which the
+    // program writes) are read once, at their first use, and hold for the run: nothing in the
+    // program changes them, and the menus and toolbar buttons ask for them many times a second.
+    std::uint32_t GetPolicy(const QString& name, std::uint32_t defaultValue) override;
+
     // The Preferences policy value, or 0xFFFFFFFF when it is set nowhere.
     std::uint32_t GetPreferences();
 
@@ -194,6 +200,8 @@ private:
 
     // The settings store's Preferences word; empty until the store sets it.
     std::optional<std::uint32_t> m_preferencesWord;
+    // The administrator policies read so far, by name (empty: set nowhere).
+    std::map<QString, std::optional<std::uint32_t>> m_policiesRead;
     // The data folder once worked out (GetDataPath).
     QString m_dataFolder;
 

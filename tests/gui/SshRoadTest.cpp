@@ -603,4 +603,74 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SshTerminalRoadTest,
                                                                    : std::string("NoWindowManager");
                          });
 
+
+// The person's SSH session has connected to its own host once and saved that host's key. Host >
+// Connect with it shown, a new name and another host typed: the first connection to that host asks
+// the first-time question (not the warning that the key changed), and Yes saves the new host's key
+// in the new profile only.
+TEST_F(SshRoadTest, ANewSessionForAnotherHostAsksTheFirstTimeQuestion)
+{
+    QString error;
+    const QString user = m_account.loginUser(false, error);
+    ASSERT_FALSE(user.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(m_server.start(user, error)) << error.toStdString();
+    const QString fingerprint = m_server.hostFingerprint(error);
+    ASSERT_FALSE(fingerprint.isEmpty()) << error.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
+    ASSERT_TRUE(ShowOnServer(*m_termora.frame, kWindowWaitMs));
+    CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
+    const QString buildHostKey =
+        QStringLiteral("ED25519:5D41402ABC4B2A76B9719D911017C5925D41402ABC4B2A76B9719D911017C592");
+    auto profile = std::make_shared<CTermoraSessionProfile>(store);
+    profile->SetName(store, QStringLiteral("Build Host"));
+    profile->SetTerminalType(store, kFamilyVt220, 24, 80);
+    profile->Host = QStringLiteral("build.example.com:22");
+    profile->SSHOptions = sshopt::MethodV2 | sshopt::AuthPublicKey;
+    profile->SSHUserName = user;
+    profile->SSHPrivateKeyFile = m_server.clientKeyFile(SshTestServer::ClientKey::RsaOpenSsh);
+    profile->SSHHostKey = buildHostKey;
+    store.AddSessionProfile(profile, false);
+    store.configuration.sessionName = profile->Name;
+
+    testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
+    playDialogs([&](QDialog& dialog) {
+        ASSERT_NO_FATAL_FAILURE(focusWindow(dialog));
+        if (dialog.objectName() != ControlName(ConnectIds::Dialog)) {
+            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            dialog.reject();
+            return;
+        }
+        auto* session = dialog.findChild<QComboBox*>(ControlName(ConnectIds::Session));
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->currentText(), QStringLiteral("Build Host"));
+        ASSERT_NO_FATAL_FAILURE(retype(session->lineEdit(), QStringLiteral("Test Host")));
+        ASSERT_NO_FATAL_FAILURE(retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host)),
+                                       QStringLiteral("127.0.0.1")));
+        ASSERT_NO_FATAL_FAILURE(retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
+                                       QString::number(m_server.port())));
+        auto* ssh = dialog.findChild<QAbstractButton*>(ControlName(ConnectIds::Ssh));
+        ASSERT_NE(ssh, nullptr);
+        EXPECT_TRUE(ssh->isChecked());
+        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+    });
+    ASSERT_NO_FATAL_FAILURE(chooseHostConnect());
+    ASSERT_TRUE(platform::pumpUntil([&] { return promptShown(); }, kHostWaitMs))
+        << boxes.requests().size() << " boxes\n" << m_server.describe().toStdString();
+    EXPECT_EQ(activeSession()->GetName(), QStringLiteral("Test Host"));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text,
+              QStringLiteral("The servers ED25519 key fingerprint is: %1.\nIf you trust this host "
+                             "click Yes to save the fingerprint, click No to connect without "
+                             "saving it,\nor click Cancel to abort the connection.")
+                  .arg(fingerprint));
+
+    const auto made = store.FindSessionProfile(QStringLiteral("Test Host"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->SSHHostKey.startsWith(QStringLiteral("ED25519:")))
+        << made->SSHHostKey.toStdString();
+    EXPECT_NE(made->SSHHostKey, buildHostKey);
+    EXPECT_EQ(store.FindSessionProfile(QStringLiteral("Build Host"))->SSHHostKey, buildHostKey);
+}
+
 } // namespace ssh_road

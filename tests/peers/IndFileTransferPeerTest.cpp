@@ -300,7 +300,8 @@ TEST_F(IndFileTransferPeerTest, ADownloadIntoAFolderThatTakesNoNewFileChangesItO
 
 // With no file to be had for the download anywhere, the user is asked before the PC file itself
 // is written: No starts nothing; Yes writes it in place, and a transfer that then ends short says
-// so on the status line and in LastError. A quiet transfer asks nobody and does not start.
+// so in a box, on the status line and in LastError. A quiet transfer asks nobody and does not
+// start.
 TEST_F(IndFileTransferPeerTest, WithNoFileToBeHadTheUserIsAskedBeforeThePcFileIsWrittenInPlace)
 {
     const EnvironmentGuard tmp("TMPDIR", folder.path());
@@ -337,11 +338,12 @@ TEST_F(IndFileTransferPeerTest, WithNoFileToBeHadTheUserIsAskedBeforeThePcFileIs
 
     answer = platform::IDYES;
     Transfer(host, request);
-    EXPECT_EQ(boxes.size(), 2);
     EXPECT_EQ(ReadFile(pcFile), script.download.left(100000));
     const QString said = QStringLiteral("File transfer did not complete: PC file %1 holds only the "
                                         "100000 bytes received; its old content is lost.")
                              .arg(pcFile);
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[2], said);
     EXPECT_EQ(session->Transfer().error, said);
     EXPECT_EQ(session->StatusMessage(), said);
     EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS99 Host ended the transfer"));

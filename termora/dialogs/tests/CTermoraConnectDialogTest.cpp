@@ -281,27 +281,37 @@ TEST_F(CTermoraConnectDialogTest, WithoutProfilesANewNameMakesOneWithTheValuesSh
     EXPECT_TRUE(QFile::exists(folder + created->FileName));
 }
 
-// A new name typed while a profile is shown copies that profile, but the start-up script (which
-// may log on and type a user name) and the WinHLLAPI letter stay with its host.
-TEST_F(CTermoraConnectDialogTest, ANewProfileForAnotherHostLeavesTheScriptAndLetterBehind)
+// A new name typed while a profile is shown copies that profile, but what belongs to its host
+// stays with it: the start-up script (which may log on and type a user name), the WinHLLAPI
+// letter, the host key saved for SSH and the certificate errors accepted for TLS.
+TEST_F(CTermoraConnectDialogTest, ANewProfileForAnotherHostLeavesTheOldHostsValuesBehind)
 {
     struct Case
     {
         const char* what;
         const char* hostTyped; // null: the shown host list is kept
         const char* expectedHost;
-        bool keepsScriptAndLetter;
+        bool keepsHostValues;
     };
     const Case cases[] = {
         {"another host", "other.example.com", "other.example.com:2323", false},
         {"another port of the same host", "unix.example.com:23", "unix.example.com:23", false},
         {"the same host", nullptr, "unix.example.com:2323", true},
     };
+    const QString hostKey = u"ED25519:0F1E2D3C4B5A69788796A5B4C3D2E1F00F1E2D3C4B5A6978"_s;
+    constexpr std::uint32_t accepted = sslopt::AcceptExpired | sslopt::AcceptNotYetValid
+                                       | sslopt::AcceptSelfSigned | sslopt::AcceptAnyInvalid;
+    constexpr std::uint32_t tlsSettings =
+        sslopt::TlsV1_2 | sslopt::ShowCertificate | sslopt::SystemCertificateStore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto shown = addProfile(u"Logon"_s, u"unix.example.com:2323"_s);
+        const auto shown = addProfile(u"Logon"_s, u"unix.example.com:2323"_s,
+                                      tlsSettings | accepted,
+                                      sshopt::MethodV2 | sshopt::AuthPassword);
         shown->ScriptFile = u"/home/me/logon.scr"_s;
         shown->ShortName = u'A';
+        shown->SSHHostKey = hostKey;
+        shown->ServerCertificateFile = u"/home/me/company-ca.pem"_s;
         shown->SSHUserName = u"alice"_s;
         shown->KeepAliveInterval = 30000;
         shown->Modified = true;
@@ -321,19 +331,31 @@ TEST_F(CTermoraConnectDialogTest, ANewProfileForAnotherHostLeavesTheScriptAndLet
         const auto made = store->FindSessionProfile(u"Second"_s);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->Host, QString::fromLatin1(c.expectedHost));
-        EXPECT_EQ(made->ScriptFile, c.keepsScriptAndLetter ? u"/home/me/logon.scr"_s : QString());
-        EXPECT_EQ(made->ShortName, QChar(c.keepsScriptAndLetter ? u'A' : u' '));
+        const bool kept = c.keepsHostValues;
+        EXPECT_EQ(made->ScriptFile, kept ? u"/home/me/logon.scr"_s : QString());
+        EXPECT_EQ(made->ShortName, QChar(kept ? u'A' : u' '));
+        EXPECT_EQ(made->SSHHostKey, kept ? hostKey : QString());
+        EXPECT_EQ(made->SSLOptions, tlsSettings | (kept ? accepted : 0u));
         // Everything else is the shown profile's.
+        EXPECT_EQ(made->ServerCertificateFile, u"/home/me/company-ca.pem"_s);
+        EXPECT_EQ(made->SSHOptions, shown->SSHOptions);
         EXPECT_EQ(made->SSHUserName, u"alice"_s);
         EXPECT_EQ(made->KeepAliveInterval, 30000);
         // As saved, and the shown profile keeps its own.
         CTermoraPersistentData reread(folder);
         reread.Load();
-        ASSERT_NE(reread.FindSessionProfile(u"Second"_s), nullptr);
-        EXPECT_EQ(reread.FindSessionProfile(u"Second"_s)->ScriptFile, made->ScriptFile);
-        EXPECT_EQ(reread.FindSessionProfile(u"Second"_s)->ShortName, made->ShortName);
-        EXPECT_EQ(reread.FindSessionProfile(u"Logon"_s)->ScriptFile, u"/home/me/logon.scr"_s);
-        EXPECT_EQ(reread.FindSessionProfile(u"Logon"_s)->ShortName, QChar(u'A'));
+        const auto second = reread.FindSessionProfile(u"Second"_s);
+        const auto logon = reread.FindSessionProfile(u"Logon"_s);
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(logon, nullptr);
+        for (const auto& [saved, original] : {std::pair {second, made}, std::pair {logon, shown}}) {
+            EXPECT_EQ(saved->ScriptFile, original->ScriptFile);
+            EXPECT_EQ(saved->ShortName, original->ShortName);
+            EXPECT_EQ(saved->SSHHostKey, original->SSHHostKey);
+            EXPECT_EQ(saved->SSLOptions, original->SSLOptions);
+        }
+        EXPECT_EQ(logon->SSHHostKey, hostKey);
+        EXPECT_EQ(logon->SSLOptions, tlsSettings | accepted);
         store->DeleteSessionProfile(u"Second"_s, false);
         store->DeleteSessionProfile(u"Logon"_s, false);
     }

@@ -65,8 +65,10 @@ void IndFileTransfer::SetPhase(Phase phase)
 
 void IndFileTransfer::Attach(TransferTerminal* terminal)
 {
+    // The family goes (the session closes, reconnects or changes its terminal): nobody is asked
+    // anything here.
     if (!terminal && Active())
-        End();
+        Finish(false, false);
     m_terminal = terminal;
     m_closePending = false;
 }
@@ -199,29 +201,30 @@ void IndFileTransfer::CloseTransferFile()
         m_file.close();
 }
 
-void IndFileTransfer::FinishReceivedFile(bool complete)
+QString IndFileTransfer::FinishReceivedFile(bool complete)
 {
     if (!m_received.IsOpen())
-        return;
+        return QString();
     if (!complete) {
         // The file of the download goes, and the PC file stays as it was; unless the user let the
         // download write the PC file itself and bytes arrived: then it holds only those, and the
-        // status line, the progress window and LastError say so.
+        // status line, the progress window and LastError say so (and the caller in a box).
         const bool short_ = m_received.ChangedInPlace();
         m_received.Discard();
-        if (short_) {
-            const QString text = FormatString(LoadResourceString(sessiontext::TransferEndedShort),
-                                              m_request.pcFile, m_bytes);
-            if (m_error.isEmpty())
-                m_error = text;
-            if (m_hooks.statusMessage)
-                m_hooks.statusMessage(text);
-            ShowStatus(&text);
-        }
-        return;
+        if (!short_)
+            return QString();
+        const QString text = FormatString(LoadResourceString(sessiontext::TransferEndedShort),
+                                          m_request.pcFile, m_bytes);
+        if (m_error.isEmpty())
+            m_error = text;
+        if (m_hooks.statusMessage)
+            m_hooks.statusMessage(text);
+        ShowStatus(&text);
+        return text;
     }
     if (!m_received.Commit())
         ReportFileError(false, m_received.ErrorString());
+    return QString();
 }
 
 bool IndFileTransfer::FlushReceived()
@@ -238,16 +241,22 @@ void IndFileTransfer::End()
     Finish(false);
 }
 
+void IndFileTransfer::ConnectionEnded()
+{
+    if (Active())
+        Finish(false);
+}
+
 void IndFileTransfer::EndWithMessage(const QString& message)
 {
     ShowMessage(message);
     Finish(transfer::IsCompletionMessage(message));
 }
 
-void IndFileTransfer::Finish(bool complete)
+void IndFileTransfer::Finish(bool complete, bool tell)
 {
     CloseTransferFile();
-    FinishReceivedFile(complete && m_cancel == CancelState::None);
+    const QString endedShort = FinishReceivedFile(complete && m_cancel == CancelState::None);
     const bool wasDft = m_phase == Phase::DftDownload || m_phase == Phase::DftUpload;
     SetPhase(Phase::Idle);
     m_cancel = CancelState::None;
@@ -263,6 +272,9 @@ void IndFileTransfer::Finish(bool complete)
     // The window may close (and delete) itself here.
     if (TransferProgressWindow* window = m_window)
         window->TransferComplete();
+    // Last: the box's loop runs with the transfer over.
+    if (tell && !endedShort.isEmpty() && !Quiet())
+        Ask(endedShort, platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 void IndFileTransfer::Cancel()
@@ -285,6 +297,12 @@ void IndFileTransfer::SendClearKey()
 {
     if (Active() && m_terminal)
         m_terminal->ResetAndClear();
+}
+
+void IndFileTransfer::SendEnter()
+{
+    if (m_terminal)
+        m_terminal->SendAid(kAidEnter);
 }
 
 void IndFileTransfer::Answer()
@@ -566,10 +584,10 @@ void IndFileTransfer::CutStart(bool download)
         Answer();
     } else if (control && CellText(3) == 'm') {
         EndWithMessage(FrameMessage());
-        m_terminal->SendAid(kAidEnter);
+        SendEnter();
     } else if (m_cancel != CancelState::None) {
         End();
-        m_terminal->SendAid(kAidEnter);
+        SendEnter();
     }
 }
 
@@ -578,7 +596,7 @@ void IndFileTransfer::CutReceiveStep()
     const char frame = CellText(0);
     if (frame == 'C') {
         EndWithMessage(FrameMessage());
-        m_terminal->SendAid(kAidEnter);
+        SendEnter();
         return;
     }
     if (frame != 'A') {
@@ -634,7 +652,7 @@ void IndFileTransfer::CutCheckFrame()
         break;
     case 'C':
         EndWithMessage(FrameMessage());
-        m_terminal->SendAid(kAidEnter);
+        SendEnter();
         break;
     default:
         m_terminal->ShowScreen();

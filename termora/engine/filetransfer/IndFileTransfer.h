@@ -87,9 +87,11 @@ public:
     // Cancel (the progress window's Cancel, the view's Cancel File Transfer, scripts).
     void Cancel() override;
     // Ends the transfer now: file closed, state back to idle, the window told. A download's PC
-    // file stays as it was, unless the user let it be written in place: then LastError and the
-    // status line say that it holds only what arrived.
+    // file stays as it was, unless the user let it be written in place: then LastError, the
+    // status line and a box say that it holds only what arrived.
     void End();
+    // Ends a running transfer whose connection has ended (no host is left to finish it), as End.
+    void ConnectionEnded();
     std::uint32_t BytesDone() const { return std::uint32_t(m_bytes); }
     // The last message of the host or of the transfer.
     QString LastMessage() const { return m_message; }
@@ -128,20 +130,24 @@ private:
     void ReportFileError(bool reading, const QString& why);
     void CloseTransferFile();
     // What a download received: replaces or extends the PC file when the transfer is complete,
-    // else goes.
-    void FinishReceivedFile(bool complete);
+    // else goes. The text that tells a PC file written in place that it ended short (else empty).
+    QString FinishReceivedFile(bool complete);
     // What a DFT download's buffer holds goes to the file; false (the file error reported, the
     // cancel asked for) when the file does not take it now.
     bool FlushReceived();
     // The host's closing message: shown, and the transfer ends (complete when it says so).
     void EndWithMessage(const QString& message);
-    void Finish(bool complete);
+    // Ends the transfer; `tell`: a PC file written in place that ended short is told in a box.
+    void Finish(bool complete, bool tell = true);
     // Progress (no text) or a text in the progress window, which is made on first use.
     void ShowStatus(const QString* text);
     // A message of the host: status line and progress window.
     void ShowMessage(const QString& text);
     // The step's answer: Enter, or the cancel AID when a cancel was asked for.
     void Answer();
+    // Enter after the transfer ended, when the family is still there (the end may have shown a
+    // box, whose loop ran).
+    void SendEnter();
 
     // DFT
     void SendDftData();

@@ -1,16 +1,25 @@
 // The main frame's session slots, tabs, window list, one-second tick and closing.
 #include "FrameTestBed.h"
 
+#include "termora/shell/CTermoraToolbarWindow.h"
+#include "termora/shell/FrameToolbars.h"
+#include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using frametest::FrameBed;
 using frametest::MarkableSession;
@@ -473,4 +482,52 @@ TEST(MainFrameSlots, ANumberTakenWhileTheSessionIsMadeKeepsTheSessionThatTookIt)
     ASSERT_FALSE(bed.boxes.requests().empty());
     EXPECT_EQ(bed.boxes.requests().back().text,
               QStringLiteral("Can't start session First - session 1 in use."));
+}
+
+// The toolbar buttons follow what the program handles, and while nothing happens nothing runs:
+// an idle frame does not wake to bring its buttons in step (nor does the step itself start
+// another). The one-second tick, which is something handled, is stopped here.
+TEST(MainFrameWindow, ToolbarButtonsFollowWhatIsHandledAndRestWhileNothingHappens)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrameWithView();
+    frame.show();
+    frame.OnStartupContinue();
+    frame.platform::MessageWindow::killTimer(shellmsg::kClockTimerId);
+    auto* update = frame.findChild<QTimer*>(QStringLiteral("ToolbarButtonUpdate"));
+    ASSERT_NE(update, nullptr);
+    int runs = 0;
+    QObject::connect(update, &QTimer::timeout, [&] { ++runs; });
+    // The events that come, handled as they come; no timer of the test's own among them.
+    const auto quietFor = [&](int ms) {
+        const int before = runs;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return runs == before;
+    };
+    // A step whose buttons changed repaints them, which the next step finds as they are.
+    bool quiet = false;
+    for (int tries = 0; tries < 10 && !quiet; ++tries)
+        quiet = quietFor(700);
+    ASSERT_TRUE(quiet) << runs << " steps";
+    EXPECT_TRUE(quietFor(700));
+
+    // A session opened by a posted call: the standard bar's Close comes alive without anyone
+    // asking for the step.
+    CTermoraToolbarWindow* standard = frame.Toolbars().Find(QStringLiteral("Standard"));
+    ASSERT_NE(standard, nullptr);
+    QToolButton* close = nullptr;
+    for (int i = 0; i < standard->ButtonCount(); ++i) {
+        if (standard->Button(i).command == int(menuid::Close))
+            close = standard->ButtonWidget(i);
+    }
+    ASSERT_NE(close, nullptr);
+    ASSERT_FALSE(close->isEnabled());
+    QMetaObject::invokeMethod(
+        &frame, [&] { frame.OpenSession(-1, bed.AddProfile("Posted")); }, Qt::QueuedConnection);
+    EXPECT_TRUE(bed.PumpUntil([&] { return close->isEnabled(); }));
 }

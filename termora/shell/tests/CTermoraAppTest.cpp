@@ -262,27 +262,48 @@ const PolicyCase kPolicies[] = {
     {"DisableSessionChanges", &CTermoraApp::IsSessionChangesDisabled, 0x800},
 };
 
+// Each program start reads the hives as they are then.
 TEST_F(CTermoraAppTest, PolicyIsInForceFromUserOrMachineHive)
 {
+    const auto inForce = [this](const PolicyCase& policy) {
+        m_app.reset();
+        m_app = std::make_unique<CTermoraApp>();
+        return (m_app.get()->*policy.test)();
+    };
     for (const PolicyCase& policy : kPolicies) {
         const QString name = QString::fromLatin1(policy.name);
         SCOPED_TRACE(policy.name);
-        CTermoraApp& app = *m_app;
 
         writeMachineHive(QByteArray());
         ProfileStore::instance().deleteSection(QStringLiteral("Configuration"));
-        EXPECT_FALSE((app.*policy.test)());
+        EXPECT_FALSE(inForce(policy));
 
         // Set by hand in the machine file, as an administrator writes it.
         writeMachineHive("[Configuration]\n" + name.toLatin1() + "=1\n");
-        EXPECT_TRUE((app.*policy.test)());
+        EXPECT_TRUE(inForce(policy));
 
         // The user hive comes first, and 0 is not in force.
         setUserNumber(name, 0);
-        EXPECT_FALSE((app.*policy.test)());
+        EXPECT_FALSE(inForce(policy));
         setUserNumber(name, 2);
-        EXPECT_TRUE((app.*policy.test)());
+        EXPECT_TRUE(inForce(policy));
     }
+}
+
+// The administrator's policies hold as the program found them for the whole run (the menus and
+// toolbar buttons ask for them many times a second); the Preferences value, which the program
+// writes itself, is read as it is.
+TEST_F(CTermoraAppTest, AdministratorPoliciesHoldForTheRunAndPreferencesIsReadAsItIs)
+{
+    writeMachineHive("[Configuration]\nDisableMacrosMenu=1\n");
+    EXPECT_TRUE(m_app->IsMacrosMenuDisabled());
+    EXPECT_FALSE(m_app->IsSecurityChangesDisabled());
+    writeMachineHive("[Configuration]\nDisableSecurityChanges=1\nPreferences=dword:00000800\n");
+    EXPECT_TRUE(m_app->IsMacrosMenuDisabled());
+    EXPECT_FALSE(m_app->IsSecurityChangesDisabled());
+    EXPECT_EQ(m_app->GetPreferences(), 0x800u);
+    setUserNumber(QStringLiteral("Preferences"), 0x10000);
+    EXPECT_EQ(m_app->GetPreferences(), 0x10000u);
 }
 
 TEST_F(CTermoraAppTest, PreferencesBitsSwitchOnTheirPolicies)
