@@ -109,9 +109,7 @@ protected:
                                                          std::uint32_t method = 0)
     {
         CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
-        auto profile = std::make_shared<CTermoraSessionProfile>(store);
-        profile->SetName(store, QStringLiteral("Build Host"));
-        profile->SetTerminalType(store, kFamilyVt220, 24, 80);
+        auto profile = newBuildHost();
         profile->Host = QStringLiteral("localhost:23");
         profile->SSHOptions = method | sshopt::AuthPublicKey;
         profile->SSHUserName = user;
@@ -156,6 +154,35 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
     }
 
+    // Setup > Sessions on "Build Host": the Terminal page, Custom, 40 rows and 120 columns, OK.
+    void chooseCustomSize(QDialog& dialog)
+    {
+        auto* session = dialog.findChild<QComboBox*>(ControlName(SettingsIds::Sessions));
+        ASSERT_NE(session, nullptr);
+        ASSERT_EQ(session->currentText(), QStringLiteral("Build Host"));
+        auto* pages = dialog.findChild<QListWidget*>(ControlName(SettingsIds::Pages));
+        ASSERT_NE(pages, nullptr);
+        const QList<QListWidgetItem*> terminal = pages->findItems(QStringLiteral("Terminal"),
+                                                                  Qt::MatchExactly);
+        ASSERT_EQ(terminal.size(), 1);
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::ClickAt(pages->viewport()->mapToGlobal(
+            pages->visualItemRect(terminal[0]).center())));
+        auto* custom = dialog.findChild<QAbstractButton*>(ControlName(TerminalIds::CustomSize));
+        ASSERT_NE(custom, nullptr);
+        ASSERT_TRUE(platform::pumpUntil([&] { return custom->isVisible(); }, kWindowWaitMs))
+            << "the Terminal page is not shown";
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::ClickAt(custom->mapToGlobal(QPoint(8, custom->height() / 2))));
+        ASSERT_TRUE(platform::pumpUntil([&] { return custom->isChecked(); }, kWindowWaitMs));
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Rows)),
+                               QStringLiteral("40")));
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Columns)),
+                               QStringLiteral("120")));
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
+    }
+
     // Termora as a user starts it, and the person's session "Build Host" (VT220), for the caller
     // to make an SSH session of and add to the settings.
     void startWithBuildHost(std::shared_ptr<CTermoraSessionProfile>& profile)
@@ -163,10 +190,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
         // Shown on the X server (a window manager maps it some time after Qt shows it).
         ASSERT_TRUE(ShowOnServer(*m_termora.frame, kWindowWaitMs));
+        profile = newBuildHost();
+    }
+    // The person's session "Build Host" (VT220), not in the settings yet.
+    std::shared_ptr<CTermoraSessionProfile> newBuildHost() const
+    {
         CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
-        profile = std::make_shared<CTermoraSessionProfile>(store);
+        auto profile = std::make_shared<CTermoraSessionProfile>(store);
         profile->SetName(store, QStringLiteral("Build Host"));
         profile->SetTerminalType(store, kFamilyVt220, 24, 80);
+        return profile;
     }
 
     CTermoraSession* activeSession() const
@@ -440,32 +473,8 @@ TEST_P(SshTerminalRoadTest, ACustomSizeTerminalAndTheLastOutputBeforeTheHostClos
     bool settingsShown = false;
     RoadPerson::PlayDialogs([&](QDialog& dialog) {
         if (dialog.objectName() == ControlName(SettingsIds::Dialog)) {
-            // Setup > Sessions: the Terminal page, Custom, 40 rows and 120 columns, OK.
             settingsShown = true;
-            auto* session = dialog.findChild<QComboBox*>(ControlName(SettingsIds::Sessions));
-            ASSERT_NE(session, nullptr);
-            ASSERT_EQ(session->currentText(), QStringLiteral("Build Host"));
-            auto* pages = dialog.findChild<QListWidget*>(ControlName(SettingsIds::Pages));
-            ASSERT_NE(pages, nullptr);
-            const QList<QListWidgetItem*> terminal = pages->findItems(QStringLiteral("Terminal"),
-                                                                      Qt::MatchExactly);
-            ASSERT_EQ(terminal.size(), 1);
-            ASSERT_NO_FATAL_FAILURE(RoadPerson::ClickAt(pages->viewport()->mapToGlobal(
-                pages->visualItemRect(terminal[0]).center())));
-            auto* custom = dialog.findChild<QAbstractButton*>(ControlName(TerminalIds::CustomSize));
-            ASSERT_NE(custom, nullptr);
-            ASSERT_TRUE(platform::pumpUntil([&] { return custom->isVisible(); }, kWindowWaitMs))
-                << "the Terminal page is not shown";
-            ASSERT_NO_FATAL_FAILURE(
-                RoadPerson::ClickAt(custom->mapToGlobal(QPoint(8, custom->height() / 2))));
-            ASSERT_TRUE(platform::pumpUntil([&] { return custom->isChecked(); }, kWindowWaitMs));
-            ASSERT_NO_FATAL_FAILURE(
-                RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Rows)),
-                                   QStringLiteral("40")));
-            ASSERT_NO_FATAL_FAILURE(
-                RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Columns)),
-                                   QStringLiteral("120")));
-            ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
+            ASSERT_NO_FATAL_FAILURE(chooseCustomSize(dialog));
         } else if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
             ASSERT_NO_FATAL_FAILURE(connectToServer(dialog));
         } else if (dialog.objectName() == ControlName(LoginIds::Dialog)) {
@@ -560,14 +569,11 @@ TEST_F(SshRoadTest, ANewSessionForAnotherHostAsksTheFirstTimeQuestion)
     const QString fingerprint = m_server.hostFingerprint(error);
     ASSERT_FALSE(fingerprint.isEmpty()) << error.toStdString();
 
-    ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
-    ASSERT_TRUE(ShowOnServer(*m_termora.frame, kWindowWaitMs));
+    std::shared_ptr<CTermoraSessionProfile> profile;
+    ASSERT_NO_FATAL_FAILURE(startWithBuildHost(profile));
     CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
     const QString buildHostKey =
         QStringLiteral("ED25519:5D41402ABC4B2A76B9719D911017C5925D41402ABC4B2A76B9719D911017C592");
-    auto profile = std::make_shared<CTermoraSessionProfile>(store);
-    profile->SetName(store, QStringLiteral("Build Host"));
-    profile->SetTerminalType(store, kFamilyVt220, 24, 80);
     profile->Host = QStringLiteral("build.example.com:22");
     profile->SSHOptions = sshopt::MethodV2 | sshopt::AuthPublicKey;
     profile->SSHUserName = user;
