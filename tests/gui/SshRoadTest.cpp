@@ -118,6 +118,17 @@ protected:
         return profile;
     }
 
+    // The server's address and port typed over those the Connect dialog shows.
+    void typeServerAddress(QDialog& dialog)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host)),
+                               QStringLiteral("127.0.0.1")));
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
+                               QString::number(m_server.port())));
+    }
+
     // The Connect dialog on "Build Host": the server's address and port typed over the profile's,
     // SSH chosen, Enter.
     void connectToServer(QDialog& dialog)
@@ -125,12 +136,7 @@ protected:
         auto* session = dialog.findChild<QComboBox*>(ControlName(ConnectIds::Session));
         ASSERT_NE(session, nullptr);
         EXPECT_EQ(session->currentText(), QStringLiteral("Build Host"));
-        ASSERT_NO_FATAL_FAILURE(
-            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host)),
-                               QStringLiteral("127.0.0.1")));
-        ASSERT_NO_FATAL_FAILURE(
-            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
-                               QString::number(m_server.port())));
+        ASSERT_NO_FATAL_FAILURE(typeServerAddress(dialog));
         auto* ssh = dialog.findChild<QAbstractButton*>(ControlName(ConnectIds::Ssh));
         ASSERT_NE(ssh, nullptr);
         // On its circle: the row is wider than what a click can hit.
@@ -594,12 +600,7 @@ TEST_F(SshRoadTest, ANewSessionForAnotherHostAsksTheFirstTimeQuestion)
         EXPECT_EQ(session->currentText(), QStringLiteral("Build Host"));
         ASSERT_NO_FATAL_FAILURE(
             RoadPerson::Retype(session->lineEdit(), QStringLiteral("Test Host")));
-        ASSERT_NO_FATAL_FAILURE(
-            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host)),
-                               QStringLiteral("127.0.0.1")));
-        ASSERT_NO_FATAL_FAILURE(
-            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
-                               QString::number(m_server.port())));
+        ASSERT_NO_FATAL_FAILURE(typeServerAddress(dialog));
         auto* ssh = dialog.findChild<QAbstractButton*>(ControlName(ConnectIds::Ssh));
         ASSERT_NE(ssh, nullptr);
         EXPECT_TRUE(ssh->isChecked());
