@@ -50,23 +50,28 @@ bool statFile(const QString& path, struct stat* info)
     return ::stat(QFile::encodeName(path).constData(), info) == 0;
 }
 
+qint64 nanoseconds(const struct timespec& time)
+{
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 qint64 mtimeNs(const struct stat& info)
 {
-    return static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return nanoseconds(info.st_mtim);
 }
 
 // The folder's change time: set by the system whenever a name in it is made, renamed or removed,
 // and never set back by hand as a modification time can be.
 qint64 ctimeNs(const struct stat& info)
 {
-    return static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return nanoseconds(info.st_ctim);
 }
 
 qint64 wallClockNs()
 {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return nanoseconds(now);
 }
 
 // The folder of a file (a normalised path) as it is now: false when that cannot be told; else

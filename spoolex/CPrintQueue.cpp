@@ -496,9 +496,8 @@ QStringList CPrintQueue::UnownedSpoolFiles()
     // A whole job is the sender's, queued or not: its files are never taken for leftovers.
     for (const QString& name : files) {
         if (name.endsWith(QStringLiteral(".cfa"), Qt::CaseInsensitive) && !owned.contains(name)) {
-            CPrintJob job(m_queueHost);
-            if (job.LoadControlFile(this, name))
-                owned += job.SpoolFileNames();
+            if (const std::unique_ptr<CPrintJob> job = LoadJob(name, nullptr))
+                owned += job->SpoolFileNames();
         }
     }
     QStringList unowned;

@@ -1,5 +1,7 @@
 #include "testsupport/DrawnTabOrder.h"
 
+#include "platform/ModalDialog.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -7,6 +9,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -370,4 +373,17 @@ QString DrawnTabOrder::Faults(QWidget& window)
         }
     }
     return faults.join(u'\n');
+}
+
+QString DrawnTabOrder::FaultsWhenRun(const std::function<void()>& run)
+{
+    QString faults = QStringLiteral("<not shown>");
+    const platform::ModalDialogHandler previous =
+        platform::setModalDialogHandler([&faults](QDialog& dialog) {
+            faults = Faults(dialog);
+            return int(QDialog::Rejected);
+        });
+    run();
+    platform::setModalDialogHandler(previous);
+    return faults;
 }

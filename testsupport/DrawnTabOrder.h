@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 class DrawnTabOrder
@@ -21,6 +23,9 @@ public:
     // Where Tab and the drawn order differ, page by page; empty when they agree everywhere. The
     // window is shown (offscreen in the tests) and its pages changed on the way.
     static QString Faults(QWidget& window);
+    // The faults of the modal dialog the call runs, as the program runs it: looked at while it is
+    // open, then closed (rejected). "<not shown>" when the call showed none.
+    static QString FaultsWhenRun(const std::function<void()>& run);
 
     // The controls as Tab reaches them on the page now shown, from the one that has the focus
     // (the first control when none has it) until the focus comes back to it.

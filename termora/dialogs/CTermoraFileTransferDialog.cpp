@@ -66,68 +66,11 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
         SetControlId(new QPushButton(QStringLiteral("Browse..."), this), Control::Browse);
     browse->setAutoDefault(false);
 
-    auto* systemBox = new QGroupBox(QStringLiteral("Host Opsys"), this);
-    auto* systemLayout = new QVBoxLayout(systemBox);
-    static const Choice kSystems[3] = {
-        {"VM/CMS", Control::VmCms}, {"MVS/TSO", Control::MvsTso}, {"CICS", Control::Cics}};
-    for (int i = 0; i < 3; ++i) {
-        m_system[i] = SetControlId(new QRadioButton(QLatin1String(kSystems[i].text), systemBox),
-                                   kSystems[i].id);
-        systemLayout->addWidget(m_system[i]);
-        connect(m_system[i], &QRadioButton::clicked, this, &CTermoraFileTransferDialog::ApplyHostSystem);
-    }
-
-    auto* translationBox = new QGroupBox(QStringLiteral("Translation"), this);
-    auto* translationLayout = new QVBoxLayout(translationBox);
-    m_ascii = SetControlId(new QCheckBox(QStringLiteral("ASCII"), translationBox), Control::Ascii);
-    m_crlf = SetControlId(new QCheckBox(QStringLiteral("CRLF"), translationBox), Control::Crlf);
-    m_noTrunc =
-        SetControlId(new QCheckBox(QStringLiteral("NOTRUNC"), translationBox), Control::NoTrunc);
-    translationLayout->addWidget(m_ascii);
-    translationLayout->addWidget(m_crlf);
-    translationLayout->addWidget(m_noTrunc);
-
-    auto* formatBox = new QGroupBox(QStringLiteral("Host File Options (PC to Host)"), this);
-    auto* formatLayout = new QGridLayout(formatBox);
-    static const Choice kFormats[4] = {{"Default", Control::DefaultFormat},
-                                       {"Fixed", Control::Fixed},
-                                       {"Variable", Control::Variable},
-                                       {"Undefined", Control::Undefined}};
-    for (int i = 0; i < 4; ++i) {
-        m_format[i] = SetControlId(new QRadioButton(QLatin1String(kFormats[i].text), formatBox),
-                                   kFormats[i].id);
-        formatLayout->addWidget(m_format[i], i, 0);
-    }
-    m_lrecl = NumberBox(formatBox, Control::Lrecl, 0);
-    m_blksize = NumberBox(formatBox, Control::Blksize, 0);
-    m_append = SetControlId(new QCheckBox(QStringLiteral("APPEND"), formatBox), Control::Append);
-    formatLayout->addWidget(new QLabel(QStringLiteral("LRECL:"), formatBox), 0, 1);
-    formatLayout->addWidget(m_lrecl, 0, 2);
-    formatLayout->addWidget(new QLabel(QStringLiteral("BLKSIZE:"), formatBox), 1, 1);
-    formatLayout->addWidget(m_blksize, 1, 2);
-    formatLayout->addWidget(m_append, 2, 1, 1, 2);
-
-    auto* modeBox = new QGroupBox(QStringLiteral("File Transfer Mode"), this);
-    auto* modeLayout = new QGridLayout(modeBox);
-    m_screenImages = SetControlId(new QRadioButton(QStringLiteral("Screen images"), modeBox),
-                                  Control::ScreenImages);
-    m_wsf =
-        SetControlId(new QRadioButton(QStringLiteral("WSF - buffer size:"), modeBox), Control::Wsf);
-    m_bufferSize = NumberBox(modeBox, Control::BufferSize, 1024);
-    modeLayout->addWidget(m_screenImages, 0, 0);
-    modeLayout->addWidget(m_wsf, 1, 0);
-    modeLayout->addWidget(m_bufferSize, 1, 1);
-
-    auto* pcBox = new QGroupBox(QStringLiteral("PC File Options (Host to PC)"), this);
-    auto* pcLayout = new QVBoxLayout(pcBox);
-    static const Choice kPcOptions[3] = {{"Replace", Control::PcReplace},
-                                         {"Append", Control::PcAppend},
-                                         {"Prompt before replace", Control::PcPrompt}};
-    for (int i = 0; i < 3; ++i) {
-        m_pcOption[i] = SetControlId(new QRadioButton(QLatin1String(kPcOptions[i].text), pcBox),
-                                     kPcOptions[i].id);
-        pcLayout->addWidget(m_pcOption[i]);
-    }
+    QGroupBox* systemBox = MakeSystemBox();
+    QGroupBox* translationBox = MakeTranslationBox();
+    QGroupBox* formatBox = MakeFormatBox();
+    QGroupBox* modeBox = MakeModeBox();
+    QGroupBox* pcBox = MakePcBox();
 
     m_program = SetControlId(new QLineEdit(this), Control::Program);
     m_options = SetControlId(new QLineEdit(this), Control::Options);
@@ -209,6 +152,89 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
     setWindowTitle(FormatString(LoadResourceString(dialogtext::FileTransferCaption),
                                 QStringLiteral("Termora")));
     Load();
+}
+
+QGroupBox* CTermoraFileTransferDialog::MakeSystemBox()
+{
+    auto* systemBox = new QGroupBox(QStringLiteral("Host Opsys"), this);
+    auto* systemLayout = new QVBoxLayout(systemBox);
+    static const Choice kSystems[3] = {
+        {"VM/CMS", Control::VmCms}, {"MVS/TSO", Control::MvsTso}, {"CICS", Control::Cics}};
+    for (int i = 0; i < 3; ++i) {
+        m_system[i] = SetControlId(new QRadioButton(QLatin1String(kSystems[i].text), systemBox),
+                                   kSystems[i].id);
+        systemLayout->addWidget(m_system[i]);
+        connect(m_system[i], &QRadioButton::clicked, this, &CTermoraFileTransferDialog::ApplyHostSystem);
+    }
+    return systemBox;
+}
+
+QGroupBox* CTermoraFileTransferDialog::MakeTranslationBox()
+{
+    auto* translationBox = new QGroupBox(QStringLiteral("Translation"), this);
+    auto* translationLayout = new QVBoxLayout(translationBox);
+    m_ascii = SetControlId(new QCheckBox(QStringLiteral("ASCII"), translationBox), Control::Ascii);
+    m_crlf = SetControlId(new QCheckBox(QStringLiteral("CRLF"), translationBox), Control::Crlf);
+    m_noTrunc =
+        SetControlId(new QCheckBox(QStringLiteral("NOTRUNC"), translationBox), Control::NoTrunc);
+    translationLayout->addWidget(m_ascii);
+    translationLayout->addWidget(m_crlf);
+    translationLayout->addWidget(m_noTrunc);
+    return translationBox;
+}
+
+QGroupBox* CTermoraFileTransferDialog::MakeFormatBox()
+{
+    auto* formatBox = new QGroupBox(QStringLiteral("Host File Options (PC to Host)"), this);
+    auto* formatLayout = new QGridLayout(formatBox);
+    static const Choice kFormats[4] = {{"Default", Control::DefaultFormat},
+                                       {"Fixed", Control::Fixed},
+                                       {"Variable", Control::Variable},
+                                       {"Undefined", Control::Undefined}};
+    for (int i = 0; i < 4; ++i) {
+        m_format[i] = SetControlId(new QRadioButton(QLatin1String(kFormats[i].text), formatBox),
+                                   kFormats[i].id);
+        formatLayout->addWidget(m_format[i], i, 0);
+    }
+    m_lrecl = NumberBox(formatBox, Control::Lrecl, 0);
+    m_blksize = NumberBox(formatBox, Control::Blksize, 0);
+    m_append = SetControlId(new QCheckBox(QStringLiteral("APPEND"), formatBox), Control::Append);
+    formatLayout->addWidget(new QLabel(QStringLiteral("LRECL:"), formatBox), 0, 1);
+    formatLayout->addWidget(m_lrecl, 0, 2);
+    formatLayout->addWidget(new QLabel(QStringLiteral("BLKSIZE:"), formatBox), 1, 1);
+    formatLayout->addWidget(m_blksize, 1, 2);
+    formatLayout->addWidget(m_append, 2, 1, 1, 2);
+    return formatBox;
+}
+
+QGroupBox* CTermoraFileTransferDialog::MakeModeBox()
+{
+    auto* modeBox = new QGroupBox(QStringLiteral("File Transfer Mode"), this);
+    auto* modeLayout = new QGridLayout(modeBox);
+    m_screenImages = SetControlId(new QRadioButton(QStringLiteral("Screen images"), modeBox),
+                                  Control::ScreenImages);
+    m_wsf =
+        SetControlId(new QRadioButton(QStringLiteral("WSF - buffer size:"), modeBox), Control::Wsf);
+    m_bufferSize = NumberBox(modeBox, Control::BufferSize, 1024);
+    modeLayout->addWidget(m_screenImages, 0, 0);
+    modeLayout->addWidget(m_wsf, 1, 0);
+    modeLayout->addWidget(m_bufferSize, 1, 1);
+    return modeBox;
+}
+
+QGroupBox* CTermoraFileTransferDialog::MakePcBox()
+{
+    auto* pcBox = new QGroupBox(QStringLiteral("PC File Options (Host to PC)"), this);
+    auto* pcLayout = new QVBoxLayout(pcBox);
+    static const Choice kPcOptions[3] = {{"Replace", Control::PcReplace},
+                                         {"Append", Control::PcAppend},
+                                         {"Prompt before replace", Control::PcPrompt}};
+    for (int i = 0; i < 3; ++i) {
+        m_pcOption[i] = SetControlId(new QRadioButton(QLatin1String(kPcOptions[i].text), pcBox),
+                                     kPcOptions[i].id);
+        pcLayout->addWidget(m_pcOption[i]);
+    }
+    return pcBox;
 }
 
 void CTermoraFileTransferDialog::Load()

@@ -17,6 +17,7 @@ class CTermoraPersistentData;
 class CTermoraSessionProfile;
 class QAbstractButton;
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -93,6 +94,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The groups of controls, made with their controls.
+    QGroupBox* MakeSystemBox();
+    QGroupBox* MakeTranslationBox();
+    QGroupBox* MakeFormatBox();
+    QGroupBox* MakeModeBox();
+    QGroupBox* MakePcBox();
     void Load();
     int HostSystem() const;
     int RecordFormat() const;

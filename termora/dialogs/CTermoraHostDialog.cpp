@@ -187,6 +187,13 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
     TabChain::Order(drawn);
     grid->setRowStretch(row, 1);
 
+    ConnectControls(scriptBrowse, logBrowse, clipboardBrowse);
+    Load();
+}
+
+void CTermoraHostDialog::ConnectControls(QPushButton* scriptBrowse, QPushButton* logBrowse,
+                                         QPushButton* clipboardBrowse)
+{
     for (QLineEdit* edit : {m_host, m_port, m_script, m_log, m_sessionNumber, m_delay, m_clipboard,
                             m_keepAlive})
         connect(edit, &QLineEdit::textEdited, this, [this] { MarkModified(); });
@@ -210,7 +217,6 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
         BrowseFile(*m_clipboard, QStringLiteral("txt"), dialogtext::TextFileFilter,
                    dialogtext::ClipboardFileTitle, Store().DataFolder() + QStringLiteral("*.txt"));
     });
-    Load();
 }
 
 CTermoraHostDialog::~CTermoraHostDialog() = default;

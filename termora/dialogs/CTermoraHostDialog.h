@@ -69,6 +69,9 @@ public:
     bool OnPageLoad(CTermoraSessionProfile& profile) override;
 
 private:
+    // The fields mark the page modified as they change; the browse buttons fill their fields.
+    void ConnectControls(QPushButton* scriptBrowse, QPushButton* logBrowse,
+                         QPushButton* clipboardBrowse);
     void Load();
     void OnOptionBox(QCheckBox* box, std::uint32_t bit);
     void OnBrowseCodePage();

@@ -424,7 +424,7 @@ void CTermoraSession::EndTransferWithConnection()
     if (!transfer.Active())
         return;
     const QString status = m_statusText;
-    transfer.ConnectionEnded();
+    transfer.End();
     ShowStatusMessage(status);
 }
 

@@ -29,6 +29,7 @@
 #include "termora/shell/MainMenuResource.h"
 #include "tests/gui/GuiPatience.h"
 #include "tests/gui/OpenboxWindowManager.h"
+#include "tests/gui/RoadPerson.h"
 #include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/GreetingHost.h"
@@ -45,8 +46,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +60,7 @@ using TerminalIds = CTermoraTerminalDialog::Control;
 
 namespace ssh_road {
 
-constexpr std::uint32_t kWindowWaitMs = 5000;
+constexpr std::uint32_t kWindowWaitMs = RoadPerson::kWindowWaitMs;
 
 class SshRoadTest : public ::testing::Test
 {
@@ -84,55 +83,6 @@ protected:
         m_termora.Restore();
     }
 
-    void xdotool(const QStringList& arguments)
-    {
-        QString failure;
-        ASSERT_TRUE(XdoTool::run(arguments, &failure)) << failure.toStdString();
-    }
-    void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
-    void typeText(const QString& text)
-    {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-    }
-    void clickAt(const QPoint& at)
-    {
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
-    }
-    void clickOn(const QWidget* widget)
-    {
-        ASSERT_NE(widget, nullptr);
-        clickAt(widget->mapToGlobal(widget->rect().center()));
-    }
-    // A line edit's text replaced as a person does it: a click into it, Ctrl+A, the new text.
-    void retype(const QWidget* box, const QString& text)
-    {
-        ASSERT_NO_FATAL_FAILURE(clickOn(box));
-        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+a")));
-        ASSERT_NO_FATAL_FAILURE(typeText(text));
-    }
-    // A window manager gives the focus to the window it activates; without one the window gets
-    // the keyboard focus as a click would give it.
-    void focusWindow(const QWidget& window)
-    {
-        xdotool({m_windowManager ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
-                 QStringLiteral("--sync"), QString::number(window.winId())});
-        ASSERT_TRUE(platform::pumpUntil([&] { return window.isActiveWindow(); }, kWindowWaitMs))
-            << "the window did not get the keyboard focus";
-    }
-
-    // Modal dialogs are shown for real and played by `person` while they are open.
-    void playDialogs(std::function<void(QDialog&)> person)
-    {
-        platform::setModalDialogHandler([person](QDialog& dialog) {
-            EXPECT_TRUE(ShowOnServer(dialog, kWindowWaitMs)) << dialog.objectName().toStdString();
-            person(dialog);
-            EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kWindowWaitMs))
-                << "the dialog did not close: " << dialog.objectName().toStdString();
-            return dialog.result();
-        });
-    }
-
     // The server (an RSA host key only) for the test's user, and the program with its main
     // window shown.
     void startServerAndProgram(QString& user)
@@ -149,16 +99,7 @@ protected:
     // A command of the main menu chosen with the pointer.
     void chooseFromMenu(int position, std::uint32_t command)
     {
-        CMainFrame& frame = *m_termora.frame;
-        ASSERT_NO_FATAL_FAILURE(focusWindow(frame));
-        QMenu* menu = frame.MainMenus().value(position);
-        ASSERT_NE(menu, nullptr);
-        ASSERT_NO_FATAL_FAILURE(clickAt(frame.menuBar()->mapToGlobal(
-            frame.menuBar()->actionGeometry(menu->menuAction()).center())));
-        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kWindowWaitMs));
-        QAction* action = MainMenuResource::FindCommand(*menu, command);
-        ASSERT_NE(action, nullptr);
-        ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(action).center())));
+        RoadPerson::ChooseFromMenu(*m_termora.frame, position, command);
     }
     void chooseHostConnect() { chooseFromMenu(menuid::kHost, menuid::Connect); }
 
@@ -168,15 +109,24 @@ protected:
                                                          std::uint32_t method = 0)
     {
         CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
-        auto profile = std::make_shared<CTermoraSessionProfile>(store);
-        profile->SetName(store, QStringLiteral("Build Host"));
-        profile->SetTerminalType(store, kFamilyVt220, 24, 80);
+        auto profile = newBuildHost();
         profile->Host = QStringLiteral("localhost:23");
         profile->SSHOptions = method | sshopt::AuthPublicKey;
         profile->SSHUserName = user;
         profile->SSHPrivateKeyFile = m_server.clientKeyFile(SshTestServer::ClientKey::RsaPem);
         store.AddSessionProfile(profile, false);
         return profile;
+    }
+
+    // The server's address and port typed over those the Connect dialog shows.
+    void typeServerAddress(QDialog& dialog)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host)),
+                               QStringLiteral("127.0.0.1")));
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
+                               QString::number(m_server.port())));
     }
 
     // The Connect dialog on "Build Host": the server's address and port typed over the profile's,
@@ -186,18 +136,16 @@ protected:
         auto* session = dialog.findChild<QComboBox*>(ControlName(ConnectIds::Session));
         ASSERT_NE(session, nullptr);
         EXPECT_EQ(session->currentText(), QStringLiteral("Build Host"));
-        ASSERT_NO_FATAL_FAILURE(retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host)),
-                                       QStringLiteral("127.0.0.1")));
-        ASSERT_NO_FATAL_FAILURE(retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
-                                       QString::number(m_server.port())));
+        ASSERT_NO_FATAL_FAILURE(typeServerAddress(dialog));
         auto* ssh = dialog.findChild<QAbstractButton*>(ControlName(ConnectIds::Ssh));
         ASSERT_NE(ssh, nullptr);
         // On its circle: the row is wider than what a click can hit.
-        ASSERT_NO_FATAL_FAILURE(clickAt(ssh->mapToGlobal(QPoint(8, ssh->height() / 2))));
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::ClickAt(ssh->mapToGlobal(QPoint(8, ssh->height() / 2))));
         ASSERT_TRUE(platform::pumpUntil([&] { return ssh->isChecked(); }, kWindowWaitMs));
         ASSERT_NO_FATAL_FAILURE(
-            clickOn(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))));
-        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+            RoadPerson::ClickOn(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))));
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
     }
 
     // The login dialog: the key file's pass phrase typed, Enter.
@@ -207,9 +155,38 @@ protected:
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), QStringLiteral("Private key file passphrase:"));
         ASSERT_NO_FATAL_FAILURE(
-            retype(dialog.findChild<QLineEdit*>(ControlName(LoginIds::SecondBox)),
-                   QString::fromLatin1(SshTestServer::kPassphrase)));
-        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(LoginIds::SecondBox)),
+                               QString::fromLatin1(SshTestServer::kPassphrase)));
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
+    }
+
+    // Setup > Sessions on "Build Host": the Terminal page, Custom, 40 rows and 120 columns, OK.
+    void chooseCustomSize(QDialog& dialog)
+    {
+        auto* session = dialog.findChild<QComboBox*>(ControlName(SettingsIds::Sessions));
+        ASSERT_NE(session, nullptr);
+        ASSERT_EQ(session->currentText(), QStringLiteral("Build Host"));
+        auto* pages = dialog.findChild<QListWidget*>(ControlName(SettingsIds::Pages));
+        ASSERT_NE(pages, nullptr);
+        const QList<QListWidgetItem*> terminal = pages->findItems(QStringLiteral("Terminal"),
+                                                                  Qt::MatchExactly);
+        ASSERT_EQ(terminal.size(), 1);
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::ClickAt(pages->viewport()->mapToGlobal(
+            pages->visualItemRect(terminal[0]).center())));
+        auto* custom = dialog.findChild<QAbstractButton*>(ControlName(TerminalIds::CustomSize));
+        ASSERT_NE(custom, nullptr);
+        ASSERT_TRUE(platform::pumpUntil([&] { return custom->isVisible(); }, kWindowWaitMs))
+            << "the Terminal page is not shown";
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::ClickAt(custom->mapToGlobal(QPoint(8, custom->height() / 2))));
+        ASSERT_TRUE(platform::pumpUntil([&] { return custom->isChecked(); }, kWindowWaitMs));
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Rows)),
+                               QStringLiteral("40")));
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Columns)),
+                               QStringLiteral("120")));
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
     }
 
     // Termora as a user starts it, and the person's session "Build Host" (VT220), for the caller
@@ -219,10 +196,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
         // Shown on the X server (a window manager maps it some time after Qt shows it).
         ASSERT_TRUE(ShowOnServer(*m_termora.frame, kWindowWaitMs));
+        profile = newBuildHost();
+    }
+    // The person's session "Build Host" (VT220), not in the settings yet.
+    std::shared_ptr<CTermoraSessionProfile> newBuildHost() const
+    {
         CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
-        profile = std::make_shared<CTermoraSessionProfile>(store);
+        auto profile = std::make_shared<CTermoraSessionProfile>(store);
         profile->SetName(store, QStringLiteral("Build Host"));
         profile->SetTerminalType(store, kFamilyVt220, 24, 80);
+        return profile;
     }
 
     CTermoraSession* activeSession() const
@@ -252,7 +235,6 @@ protected:
         return rows;
     }
 
-    bool m_windowManager = false;
     SshTestAccount m_account;
     SshTestServer m_server;
     // Last: the program ends before its host and its folders go.
@@ -269,8 +251,7 @@ TEST_F(SshRoadTest, AnRsaKeyFileWithItsPassPhraseLogsInThroughTheConnectDialog)
     testsupport::ScriptedMessageBoxes boxes {platform::IDYES}; // trust and remember the host key
     bool connectShown = false;
     bool loginShown = false;
-    playDialogs([&](QDialog& dialog) {
-        ASSERT_NO_FATAL_FAILURE(focusWindow(dialog));
+    RoadPerson::PlayDialogs([&](QDialog& dialog) {
         if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
             connectShown = true;
             ASSERT_NO_FATAL_FAILURE(connectToServer(dialog));
@@ -296,9 +277,9 @@ TEST_F(SshRoadTest, AnRsaKeyFileWithItsPassPhraseLogsInThroughTheConnectDialog)
         << m_server.log().toStdString();
 
     // `exit` typed into the session ends the shell, and the session with it.
-    ASSERT_NO_FATAL_FAILURE(focusWindow(frame));
-    ASSERT_NO_FATAL_FAILURE(typeText(QStringLiteral("exit")));
-    ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::FocusWindow(frame));
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Type(QStringLiteral("exit")));
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
     EXPECT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(&session); }, kHostWaitMs));
     EXPECT_TRUE(m_server.waitForLog("Received disconnect from 127.0.0.1 port "))
         << m_server.log().toStdString();
@@ -332,7 +313,7 @@ protected:
             if (const QString missing = OpenboxWindowManager::missing(); !missing.isEmpty())
                 GTEST_FAIL() << missing.toStdString();
             ASSERT_TRUE(m_openbox.start()) << m_openbox.describe().toStdString();
-            m_windowManager = true;
+            RoadPerson::SetWindowManager(true);
         }
         SshRoadTest::SetUp();
     }
@@ -341,6 +322,7 @@ protected:
     {
         SshRoadTest::TearDown();
         m_openbox.stop();
+        RoadPerson::SetWindowManager(false);
     }
 
     OpenboxWindowManager m_openbox;
@@ -393,18 +375,17 @@ TEST_P(SshRefusedRoadTest, AnSshSessionThatCannotBeMadeEndsWithWhatCameInstead)
         ASSERT_NE(port, 0u);
         // The host key is taken without being remembered; the rest are the program's messages.
         testsupport::ScriptedMessageBoxes boxes {platform::IDNO};
-        playDialogs([&](QDialog& dialog) {
-            ASSERT_NO_FATAL_FAILURE(focusWindow(dialog));
+        RoadPerson::PlayDialogs([&](QDialog& dialog) {
             if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
                 ASSERT_NO_FATAL_FAILURE(
-                    retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
-                           QString::number(port)));
-                ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+                    RoadPerson::Retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
+                                       QString::number(port)));
+                ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
             } else if (dialog.objectName() == ControlName(LoginIds::Dialog)) {
-                ASSERT_NO_FATAL_FAILURE(
-                    retype(dialog.findChild<QLineEdit*>(ControlName(LoginIds::SecondBox)),
-                           QStringLiteral("my password")));
-                ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+                ASSERT_NO_FATAL_FAILURE(RoadPerson::Retype(
+                    dialog.findChild<QLineEdit*>(ControlName(LoginIds::SecondBox)),
+                    QStringLiteral("my password")));
+                ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
             } else {
                 ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
                 dialog.reject();
@@ -418,10 +399,10 @@ TEST_P(SshRefusedRoadTest, AnSshSessionThatCannotBeMadeEndsWithWhatCameInstead)
                 [&] { return frame.IsSessionOpen(session) && session->WaitingForSshBanner(); },
                 kHostWaitMs));
             // The person types on while nothing seems to happen.
-            ASSERT_NO_FATAL_FAILURE(focusWindow(frame));
+            ASSERT_NO_FATAL_FAILURE(RoadPerson::FocusWindow(frame));
             const int before = keys.count;
-            ASSERT_NO_FATAL_FAILURE(typeText(QStringLiteral("secret")));
-            ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+            ASSERT_NO_FATAL_FAILURE(RoadPerson::Type(QStringLiteral("secret")));
+            ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
             ASSERT_TRUE(platform::pumpUntil([&] { return keys.count >= before + 7; },
                                             kWindowWaitMs));
             ASSERT_TRUE(frame.IsSessionOpen(session) && session->WaitingForSshBanner())
@@ -496,34 +477,10 @@ TEST_P(SshTerminalRoadTest, ACustomSizeTerminalAndTheLastOutputBeforeTheHostClos
 
     CloseQuestion boxes([this] { return screenRows(); });
     bool settingsShown = false;
-    playDialogs([&](QDialog& dialog) {
-        ASSERT_NO_FATAL_FAILURE(focusWindow(dialog));
+    RoadPerson::PlayDialogs([&](QDialog& dialog) {
         if (dialog.objectName() == ControlName(SettingsIds::Dialog)) {
-            // Setup > Sessions: the Terminal page, Custom, 40 rows and 120 columns, OK.
             settingsShown = true;
-            auto* session = dialog.findChild<QComboBox*>(ControlName(SettingsIds::Sessions));
-            ASSERT_NE(session, nullptr);
-            ASSERT_EQ(session->currentText(), QStringLiteral("Build Host"));
-            auto* pages = dialog.findChild<QListWidget*>(ControlName(SettingsIds::Pages));
-            ASSERT_NE(pages, nullptr);
-            const QList<QListWidgetItem*> terminal = pages->findItems(QStringLiteral("Terminal"),
-                                                                      Qt::MatchExactly);
-            ASSERT_EQ(terminal.size(), 1);
-            ASSERT_NO_FATAL_FAILURE(clickAt(pages->viewport()->mapToGlobal(
-                pages->visualItemRect(terminal[0]).center())));
-            auto* custom = dialog.findChild<QAbstractButton*>(ControlName(TerminalIds::CustomSize));
-            ASSERT_NE(custom, nullptr);
-            ASSERT_TRUE(platform::pumpUntil([&] { return custom->isVisible(); }, kWindowWaitMs))
-                << "the Terminal page is not shown";
-            ASSERT_NO_FATAL_FAILURE(clickAt(custom->mapToGlobal(QPoint(8, custom->height() / 2))));
-            ASSERT_TRUE(platform::pumpUntil([&] { return custom->isChecked(); }, kWindowWaitMs));
-            ASSERT_NO_FATAL_FAILURE(
-                retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Rows)),
-                       QStringLiteral("40")));
-            ASSERT_NO_FATAL_FAILURE(
-                retype(dialog.findChild<QLineEdit*>(ControlName(TerminalIds::Columns)),
-                       QStringLiteral("120")));
-            ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+            ASSERT_NO_FATAL_FAILURE(chooseCustomSize(dialog));
         } else if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
             ASSERT_NO_FATAL_FAILURE(connectToServer(dialog));
         } else if (dialog.objectName() == ControlName(LoginIds::Dialog)) {
@@ -553,9 +510,10 @@ TEST_P(SshTerminalRoadTest, ACustomSizeTerminalAndTheLastOutputBeforeTheHostClos
     EXPECT_EQ(session.Columns(), 120);
 
     // The shell's terminal: its type and size as the host's programs see them.
-    ASSERT_NO_FATAL_FAILURE(focusWindow(frame));
-    ASSERT_NO_FATAL_FAILURE(typeText(QStringLiteral("echo TERM=$TERM; stty size; tput cols")));
-    ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::FocusWindow(frame));
+    ASSERT_NO_FATAL_FAILURE(
+        RoadPerson::Type(QStringLiteral("echo TERM=$TERM; stty size; tput cols")));
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
     EXPECT_TRUE(platform::pumpUntil(
         [&] {
             const QStringList rows = screenRows();
@@ -567,8 +525,8 @@ TEST_P(SshTerminalRoadTest, ACustomSizeTerminalAndTheLastOutputBeforeTheHostClos
 
     // A megabyte of output with the host's close right behind it.
     ASSERT_NO_FATAL_FAILURE(
-        typeText(QStringLiteral("exec sh -c 'seq 1 150000; echo last-line-$((6*7))'")));
-    ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+        RoadPerson::Type(QStringLiteral("exec sh -c 'seq 1 150000; echo last-line-$((6*7))'")));
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
     const auto lastRow = [this] {
         const QStringList rows = screenRows();
         for (qsizetype row = rows.size() - 1; row >= 0; --row)
@@ -617,14 +575,11 @@ TEST_F(SshRoadTest, ANewSessionForAnotherHostAsksTheFirstTimeQuestion)
     const QString fingerprint = m_server.hostFingerprint(error);
     ASSERT_FALSE(fingerprint.isEmpty()) << error.toStdString();
 
-    ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
-    ASSERT_TRUE(ShowOnServer(*m_termora.frame, kWindowWaitMs));
+    std::shared_ptr<CTermoraSessionProfile> profile;
+    ASSERT_NO_FATAL_FAILURE(startWithBuildHost(profile));
     CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
     const QString buildHostKey =
         QStringLiteral("ED25519:5D41402ABC4B2A76B9719D911017C5925D41402ABC4B2A76B9719D911017C592");
-    auto profile = std::make_shared<CTermoraSessionProfile>(store);
-    profile->SetName(store, QStringLiteral("Build Host"));
-    profile->SetTerminalType(store, kFamilyVt220, 24, 80);
     profile->Host = QStringLiteral("build.example.com:22");
     profile->SSHOptions = sshopt::MethodV2 | sshopt::AuthPublicKey;
     profile->SSHUserName = user;
@@ -634,8 +589,7 @@ TEST_F(SshRoadTest, ANewSessionForAnotherHostAsksTheFirstTimeQuestion)
     store.configuration.sessionName = profile->Name;
 
     testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
-    playDialogs([&](QDialog& dialog) {
-        ASSERT_NO_FATAL_FAILURE(focusWindow(dialog));
+    RoadPerson::PlayDialogs([&](QDialog& dialog) {
         if (dialog.objectName() != ControlName(ConnectIds::Dialog)) {
             ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
             dialog.reject();
@@ -644,15 +598,13 @@ TEST_F(SshRoadTest, ANewSessionForAnotherHostAsksTheFirstTimeQuestion)
         auto* session = dialog.findChild<QComboBox*>(ControlName(ConnectIds::Session));
         ASSERT_NE(session, nullptr);
         EXPECT_EQ(session->currentText(), QStringLiteral("Build Host"));
-        ASSERT_NO_FATAL_FAILURE(retype(session->lineEdit(), QStringLiteral("Test Host")));
-        ASSERT_NO_FATAL_FAILURE(retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host)),
-                                       QStringLiteral("127.0.0.1")));
-        ASSERT_NO_FATAL_FAILURE(retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
-                                       QString::number(m_server.port())));
+        ASSERT_NO_FATAL_FAILURE(
+            RoadPerson::Retype(session->lineEdit(), QStringLiteral("Test Host")));
+        ASSERT_NO_FATAL_FAILURE(typeServerAddress(dialog));
         auto* ssh = dialog.findChild<QAbstractButton*>(ControlName(ConnectIds::Ssh));
         ASSERT_NE(ssh, nullptr);
         EXPECT_TRUE(ssh->isChecked());
-        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
     });
     ASSERT_NO_FATAL_FAILURE(chooseHostConnect());
     ASSERT_TRUE(platform::pumpUntil([&] { return promptShown(); }, kHostWaitMs))

@@ -32,16 +32,61 @@ namespace {
 
 constexpr int kConnectTimeout = 2;
 
+enum HostKind {
+    Silent,
+    LoginPrompt,
+    Telnet,
+    VersionLineOnly,
+    PasswordUnanswered,
+    PasswordExpired,
+};
+
+// The host of the kind on 127.0.0.1: one that greets (or says nothing) and then only reads, or an
+// SSH server of the test's own.
+ScriptedLoopbackHost& StartHost(HostKind kind, std::optional<GreetingHost>& reading,
+                                std::optional<ScriptedSshServer>& server)
+{
+    switch (kind) {
+    case Silent:
+        reading.emplace(QByteArray());
+        break;
+    case LoginPrompt:
+        reading.emplace("login: ");
+        break;
+    case Telnet:
+        reading.emplace("\xFF\xFD\x18\xFF\xFD\x20login: "); // DO TERMINAL-TYPE, DO TSPEED
+        break;
+    case VersionLineOnly:
+        reading.emplace("SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3\r\n");
+        break;
+    case PasswordUnanswered:
+        server.emplace(ScriptedSshServer::PasswordAnswer::None);
+        break;
+    case PasswordExpired:
+        server.emplace(ScriptedSshServer::PasswordAnswer::ChangeRequest);
+        break;
+    }
+    return reading ? static_cast<ScriptedLoopbackHost&>(*reading)
+                   : static_cast<ScriptedLoopbackHost&>(*server);
+}
+
+// The frame's clock while the session is open, its seconds four times as fast (the session's time
+// goes with it); `ticks` counts the seconds.
+void RunFastClock(QTimer& seconds, FrameBed& bed, CTermoraSession* session, MarkableSession& timed,
+                  int& ticks)
+{
+    QObject::connect(&seconds, &QTimer::timeout, [&bed, session, &timed, &ticks] {
+        if (!bed.frame->IsSessionOpen(session))
+            return;
+        ++ticks;
+        ++timed.now;
+        bed.frame->onTimer(shellmsg::kClockTimerId);
+    });
+    seconds.start(250);
+}
+
 TEST(SshDeadlinePeerTest, EachSessionEndsWithWhatTheHostDidInstead)
 {
-    enum HostKind {
-        Silent,
-        LoginPrompt,
-        Telnet,
-        VersionLineOnly,
-        PasswordUnanswered,
-        PasswordExpired,
-    };
     enum When { AtTheTimeOut, AtOnce };
     struct Case
     {
@@ -75,28 +120,7 @@ TEST(SshDeadlinePeerTest, EachSessionEndsWithWhatTheHostDidInstead)
         SCOPED_TRACE(c.what);
         std::optional<GreetingHost> reading;
         std::optional<ScriptedSshServer> server;
-        switch (c.host) {
-        case Silent:
-            reading.emplace(QByteArray());
-            break;
-        case LoginPrompt:
-            reading.emplace("login: ");
-            break;
-        case Telnet:
-            reading.emplace("\xFF\xFD\x18\xFF\xFD\x20login: "); // DO TERMINAL-TYPE, DO TSPEED
-            break;
-        case VersionLineOnly:
-            reading.emplace("SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3\r\n");
-            break;
-        case PasswordUnanswered:
-            server.emplace(ScriptedSshServer::PasswordAnswer::None);
-            break;
-        case PasswordExpired:
-            server.emplace(ScriptedSshServer::PasswordAnswer::ChangeRequest);
-            break;
-        }
-        ScriptedLoopbackHost& host = reading ? static_cast<ScriptedLoopbackHost&>(*reading)
-                                             : static_cast<ScriptedLoopbackHost&>(*server);
+        ScriptedLoopbackHost& host = StartHost(c.host, reading, server);
         ASSERT_NE(host.port(), 0u);
         const bool sshServer = c.host == PasswordUnanswered || c.host == PasswordExpired;
         auto profile = bed.AddProfile(QStringLiteral("ssh%1").arg(++profiles));
@@ -117,17 +141,9 @@ TEST(SshDeadlinePeerTest, EachSessionEndsWithWhatTheHostDidInstead)
         ASSERT_NE(session, nullptr);
         auto* timed = dynamic_cast<MarkableSession*>(session);
         ASSERT_NE(timed, nullptr);
-        // The frame's clock, its seconds four times as fast (the session's time goes with it).
         int ticks = 0;
         QTimer seconds;
-        QObject::connect(&seconds, &QTimer::timeout, [&] {
-            if (!bed.frame->IsSessionOpen(session))
-                return;
-            ++ticks;
-            ++timed->now;
-            bed.frame->onTimer(shellmsg::kClockTimerId);
-        });
-        seconds.start(250);
+        RunFastClock(seconds, bed, session, *timed, ticks);
         ASSERT_TRUE(bed.PumpUntil([&] {
             return !bed.frame->IsSessionOpen(session) || session->SshMode();
         }));

@@ -169,6 +169,12 @@ private:
     // False when the record stays for a restart: an upload whose end the server never
     // confirmed (the connection went).
     bool EndOfFile();
+    // The size the file that just ended should have: the local file's for an upload; for a
+    // download the server's word, else its listing's; 0 when unknown.
+    uint64_t ExpectedFileSize() const;
+    // What the record asks of a file that moved whole: a move's source removed, the file shown
+    // or opened, an upload's description kept.
+    void FinishWholeFile(const QString& localPath);
     // An upload whose end the server never confirmed (the connection went, or its reply timed
     // out) keeps its record: true when it was so.
     bool KeepsUnconfirmedUpload(int32_t finalResult);

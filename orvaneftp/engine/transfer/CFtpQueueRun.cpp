@@ -342,19 +342,7 @@ bool CFtpQueue::EndOfFile()
 {
     const QString localPath = IsUpload() ? m_sourcePath : LocalTargetPath();
     const uint32_t flags = m_record.flags;
-    uint64_t expected = 0;
-    if (IsUpload()) {
-        struct stat info {};
-        if (m_localFd >= 0 && ::fstat(m_localFd, &info) == 0)
-            expected = uint64_t(info.st_size);
-    } else {
-        // The size the server gave with the transfer, else the listed size (an estimate on MVS).
-        // A link's listed size is the link's own, not the file's: without the server's size,
-        // the transfer's close alone tells whether it came whole.
-        expected = m_session.m_announcedSize;
-        if (expected == 0 && !(flags & TF_MVS) && !(m_record.attributes & FtpListingEntry::kLink))
-            expected = m_record.size;
-    }
+    const uint64_t expected = ExpectedFileSize();
     bool localWritten = true;
     if (!IsUpload() && !m_transferBinary && m_localFd >= 0) {
         const QByteArray rest = m_lineEnds.FinishLocal();
@@ -409,7 +397,34 @@ bool CFtpQueue::EndOfFile()
             NoteSourceKept(failure);
         else
             Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, failure));
-    } else if (flags & TF_MOVE) {
+    } else {
+        FinishWholeFile(localPath);
+    }
+    if (IsUpload())
+        m_refreshRemote = true;
+    CloseFiles();
+    return true;
+}
+
+uint64_t CFtpQueue::ExpectedFileSize() const
+{
+    if (IsUpload()) {
+        struct stat info {};
+        return m_localFd >= 0 && ::fstat(m_localFd, &info) == 0 ? uint64_t(info.st_size) : 0;
+    }
+    // The size the server gave with the transfer, else the listed size (an estimate on MVS).
+    // A link's listed size is the link's own, not the file's: without the server's size, the
+    // transfer's close alone tells whether it came whole.
+    const uint64_t announced = m_session.m_announcedSize;
+    if (announced == 0 && !(m_record.flags & TF_MVS) && !(m_record.attributes & FtpListingEntry::kLink))
+        return m_record.size;
+    return announced;
+}
+
+void CFtpQueue::FinishWholeFile(const QString& localPath)
+{
+    const uint32_t flags = m_record.flags;
+    if (flags & TF_MOVE) {
         if (IsUpload()) {
             QFile::remove(localPath);
         } else {
@@ -422,13 +437,13 @@ bool CFtpQueue::EndOfFile()
             }
         }
     }
-    // A file that did not arrive whole is neither shown nor opened.
-    if ((flags & TF_VIEW) && failure.isEmpty()) {
+    // Only a file that arrived whole is shown or opened.
+    if (flags & TF_VIEW) {
         const QString viewer = m_host.ViewApplication();
         const QString temp = m_host.TempFolder();
         OnGuiThread([this, viewer, localPath, temp] { m_host.OpenFile(localPath, viewer, temp); });
     }
-    if ((flags & TF_RUN) && failure.isEmpty()) {
+    if (flags & TF_RUN) {
         // A downloaded file is opened by the desktop's handler after the user agreed; it is
         // never executed here, and it has no execute bit.
         const QString server = m_session.Profile().host;
@@ -444,7 +459,7 @@ bool CFtpQueue::EndOfFile()
             m_host.OpenFile(localPath, QString(), QString());
         });
     }
-    if (IsUpload() && failure.isEmpty() && DescriptionsOn()) {
+    if (IsUpload() && DescriptionsOn()) {
         CFileListItem uploaded;
         uploaded.Name = m_name;
         uploaded.DisplayName = m_name;
@@ -456,10 +471,6 @@ bool CFtpQueue::EndOfFile()
             cache->AddUploadedFile(m_lastUploadFolder, uploaded);
         m_uploadFolderChanged = true;
     }
-    if (IsUpload())
-        m_refreshRemote = true;
-    CloseFiles();
-    return true;
 }
 
 void CFtpQueue::CloseFiles()

@@ -44,20 +44,6 @@ protected:
     }
 };
 
-// Runs the dialog as the program does; the person looks at its Tab order and closes it.
-QString FaultsWhenRun(const std::function<void()>& run)
-{
-    QString faults = QStringLiteral("<not shown>");
-    const platform::ModalDialogHandler previous =
-        platform::setModalDialogHandler([&faults](QDialog& dialog) {
-            faults = DrawnTabOrder::Faults(dialog);
-            return int(QDialog::Rejected);
-        });
-    run();
-    platform::setModalDialogHandler(previous);
-    return faults;
-}
-
 TEST_F(FtpTabOrderTest, EveryDialogTabsInTheOrderItIsDrawn)
 {
     ASSERT_NO_FATAL_FAILURE(StoreSession());
@@ -110,7 +96,7 @@ TEST_F(FtpTabOrderTest, EveryDialogTabsInTheOrderItIsDrawn)
          }},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(FaultsWhenRun(row.run).toStdString(), "") << row.dialog;
+        EXPECT_EQ(DrawnTabOrder::FaultsWhenRun(row.run).toStdString(), "") << row.dialog;
 }
 
 // The copy progress is shown while a transfer runs, not as a modal dialog.

@@ -93,20 +93,6 @@ public:
     void ProgressWindowClosed() override {}
 };
 
-// Runs the dialog as the program does; the person looks at its Tab order and closes it.
-QString FaultsWhenRun(const std::function<void()>& run)
-{
-    QString faults = u"<not shown>"_s;
-    const platform::ModalDialogHandler previous =
-        platform::setModalDialogHandler([&faults](QDialog& dialog) {
-            faults = DrawnTabOrder::Faults(dialog);
-            return int(QDialog::Rejected);
-        });
-    run();
-    platform::setModalDialogHandler(previous);
-    return faults;
-}
-
 class DialogTabOrderTest : public ::testing::Test
 {
 protected:
@@ -210,7 +196,7 @@ TEST_F(DialogTabOrderTest, EveryDialogTabsInTheOrderItIsDrawn)
         {"Response times", [&] { CTermoraResponseTimeDialog(times).DoModal(); }},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(FaultsWhenRun(row.run).toStdString(), "") << row.dialog;
+        EXPECT_EQ(DrawnTabOrder::FaultsWhenRun(row.run).toStdString(), "") << row.dialog;
 }
 
 // The key capture dialog takes Tab as the key it asks for, so it has no Tab order to walk.

@@ -57,52 +57,33 @@ bool SshTransport::Open()
     SessionSshClient* client = m_client.get();
     if (!client)
         return false;
-    ++m_callDepth;
-    const bool opened = client->open();
-    --m_callDepth;
+    const bool opened = CallInto([client] { return client->open(); });
     return opened && m_client.get() == client;
 }
 
 QByteArray SshTransport::Receive(SessionSshClient& client, int capacity)
 {
-    ++m_callDepth;
-    QByteArray chunk = client.receiveData(capacity);
-    --m_callDepth;
-    return chunk;
+    return CallInto([&] { return client.receiveData(capacity); });
 }
 
 void SshTransport::CheckStepTimeout()
 {
-    if (!m_client)
-        return;
-    ++m_callDepth;
-    m_client->checkTimeout();
-    --m_callDepth;
+    CallRunning([](SessionSshClient& client) { client.checkTimeout(); });
 }
 
 void SshTransport::SendKeepAlive()
 {
-    if (!m_client)
-        return;
-    ++m_callDepth;
-    m_client->sendKeepAlive();
-    --m_callDepth;
+    CallRunning([](SessionSshClient& client) { client.sendKeepAlive(); });
 }
 
 void SshTransport::Renegotiate()
 {
-    if (!m_client)
-        return;
-    ++m_callDepth;
-    m_client->renegotiate();
-    --m_callDepth;
+    CallRunning([](SessionSshClient& client) { client.renegotiate(); });
 }
 
 void SshTransport::ReportHeldEnd(SessionSshClient& client)
 {
-    ++m_callDepth;
-    client.ReportHeldEnd();
-    --m_callDepth;
+    CallInto([&client] { client.ReportHeldEnd(); });
 }
 
 bool SshTransport::ShellRunning() const
@@ -119,9 +100,7 @@ void SshTransport::Send(const QByteArray& bytes)
     SessionSshClient* client = m_client.get();
     if (!client || !client->active())
         return;
-    ++m_callDepth;
-    client->sendData(bytes);
-    --m_callDepth;
+    CallInto([&] { client->sendData(bytes); });
 }
 
 void SshTransport::Release(bool forgetLastError)
@@ -135,9 +114,7 @@ void SshTransport::Release(bool forgetLastError)
         m_retired.push_back(std::move(m_client));
         client->Retire();
         client->setPrivateKey(nullptr);
-        ++m_callDepth;
-        client->close();
-        --m_callDepth;
+        CallInto([client] { client->close(); });
     }
     // A new connection gathers the login again.
     ForgetSecrets();

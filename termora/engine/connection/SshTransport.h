@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QScopeGuard>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -112,6 +113,23 @@ public:
     void SetBannerLineStart(qsizetype start) { m_bannerLineStart = start; }
 
 private:
+    // A call into a client, counted in m_callDepth while it runs: a client ended meanwhile is
+    // deleted only once no such call runs (DeleteRetired).
+    template <typename Call>
+    auto CallInto(Call&& call)
+    {
+        ++m_callDepth;
+        const auto leave = qScopeGuard([this] { --m_callDepth; });
+        return call();
+    }
+    // The same, for the running client's call of that name, when there is a running client.
+    template <typename Call>
+    void CallRunning(Call&& call)
+    {
+        if (m_client)
+            CallInto([&] { call(*m_client); });
+    }
+
     std::unique_ptr<SessionSshClient> m_client;
     std::vector<std::unique_ptr<SessionSshClient>> m_retired;
     int m_callDepth = 0;

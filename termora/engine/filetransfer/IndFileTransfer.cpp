@@ -241,12 +241,6 @@ void IndFileTransfer::End()
     Finish(false);
 }
 
-void IndFileTransfer::ConnectionEnded()
-{
-    if (Active())
-        Finish(false);
-}
-
 void IndFileTransfer::EndWithMessage(const QString& message)
 {
     ShowMessage(message);

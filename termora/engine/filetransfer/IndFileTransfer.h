@@ -90,8 +90,6 @@ public:
     // file stays as it was, unless the user let it be written in place: then LastError, the
     // status line and a box say that it holds only what arrived.
     void End();
-    // Ends a running transfer whose connection has ended (no host is left to finish it), as End.
-    void ConnectionEnded();
     std::uint32_t BytesDone() const { return std::uint32_t(m_bytes); }
     // The last message of the host or of the transfer.
     QString LastMessage() const { return m_message; }

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-// A person's hands on the Orvaneftp window: xdotool's words run, a click at a screen point, and a
-// walk through the menus (the menu of the title opened with a real click, then its item with the
-// command id clicked, which must be enabled).
+// A person's hands on the Orvaneftp window: xdotool's words run, a click at a screen point, a
+// window given the keyboard by its title, and a walk through the menus (the menu of the title
+// opened with a real click, then its item with the command id clicked, which must be enabled).
 inline void XdoAct(const QStringList& arguments)
 {
     QString failure;
@@ -25,6 +25,22 @@ inline void XdoAct(const QStringList& arguments)
 inline void ClickAtScreen(const QPoint& at)
 {
     XdoAct({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+// Waits for a shown window whose title matches the pattern and gives it the keyboard (with a
+// window manager, the window it activates); false with the failure when none came in time. A
+// window that goes while xdotool looks through the windows (a menu or a box that closed just
+// before) makes the search fail: it looks again.
+inline bool FocusWindowTitled(const QString& pattern, std::uint32_t waitMs, bool windowManager,
+                              QString& failure)
+{
+    return platform::pumpUntil(
+        [&] {
+            return XdoTool::run({"search", "--sync", "--onlyvisible", "--name", pattern,
+                                 windowManager ? "windowactivate" : "windowfocus", "--sync"},
+                                &failure, waitMs);
+        },
+        waitMs);
 }
 
 inline void ChooseMenuItem(CMainFrame& frame, const QString& title, std::uint32_t id, int waitMs)

@@ -9,12 +9,11 @@
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
-#include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
-#include "orvaneftp/engine/tests/FtpSessionLogLines.h"
 #include "platform/MessagePump.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
+#include "tests/gui/orvaneftp/OrvaneftpProgramRoad.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "testsupport/EnvironmentGuard.h"
@@ -23,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,20 +34,16 @@
 
 namespace {
 
-constexpr std::uint32_t kScriptRunWaitMs = 20000;
 // The error of the script "bad", whose second line is no command.
 constexpr const char* kBadScriptError = "^Unknown script command 'frobnicate' in bad\\.txt, line 2$";
 constexpr const char* kScriptEndedLine = "^Script ended$";
 
-class OrvaneftpScriptRunRoadTest : public ::testing::Test, protected FtpAppSandbox
+class OrvaneftpScriptRunRoadTest : public OrvaneftpProgramRoad
 {
 protected:
     void SetUp() override
     {
-        if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
-            GTEST_FAIL() << missing.toStdString();
-        ASSERT_TRUE(m_local.isValid());
-        ASSERT_TRUE(app.InitInstance({}, 0));
+        ASSERT_NO_FATAL_FAILURE(OrvaneftpProgramRoad::SetUp());
         // Scripts in the Scripts folder, where File > Run Script opens.
         const QByteArray lcd = "lcd \"" + m_local.path().toUtf8() + "\"\n";
         for (const auto& [name, text] : {std::pair{"good", lcd}, std::pair{"bad", lcd + "frobnicate\n"},
@@ -140,31 +134,16 @@ protected:
         m_parentProcess.stop();
     }
 
-    QStringList Log() const { return FtpSessionLogLines(app.LogFolder()); }
     qsizetype Logged(const char* pattern) const
     {
         return Log().filter(QRegularExpression(QString::fromLatin1(pattern))).size();
     }
     bool WaitUntil(const std::function<bool()>& condition)
     {
-        return platform::pumpUntil(condition, kScriptRunWaitMs);
+        return platform::pumpUntil(condition, kRoadWaitMs);
     }
-    bool WaitForExit() { return m_program.waitForExit(kScriptRunWaitMs); }
+    bool WaitForExit() { return m_program.waitForExit(kRoadWaitMs); }
 
-    // Waits for a shown window whose title matches the pattern and gives it the keyboard. A
-    // search fails when a window it looks at goes meanwhile (a menu that closes): it is tried
-    // again.
-    void FocusWindow(const QString& pattern)
-    {
-        QString failure;
-        ASSERT_TRUE(platform::pumpUntil(
-            [&] {
-                return XdoTool::run({"search", "--onlyvisible", "--name", pattern, "windowfocus", "--sync"},
-                                    &failure, kScriptRunWaitMs);
-            },
-            kScriptRunWaitMs))
-            << failure.toStdString() << "\n" << Describe();
-    }
     // The main window's File menu, and the item of the key.
     void FileMenu(const char* key)
     {
@@ -190,7 +169,7 @@ protected:
         }
     }
 
-    std::string Describe()
+    std::string Describe() override
     {
         return ("--- log files:\n" + Log().join(u'\n') + "\n--- parent:\n" + ParentLines().join(u'\n')
                 + "\n--- windows shown:\n"
@@ -199,9 +178,7 @@ protected:
             .toStdString();
     }
 
-    QTemporaryDir m_local;
     PyftpdlibServer m_server;
-    PeerProcess m_program;
     PeerProcess m_parentProcess;
     std::unique_ptr<FtpParentSide> m_parent;
     std::thread m_reader;

@@ -85,20 +85,11 @@ protected:
         ASSERT_EQ(QProcess::execute("chown", {"-R", m_ftp.userName() + ":", m_ftp.localRoot()}), 0);
     }
 
-    // Waits for a shown window whose title matches the pattern and gives it the keyboard (a
-    // window manager gives it to the window it activates).
-    // A window that goes while xdotool looks through the windows (the box closed just before)
-    // makes it fail: it looks again.
+    // Waits for a shown window whose title matches the pattern and gives it the keyboard.
     void FocusWindow(const QString& pattern)
     {
         QString failure;
-        ASSERT_TRUE(platform::pumpUntil(
-            [&] {
-                return XdoTool::run({"search", "--sync", "--onlyvisible", "--name", pattern,
-                                     m_withOpenbox ? "windowactivate" : "windowfocus", "--sync"},
-                                    &failure, kProgramWaitMs);
-            },
-            kProgramWaitMs))
+        ASSERT_TRUE(FocusWindowTitled(pattern, kProgramWaitMs, m_withOpenbox, failure))
             << failure.toStdString() << "\n" << m_program.describe().toStdString();
     }
     // Whether the program shows a window now.

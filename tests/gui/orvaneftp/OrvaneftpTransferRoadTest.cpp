@@ -7,39 +7,31 @@
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
-#include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "platform/MessagePump.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
-#include "tests/peers/PeerProcess.h"
+#include "tests/gui/orvaneftp/OrvaneftpProgramRoad.h"
 #include "tests/peers/VsftpdServer.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr std::uint32_t kRoadWaitMs = 20000;
-
-class OrvaneftpTransferRoadTest : public ::testing::Test, protected FtpAppSandbox
+class OrvaneftpTransferRoadTest : public OrvaneftpProgramRoad
 {
 protected:
     void SetUp() override
     {
-        if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
-            GTEST_FAIL() << missing.toStdString();
-        ASSERT_TRUE(m_local.isValid());
-        ASSERT_TRUE(app.InitInstance({}, 0));
+        ASSERT_NO_FATAL_FAILURE(OrvaneftpProgramRoad::SetUp());
         // A start with a session asks nothing before its window.
         app.SetOption(COrvaneftpApp::kShowConnectionDialog, "0");
         app.SetOption(COrvaneftpApp::kShowDefaultClientDialog, "0");
@@ -87,14 +79,6 @@ protected:
             << Describe();
     }
 
-    // Waits for a shown window whose title matches the pattern and gives it the keyboard.
-    void FocusWindow(const QString& pattern)
-    {
-        QString failure;
-        ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--name", pattern, "windowfocus", "--sync"},
-                                 &failure, kRoadWaitMs))
-            << failure.toStdString() << "\n" << Describe();
-    }
     bool Shown(const QString& pattern) { return XdoTool::run({"search", "--onlyvisible", "--name", pattern}); }
 
     // In the remote list the entry whose name is typed is picked; Ctrl+D downloads it. With
@@ -115,30 +99,15 @@ protected:
     }
 
     // The session log's lines (without their time stamps) that match.
-    QStringList Sent(const QRegularExpression& pattern) const
-    {
-        static const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d  "));
-        QStringList lines;
-        QDirIterator it(app.LogFolder(), {"*.log"}, QDir::Files);
-        while (it.hasNext()) {
-            for (QString line : QString::fromUtf8(testfiles::readBytes(it.next())).split(QStringLiteral("\r\n"))) {
-                line.remove(stamp);
-                if (line.contains(pattern))
-                    lines << line;
-            }
-        }
-        return lines;
-    }
-    std::string Describe()
+    QStringList Sent(const QRegularExpression& pattern) const { return Log().filter(pattern); }
+    std::string Describe() override
     {
         return (Sent(QRegularExpression(".")).join(u'\n') + "\n--- program: " + m_program.describe()
                 + "\n--- server: " + m_ftp.describe())
             .toStdString();
     }
 
-    QTemporaryDir m_local;
     VsftpdServer m_ftp;
-    PeerProcess m_program;
 };
 
 // A download onto a file that exists asks first: while the question shows, no RETR has gone out;
