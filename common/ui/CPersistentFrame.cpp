@@ -113,10 +113,11 @@ void CPersistentFrame::ApplyPlacement(QMainWindow& frame, const Placement& place
     QScreen* screen = QGuiApplication::screenAt(placement.rect.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    // A window on the screen has its frame (title bar, borders) counted as well; one not shown
-    // yet has none so far.
+    // A window the window manager has framed has its frame (title bar, borders) counted as well;
+    // one not shown yet, or shown but not framed so far, has none to count.
     QWindow* native = frame.windowHandle();
-    const bool framed = frame.isVisible() && native != nullptr && native->isExposed();
+    const bool framed = frame.isVisible() && native != nullptr && native->isExposed()
+                        && frame.frameGeometry() != frame.geometry();
     const QSize border = framed ? frame.frameGeometry().size() - frame.size() : QSize(0, 0);
     QRect kept(placement.rect.topLeft(), placement.rect.size() + border);
     if (screen)
@@ -126,11 +127,10 @@ void CPersistentFrame::ApplyPlacement(QMainWindow& frame, const Placement& place
     frame.resize(kept.size());
     frame.move(kept.topLeft());
     if (!framed) {
-        // A window whose native window is made but not shown yet has no frame to count: move
-        // then places the window itself there, and the window manager puts the title bar above
-        // it, off a screen's top edge. Its native window takes the position as the frame's, for
-        // the window manager to place the frame; and once the frame shows, the whole of it is
-        // brought onto the area.
+        // A window with no frame to count yet: move then places the window itself there, and
+        // the window manager puts the title bar above it, off a screen's top edge. Its native
+        // window takes the position as the frame's, for the window manager to place the frame;
+        // and once the frame shows, the whole of it is brought onto the area.
         if (native != nullptr)
             native->setFramePosition(kept.topLeft());
         if (screen)
