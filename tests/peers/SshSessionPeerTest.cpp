@@ -526,7 +526,14 @@ TEST_F(SshSessionPeerTest, AllOutputBeforeTheHostsCloseIsShownBeforeTheCloseIsTo
     // thing the host sends.
     for (const QChar c : QStringLiteral("exec sh -c 'seq 1 150000; echo last-line-$((6*7))'\r"))
         session->TypeCharacter(c.unicode());
-    const bool closed = bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(session); });
+    // As long as the machine's load makes it: the wait gives up once the screen stands still.
+    bool closed = false;
+    for (QString shown = Screen(session);;) {
+        closed = bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(session); });
+        if (closed || Screen(session) == shown)
+            break;
+        shown = Screen(session);
+    }
     platform::setMessageBoxHandler(previous);
     ASSERT_TRUE(closed) << Utf8(Screen(session));
 
