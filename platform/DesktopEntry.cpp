@@ -26,7 +26,10 @@ QString QuoteArgument(const QString& argument)
     return quoted + u'"';
 }
 
-constexpr int kXdgMimeWaitMs = 10000;
+// xdg-mime is a shell script that runs a dozen programs: a fraction of a second on an idle machine,
+// many seconds on a busy one. Killing it while it writes the user's defaults leaves them unchanged
+// and the program's question asked for nothing, so it is given as long as a connection is.
+constexpr int kXdgMimeWaitMs = 30000;
 
 // Runs xdg-mime with the arguments; its standard output, or nothing when it is missing, fails or
 // does not end in time.

@@ -491,10 +491,13 @@ TEST_F(SshClientPeerTest, AKeyReexchangeInTheMiddleOfAMegabyteLosesNothing)
     const auto answered = [&] {
         return client->output.mid(client->output.indexOf("ready\r\n")).count('z');
     };
-    ASSERT_TRUE(client->sendData(QByteArray(1048576, 'x')));
+    // The first half, and once its answer flows the exchange with the second half right behind:
+    // the shell waits for the second half, so the exchange comes in the middle however fast the
+    // first half went.
+    ASSERT_TRUE(client->sendData(QByteArray(524288, 'x')));
     ASSERT_TRUE(pumpUntil([&] { return answered() >= 131072; }, kWaitMs));
-    ASSERT_FALSE(client->output.contains("done-mark")) << "the megabyte went through too soon";
     ASSERT_TRUE(client->renegotiate());
+    ASSERT_TRUE(client->sendData(QByteArray(524288, 'x')));
     // As long as the machine's load makes it: the wait gives up once neither the megabyte sent nor
     // the one coming back has moved for kWaitMs.
     ASSERT_TRUE(PumpWhileProgressing(

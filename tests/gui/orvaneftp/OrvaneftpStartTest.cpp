@@ -30,6 +30,9 @@
 namespace {
 
 constexpr std::uint32_t kProgramWaitMs = 20000;
+// The program's start with its question whether to handle ftp: links: the desktop's answer
+// (xdg-mime, which the program waits 30 s for) and the program's own start.
+constexpr std::uint32_t kDesktopAnswerWaitMs = 50000;
 
 class OrvaneftpStartTest : public ::testing::Test
 {
@@ -59,6 +62,9 @@ protected:
         for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                                  "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID"})
             m_environment.push_back(std::make_unique<EnvironmentGuard>(name, std::nullopt));
+        // No session bus: the desktop tools' question to it fails at once, as on a plain
+        // desktop, instead of trying to start one for the display.
+        set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-session-bus");
     }
 
     void TearDown() override
@@ -86,10 +92,10 @@ protected:
     }
 
     // Waits for a shown window whose title matches the pattern and gives it the keyboard.
-    void FocusWindow(const QString& pattern)
+    void FocusWindow(const QString& pattern, std::uint32_t waitMs = kProgramWaitMs)
     {
         QString failure;
-        ASSERT_TRUE(FocusWindowTitled(pattern, kProgramWaitMs, m_withOpenbox, failure))
+        ASSERT_TRUE(FocusWindowTitled(pattern, waitMs, m_withOpenbox, failure))
             << failure.toStdString() << "\n" << m_program.describe().toStdString();
     }
     // Whether the program shows a window now.
@@ -137,8 +143,9 @@ TEST_P(OrvaneftpFirstRoadTest, NoAddressShowsTheConnectDialogThatConnectsAndList
     ASSERT_NO_FATAL_FAILURE(StartServer());
     ASSERT_TRUE(m_program.start(ORVANEFTP_PROGRAM, {})) << m_program.describe().toStdString();
 
-    // No program handles ftp: links here: the program offers itself; Yes.
-    ASSERT_NO_FATAL_FAILURE(FocusWindow("^Orvane FTP$"));
+    // No program handles ftp: links here: the program offers itself (once the desktop has
+    // answered whether one does, which a busy machine makes slow); Yes.
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^Orvane FTP$", kDesktopAnswerWaitMs));
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Return"}));
 
     // Then the Connect dialog, for a new session typed in field after field as Tab reaches
