@@ -98,7 +98,8 @@ void CFtpDoc::FreeSessionSlot(int slot)
     // A run nobody attends keeps the session file as it was: what changed came from its command
     // line or its script. A session without a name (a slot that only ran a script) has no file
     // to save to.
-    if (!Unattended(slot) && !m_app.IsHidden() && session.IsChanged() && !session.Profile().name.isEmpty()) {
+    if (!Unattended(slot) && !m_app.IsHidden() && session.IsChanged()
+        && !session.Profile().name.isEmpty()) {
         const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
                                               session.Profile().name);
         if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)

@@ -183,6 +183,8 @@ private:
     QString IncompleteTransfer(int32_t finalResult, uint64_t expected) const;
     // A move whose file did not move whole keeps its source: the log says why.
     void NoteSourceKept(const QString& why);
+    // A file that did not move whole: the log says why (and, for a move, that the source stays).
+    void LogIncomplete(const QString& why);
     void CloseFiles();
     bool CompleteRecord();
     void SaveRestartPoint(bool force);

@@ -311,6 +311,14 @@ void CFtpQueue::NoteSourceKept(const QString& why)
         Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2; the source is kept").arg(m_name, why));
 }
 
+void CFtpQueue::LogIncomplete(const QString& why)
+{
+    if (m_record.flags & TF_MOVE)
+        NoteSourceKept(why);
+    else
+        Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, why));
+}
+
 QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const
 {
     if (finalResult < 200 || finalResult > 299)
@@ -329,11 +337,7 @@ bool CFtpQueue::KeepsUnconfirmedUpload(int32_t finalResult)
         return false;
     // Every byte went out but the server's word on the file never came: the record stays, and a
     // restart goes on from what the server holds.
-    const QString failure = QStringLiteral("it ended with %1").arg(finalResult);
-    if (m_record.flags & TF_MOVE)
-        NoteSourceKept(failure);
-    else
-        Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, failure));
+    LogIncomplete(QStringLiteral("it ended with %1").arg(finalResult));
     SaveRestartPoint(true);
     return true;
 }
@@ -341,7 +345,6 @@ bool CFtpQueue::KeepsUnconfirmedUpload(int32_t finalResult)
 bool CFtpQueue::EndOfFile()
 {
     const QString localPath = IsUpload() ? m_sourcePath : LocalTargetPath();
-    const uint32_t flags = m_record.flags;
     const uint64_t expected = ExpectedFileSize();
     bool localWritten = true;
     if (!IsUpload() && !m_transferBinary && m_localFd >= 0) {
@@ -393,10 +396,7 @@ bool CFtpQueue::EndOfFile()
         SetLocalFileTime(localPath, m_record.modified);
     if (!failure.isEmpty()) {
         NoteResult(finalResult >= 200 && finalResult <= 299 ? kIncomplete : finalResult);
-        if (flags & TF_MOVE)
-            NoteSourceKept(failure);
-        else
-            Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, failure));
+        LogIncomplete(failure);
     } else {
         FinishWholeFile(localPath);
     }
