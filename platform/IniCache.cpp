@@ -74,19 +74,6 @@ qint64 wallClockNs()
     return nanoseconds(now);
 }
 
-// The folder of a file (a normalised path) as it is now: false when that cannot be told; else
-// `exists` says whether it is there, and `info` holds it when it is.
-bool folderOf(const QString& file, bool& exists, struct stat& info)
-{
-    const qsizetype slash = file.lastIndexOf(u'/');
-    const QString folder = slash <= 0 ? QStringLiteral("/") : file.left(slash);
-    if (statFile(folder, &info)) {
-        exists = true;
-        return true;
-    }
-    exists = false;
-    return errno == ENOENT || errno == ENOTDIR;
-}
 
 // A load failure other than a missing file means the file is there but unreadable: writing it
 // would throw its content away.
@@ -144,6 +131,23 @@ QString IniCache::normalise(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+bool IniCache::stampFolder(const QString& file, FolderStamp& stamp)
+{
+    const qsizetype slash = file.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QStringLiteral("/") : file.left(slash);
+    stamp = FolderStamp();
+    struct stat info;
+    if (statFile(folder, &info)) {
+        stamp.exists = true;
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.mtimeNs = mtimeNs(info);
+        stamp.ctimeNs = ctimeNs(info);
+        return true;
+    }
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 std::shared_ptr<const IniFile> IniCache::rememberedAbsence(const QString& key)
 {
     Absence absence;
@@ -154,12 +158,8 @@ std::shared_ptr<const IniFile> IniCache::rememberedAbsence(const QString& key)
             return nullptr;
         absence = found->second;
     }
-    bool exists = false;
-    struct stat folder;
-    if (folderOf(key, exists, folder) && exists == absence.exists
-        && (!exists
-            || (folder.st_dev == absence.device && folder.st_ino == absence.inode
-                && mtimeNs(folder) == absence.mtimeNs && ctimeNs(folder) == absence.ctimeNs)))
+    FolderStamp folder;
+    if (stampFolder(key, folder) && folder == absence.folder)
         return absence.document;
     std::lock_guard lock(m_mutex);
     m_absent.erase(key);
@@ -170,9 +170,8 @@ std::shared_ptr<const IniFile> IniCache::missingDocument(const QString& key)
 {
     // The folder is looked at before the file is looked at again: a file made after this look
     // changes the folder's time stamp after it, and one made before is found.
-    bool folderExists = false;
-    struct stat folder;
-    const bool folderKnown = !key.contains(QChar(0)) && folderOf(key, folderExists, folder);
+    FolderStamp folder;
+    const bool folderKnown = !key.contains(QChar(0)) && stampFolder(key, folder);
     auto missing = std::make_shared<IniFile>();
     missing->load(key);
     // No name at all in the folder: a link whose target is missing may find it elsewhere later.
@@ -180,21 +179,15 @@ std::shared_ptr<const IniFile> IniCache::missingDocument(const QString& key)
     const bool stillMissing = missing->errorCode() == ENOENT && folderKnown
                               && ::lstat(QFile::encodeName(key).constData(), &entry) != 0
                               && errno == ENOENT;
-    const bool settled = !folderExists
-                         || wallClockNs() - std::max(mtimeNs(folder), ctimeNs(folder))
+    const bool settled = !folder.exists
+                         || wallClockNs() - std::max(folder.mtimeNs, folder.ctimeNs)
                                 >= kSettledFolderNs;
     std::lock_guard lock(m_mutex);
     m_entries.erase(key);
     if (folderKnown && stillMissing && settled) {
         if (m_absent.size() >= kMaxCachedFiles)
             m_absent.clear();
-        Absence& absence = m_absent[key];
-        absence.document = missing;
-        absence.exists = folderExists;
-        absence.device = folderExists ? folder.st_dev : 0;
-        absence.inode = folderExists ? folder.st_ino : 0;
-        absence.mtimeNs = folderExists ? mtimeNs(folder) : 0;
-        absence.ctimeNs = folderExists ? ctimeNs(folder) : 0;
+        m_absent[key] = Absence{missing, folder};
     }
     return missing;
 }

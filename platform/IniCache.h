@@ -63,19 +63,27 @@ private:
         quint64 lastUse = 0;
     };
 
-    // The folder a missing file was found missing in, as it was then; `exists` false when the
-    // folder was missing too.
-    struct Absence
+    // A folder as it is at one moment: all zero when it is missing.
+    struct FolderStamp
     {
-        std::shared_ptr<const IniFile> document;
         bool exists = false;
         quint64 device = 0;
         quint64 inode = 0;
         qint64 mtimeNs = 0;
         qint64 ctimeNs = 0;
+        bool operator==(const FolderStamp&) const = default;
+    };
+    // A missing file's document, and its folder as it was when the file was found missing.
+    struct Absence
+    {
+        std::shared_ptr<const IniFile> document;
+        FolderStamp folder;
     };
 
     static QString normalise(const QString& path);
+    // The folder of a file (a normalised path) as it is now: false when that cannot be told; else
+    // `stamp` says whether it is there and, when it is, which folder and how it last changed.
+    static bool stampFolder(const QString& file, FolderStamp& stamp);
     std::shared_ptr<const IniFile> cachedDocument(const QString& key);
     // The document of a file remembered as missing while its folder is as it was; else null.
     std::shared_ptr<const IniFile> rememberedAbsence(const QString& key);
