@@ -17,6 +17,7 @@ constexpr std::uint16_t kHllTransferComplete = hll::kTransferComplete;
 constexpr std::uint16_t kHllTimeOut = hll::kTimeOut;
 constexpr std::uint16_t kHllInhibited = hll::kInhibited;
 constexpr std::uint16_t kHllLengthDiffers = hll::kLengthDiffers;
+constexpr std::uint16_t kHllTruncated = hll::kTruncated;
 constexpr std::uint16_t kHllNotStarted = hll::kNotStarted;
 constexpr std::uint16_t kHllSystemError = hll::kSystemError;
 constexpr std::uint16_t kHllNotSupported = hll::kNotSupported;

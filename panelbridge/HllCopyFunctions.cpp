@@ -51,12 +51,14 @@ std::uint16_t SearchStringLength(const std::uint8_t* data, std::uint16_t length,
 }
 
 // Sends the request and copies the answer's data to the caller, never more than `room` bytes:
-// the emulator's answer, or 9 when the data could not be copied.
+// the emulator's answer, or 9 when the data could not be copied. Only the answers that carry a
+// copy (done, done with the keyboard inhibited, cut short at the screen's end) copy anything:
+// after any other the caller's data string stays as it was.
 std::uint16_t SendAndCopyBack(const HllSession& session, std::uint16_t request,
                               std::uint8_t* data, std::size_t room)
 {
     const std::uint16_t answer = Send(session, request);
-    if (answer == kHllNotConnected || answer == kHllSystemError)
+    if (answer != kHllOk && answer != kHllInhibited && answer != kHllTruncated)
         return answer;
     if (!CopyFromRequestData(data, std::min<std::size_t>(room, Request().Length)))
         return kHllSystemError;

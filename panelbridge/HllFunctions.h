@@ -3,6 +3,8 @@
 // (function number, data string, length word, return-code word, which carries the position on
 // entry) and gives the return code; the dispatch stores it.
 
+#include "common/hllapi/HllSharedArea.h"
+
 #include <cstdint>
 
 namespace panelbridge {
@@ -61,6 +63,12 @@ PANELBRIDGE_HANDLER(HllChangePSName);
 
 // Ends the thread's connection as Disconnect does; used by Connect for the previous session.
 std::uint16_t DisconnectThread();
+
+// What Reset System does for a session its owner leaves: stops host notification, keystroke and
+// close intercept, releases the reservation, disconnects window services and the presentation
+// space when the session's window lives, then clears the owners. The references of this
+// process's events are dropped for the stops when `ownReferences` (the owner is this process).
+void FreeOwnedSession(hllshared::HllSessionRecord* record, char name, bool ownReferences);
 
 // Runs the handler of a function number (10 for numbers without one) and gives its result.
 std::uint16_t DispatchHllFunction(std::uint16_t* function, std::uint8_t* data,

@@ -24,7 +24,19 @@ std::uint16_t NamedSession(char name, HllSession& session)
 
 std::uint16_t ConnectedSession(HllSession& session)
 {
-    return NamedSession(Parameters().ConnectedShortName, session);
+    if (const std::uint16_t code = NamedSession(Parameters().ConnectedShortName, session))
+        return code;
+    if (session.record->OwnerThreadId != CurrentThreadId()) {
+        session = HllSession();
+        return kHllNotConnected;
+    }
+    return kHllOk;
+}
+
+bool OwnedByAnotherThread(const hllshared::HllSessionRecord& record)
+{
+    const std::uint32_t owner = record.OwnerThreadId;
+    return owner != 0 && owner != CurrentThreadId() && ThreadExists(owner);
 }
 
 std::uint16_t DataSession(const std::uint8_t* data, HllSession& session)

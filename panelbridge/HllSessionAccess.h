@@ -21,8 +21,14 @@ struct HllSession
 // or a record without a live window; 9 when the shared area cannot be had.
 std::uint16_t NamedSession(char name, HllSession& session);
 
-// Session C: the one the thread is connected to.
+// Session C: the one the thread is connected to. A connection belongs to the session it was made
+// with: once that session closed, its record no longer names the thread as owner (even when a
+// new session took the letter since), and the answer is 1 as for no connected session.
 std::uint16_t ConnectedSession(HllSession& session);
+
+// True when another thread owns the record, one that still runs. An owner that no longer exists
+// (its program ended without disconnecting, or was killed) owns nothing.
+bool OwnedByAnotherThread(const hllshared::HllSessionRecord& record);
 
 // Session S: data byte 0, or the connected session when that byte is 0 or a blank.
 std::uint16_t DataSession(const std::uint8_t* data, HllSession& session);

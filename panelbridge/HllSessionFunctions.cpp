@@ -37,10 +37,17 @@ PANELBRIDGE_HANDLER(HllConnectPS)
     HllSession session;
     if (const std::uint16_t code = NamedSession(static_cast<char>(data[0]), session))
         return code;
-    const std::uint32_t owner = session.record->OwnerThreadId;
-    if (owner != 0 && owner != CurrentThreadId())
+    if (OwnedByAnotherThread(*session.record))
         return kHllOwnedElsewhere;
+    // An owner that no longer runs left without disconnecting (a program killed): the session
+    // is freed first as its own Reset System would have freed it.
+    const std::uint32_t owner = session.record->OwnerThreadId;
     SetRequestFlags();
+    if (owner != 0 && owner != CurrentThreadId()) {
+        FreeOwnedSession(session.record, session.name, false);
+        if (!IsSessionWindowValid(session.record))
+            return kHllNotConnected;
+    }
     const std::uint16_t answer = Send(session, 1);
     if (answer == kHllSystemError)
         return answer;
@@ -100,12 +107,12 @@ PANELBRIDGE_HANDLER(HllWait)
 
 PANELBRIDGE_HANDLER(HllQueryCursorLoc)
 {
-    const char name = Parameters().ConnectedShortName;
-    if (name == ' ')
-        return kHllNotConnected;
-    if (const std::uint16_t code = RefreshSessionStatus(name))
+    HllSession session;
+    if (const std::uint16_t code = ConnectedSession(session))
         return code;
-    *length = SessionRecordFor(name)->CursorPosition;
+    if (const std::uint16_t code = RefreshSessionStatus(session.name))
+        return code;
+    *length = session.record->CursorPosition;
     return kHllOk;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -140,6 +141,13 @@ std::uint8_t* RequestData()
 std::size_t RequestDataRoom()
 {
     return g_view.DataRoom();
+}
+
+void ClearRequestArea()
+{
+    auto* request = reinterpret_cast<std::uint8_t*>(g_view.Request());
+    if (request)
+        std::memset(request, 0, g_view.RoomAt(request));
 }
 
 std::size_t RequestAreaLength()

@@ -27,6 +27,10 @@ hllshared::HllRequestArea* RequestArea();
 std::uint8_t* RequestData();
 std::size_t RequestDataRoom();
 
+// Zeroes the request area, its data string to the end of the mapping included: whatever an
+// earlier call of any program left there is gone before this call's requests.
+void ClearRequestArea();
+
 // The request area's Length as the emulator left it, capped at the data room (trace).
 std::size_t RequestAreaLength();
 

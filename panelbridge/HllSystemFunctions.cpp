@@ -82,6 +82,31 @@ PANELBRIDGE_HANDLER(HllQuerySystem)
     return kHllOk;
 }
 
+void FreeOwnedSession(hllshared::HllSessionRecord* record, char name, bool ownReferences)
+{
+    if (IsSessionWindowValid(record)) {
+        const HllSession session{record, name};
+        if (record->NotifyFlags & hllshared::kNotifyActive) {
+            Send(session, kRequestStopHostNotification);
+            if (ownReferences)
+                DropEventReference(HllEvent::HostNotify);
+        }
+        if (record->InterceptFlags & hllshared::kInterceptActive) {
+            Send(session, kRequestStopKeystrokeIntercept);
+            if (ownReferences)
+                DropEventReference(HllEvent::KeystrokeIntercept);
+        }
+        if (record->InterceptFlags & hllshared::kCloseInterceptActive)
+            Send(session, kRequestStopCloseIntercept);
+        Send(session, kRequestRelease);
+        Send(session, kRequestDisconnectWindowServices);
+        Send(session, kRequestDisconnect);
+        Send(session, kRequestSessionStatus);
+    }
+    record->OwnerThreadId = 0;
+    record->WindowServicesThreadId = 0;
+}
+
 PANELBRIDGE_HANDLER(HllResetSystem)
 {
     if (!AttachSharedMemory())
@@ -91,27 +116,8 @@ PANELBRIDGE_HANDLER(HllResetSystem)
     const std::uint32_t self = CurrentThreadId();
     for (char name = 'A'; name <= 'Z'; ++name) {
         hllshared::HllSessionRecord* record = SessionRecordFor(name);
-        if (!record || record->OwnerThreadId != self)
-            continue;
-        if (IsSessionWindowValid(record)) {
-            const HllSession session{record, name};
-            if (record->NotifyFlags & hllshared::kNotifyActive) {
-                Send(session, kRequestStopHostNotification);
-                DropEventReference(HllEvent::HostNotify);
-            }
-            if (record->InterceptFlags & hllshared::kInterceptActive) {
-                Send(session, kRequestStopKeystrokeIntercept);
-                DropEventReference(HllEvent::KeystrokeIntercept);
-            }
-            if (record->InterceptFlags & hllshared::kCloseInterceptActive)
-                Send(session, kRequestStopCloseIntercept);
-            Send(session, kRequestRelease);
-            Send(session, kRequestDisconnectWindowServices);
-            Send(session, kRequestDisconnect);
-            Send(session, kRequestSessionStatus);
-        }
-        record->OwnerThreadId = 0;
-        record->WindowServicesThreadId = 0;
+        if (record && record->OwnerThreadId == self)
+            FreeOwnedSession(record, name, true);
     }
     return kHllOk;
 }

@@ -59,6 +59,8 @@ void WinHLLAPI(std::uint16_t* function, std::uint8_t* data, std::uint16_t* lengt
         *returnCode = kHllSystemError;
         return;
     }
+    // No answer may carry what another call left in the area.
+    ClearRequestArea();
     // Decided once for the whole call: the call that sets TRON is not traced, the one that sets
     // TROFF is traced to its end.
     const bool tracing = CurrentThreadParameters()->Flags & kFlagTron;

@@ -106,6 +106,67 @@ TEST_F(PanelbridgeTestBed, SearchPsFindsCompleteStringsOnTheScreen)
     }
 }
 
+// Only an answer that carries a copy fills the caller's data string; the area holds nothing of an
+// earlier call when a request goes out.
+TEST_F(PanelbridgeTestBed, OnlyAnswersThatCarryACopyFillTheDataString)
+{
+    StartWithConnectedSession();
+    bool cleared = true;
+    int code = 0;
+    emulator.answer = [&](const HllEmulatorStandIn::Request& request, hllshared::HllRequestArea& area,
+                          std::uint8_t* data, hllshared::HllSessionRecord&) {
+        if (request.number != 8 && request.number != 13)
+            return -1;
+        // Behind the answer: what the request area held beyond the request's own bytes.
+        for (std::size_t i = 0; i < 200; ++i)
+            cleared = cleared && data[i] == 0;
+        std::memcpy(data, "LEFTOVERS", 9);
+        area.Length = 9;
+        return code;
+    };
+    const struct
+    {
+        int code;
+        bool copied;
+    } answers[] = {{0, true}, {5, true}, {6, true}, {2, false}, {4, false}, {7, false},
+                   {8, false}, {10, false}, {1, false}, {9, false}, {24, false}};
+    for (const auto& answer : answers) {
+        code = answer.code;
+        for (const std::uint16_t function : {5, 8, 13}) {
+            HllCall copy(function, "", function == 13 ? 103 : 9, 1);
+            EXPECT_EQ(Call(copy), answer.code) << function;
+            EXPECT_EQ(copy.Text(9) == "LEFTOVERS", answer.copied)
+                << "function " << function << ", answer " << answer.code;
+            if (!answer.copied) {
+                EXPECT_EQ(copy.data[0], 0xEE) << "function " << function << ", answer " << answer.code;
+            }
+        }
+    }
+    EXPECT_TRUE(cleared);
+}
+
+// The connection is the session's: a record freed by the emulator (the session closed), even one
+// taken again since, no longer answers the thread's calls; an owner that no longer runs owns
+// nothing.
+TEST_F(PanelbridgeTestBed, AConnectionEndsWithItsSessionAndADeadOwnerOwnsNothing)
+{
+    StartWithConnectedSession();
+    emulator.Record('A').OwnerThreadId = 0;
+    emulator.requests.clear();
+    EXPECT_EQ(Call(3, "X"), 1);
+    EXPECT_EQ(Call(7), 1);
+    EXPECT_EQ(Call(2), 1);
+    EXPECT_TRUE(emulator.requests.empty());
+
+    // No thread runs under id 0x7FFFFFF0 (beyond the kernel's largest).
+    emulator.Record('A').OwnerThreadId = 0x7FFFFFF0;
+    emulator.Record('A').InterceptFlags = hllshared::kInterceptActive;
+    EXPECT_EQ(Call(1, "A"), 0);
+    EXPECT_EQ(emulator.Record('A').OwnerThreadId, caller->ThreadId());
+    EXPECT_EQ(CountRequests(53), 1);
+    EXPECT_EQ(CountRequests(12), 1);
+}
+
 TEST_F(PanelbridgeTestBed, CopiesTakeNoMoreThanTheAreaHolds)
 {
     StartWithConnectedSession();

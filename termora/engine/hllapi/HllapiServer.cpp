@@ -125,6 +125,11 @@ void HllapiServer::Register()
     if (!view.IsValid())
         return;
     if (HllSessionRecord* record = view.Record(index)) {
+        // Unless a session of this window shares it, the record is free, or stale from a
+        // Termora that ended without freeing it: the new session starts with nothing of the old
+        // one's, no client's connection in particular.
+        if (record->FrameWindow != access->FrameWindowHandle())
+            std::memset(static_cast<void*>(record), 0, sizeof(HllSessionRecord));
         record->FrameWindow = access->FrameWindowHandle();
         m_index = index;
     }

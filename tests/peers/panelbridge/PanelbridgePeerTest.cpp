@@ -7,6 +7,8 @@
 #include "panelbridge/tests/PanelbridgeLibrary.h"
 
 #include "common/hllapi/HllSharedArea.h"
+#include "termora/engine/hllapi/HllSharedMemoryAccess.h"
+#include "termora/model/CTermoraPersistentData.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "platform/RobustMutex.h"
@@ -39,8 +41,11 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 using HostIds = CTermoraHostDialog::Control;
 using EditSessionIds = CTermoraEditSessionDialog::Control;
@@ -83,22 +88,51 @@ protected:
 
     QString root(const char* name) const { return m_termora.root(name); }
 
-    // Termora with the stored profile "LOGO": a 3278 session on the port, with the short name A
-    // or, told so, none.
-    void StartTermora(unsigned port, bool withShortName = true)
+    // A stored profile: a 3278 session on the port, with the short name or, for a blank, none.
+    void WriteProfile(const QString& name, unsigned port, QChar shortName)
     {
         const QByteArray profile = QStringLiteral("[Session Profile]\n"
-                                                  "Name=LOGO\n"
-                                                  "Host=127.0.0.1,%1\n"
+                                                  "Name=%1\n"
+                                                  "Host=127.0.0.1,%2\n"
                                                   "TerminalType=3278,24,80,IBM-3278-2-E,24,80\n"
-                                                  "%2")
+                                                  "%3")
+                                       .arg(name)
                                        .arg(port)
-                                       .arg(withShortName ? QStringLiteral("PanelbridgeId=A,LOGO\n")
-                                                          : QString())
+                                       .arg(shortName != u' '
+                                                ? QStringLiteral("PanelbridgeId=%1,%2\n").arg(shortName).arg(name)
+                                                : QString())
                                        .toLatin1();
-        ASSERT_TRUE(testfiles::writeBytes(root("data/Orvane/Termora") + QStringLiteral("/logo.tsp"),
-                                          profile));
+        ASSERT_TRUE(testfiles::writeBytes(
+            root("data/Orvane/Termora") + u'/' + name.toLower() + QStringLiteral(".tsp"), profile));
+    }
+
+    // Termora with the stored profile "LOGO": a 3278 session on the port, with the short name A
+    // or, told so, none. The profile "LOGOB" (short name B, same port) is stored beside it.
+    void StartTermora(unsigned port, bool withShortName = true)
+    {
+        ASSERT_NO_FATAL_FAILURE(WriteProfile(QStringLiteral("LOGO"), port, withShortName ? u'A' : u' '));
+        ASSERT_NO_FATAL_FAILURE(WriteProfile(QStringLiteral("LOGOB"), port, u'B'));
         ASSERT_NO_FATAL_FAILURE(m_termora.Start({QStringLiteral("LOGO")}));
+    }
+
+    // Opens the stored profile as one more session and waits for the logo on its screen.
+    CTermoraSession* OpenWithLogo(const QString& name)
+    {
+        CTermoraSession* session = m_termora.frame->OpenSession(
+            -1, m_termora.app->GetPersistentData()->FindSessionProfile(name));
+        EXPECT_NE(session, nullptr) << "session " << name.toStdString() << " did not open";
+        if (session
+            && !platform::pumpUntil([&] { return ScreenTextOf(session).find("LINE TWO") != std::string::npos; },
+                                    kHostWaitMs))
+            ADD_FAILURE() << "no logo on " << name.toStdString() << ":\n" << ScreenTextOf(session);
+        return session;
+    }
+
+    // The session record of a short name, as the client library sees it.
+    const hllshared::HllSessionRecord* Record(char letter) const
+    {
+        HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
+        return access ? access->GetHllapiSharedMemory().RecordForLetter(letter) : nullptr;
     }
 
     // Termora on the Hercules console, the logo on its screen.
@@ -115,9 +149,9 @@ protected:
         return m_termora.frame ? m_termora.frame->GetActiveSession() : nullptr;
     }
 
-    std::string ScreenText() const
+    std::string ScreenText() const { return ScreenTextOf(Session()); }
+    static std::string ScreenTextOf(const CTermoraSession* session)
     {
-        const CTermoraSession* session = Session();
         if (!session)
             return {};
         QString text;
@@ -178,7 +212,134 @@ int ConnectFromAnotherProcess(char letter)
     return answer.hasMatch() ? answer.captured(1).toInt() : -1;
 }
 
+constexpr const char* kScriptedClientVariable = "PANELBRIDGE_PEER_SCRIPTED_CLIENT";
+
+// A customer program of its own that makes the calls the test hands it, one at a time, on its
+// one thread: this test program again, in the scripted client role. Termora answers on the
+// test's thread while a call runs.
+class ScriptedClient
+{
+public:
+    struct Answer
+    {
+        int code = -1;
+        unsigned length = 0;
+        // The first bytes of the data string after the call; before it they are all 0xEE.
+        QByteArray data;
+    };
+
+    ~ScriptedClient()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!platform::pumpUntil([&] { return m_process.state() == QProcess::NotRunning; },
+                                     kHostWaitMs))
+                m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Starts the program; false when it did not come up. Its thread id is known then.
+    bool Start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kScriptedClientVariable), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=PanelbridgePeerClient.MakesTheCallsItReads")});
+        const QByteArray line = ReadAnswerLine("thread=");
+        m_threadId = line.mid(7).trimmed().toUInt();
+        return m_threadId != 0;
+    }
+
+    std::uint32_t ThreadId() const { return m_threadId; }
+
+    Answer Call(std::uint16_t function, const std::string& text = {}, int length = -1,
+                std::uint16_t position = 0)
+    {
+        const QByteArray hex = QByteArray::fromStdString(text).toHex();
+        m_process.write(QStringLiteral("%1 %2 %3 %4\n")
+                            .arg(function)
+                            .arg(length)
+                            .arg(position)
+                            .arg(hex.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(hex))
+                            .toLatin1());
+        Answer answer;
+        const QByteArray line = ReadAnswerLine("rc=");
+        static const QRegularExpression form(QStringLiteral("^rc=(\\d+) length=(\\d+) data=([0-9a-f]*)"));
+        const QRegularExpressionMatch match = form.match(QString::fromLatin1(line));
+        EXPECT_TRUE(match.hasMatch()) << "call " << function << ": " << line.toStdString()
+                                      << m_seen.toStdString();
+        if (match.hasMatch()) {
+            answer.code = match.captured(1).toInt();
+            answer.length = match.captured(2).toUInt();
+            answer.data = QByteArray::fromHex(match.captured(3).toLatin1());
+        }
+        return answer;
+    }
+
+    // SIGKILL: the program ends without a chance to leave anything in order.
+    void Kill()
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        EXPECT_TRUE(platform::pumpUntil([&] { return m_process.state() == QProcess::NotRunning; },
+                                        kHostWaitMs));
+    }
+
+private:
+    // The next line of the program that begins with the prefix; empty when none came.
+    QByteArray ReadAnswerLine(const char* prefix)
+    {
+        for (;;) {
+            if (!platform::pumpUntil([&] {
+                    return m_process.canReadLine() || m_process.state() == QProcess::NotRunning;
+                },
+                                     kHostWaitMs)
+                || !m_process.canReadLine())
+                return {};
+            const QByteArray line = m_process.readLine();
+            if (line.startsWith(prefix))
+                return line;
+            m_seen += line;
+        }
+    }
+
+    QProcess m_process;
+    std::uint32_t m_threadId = 0;
+    QByteArray m_seen;
+};
+
 } // namespace
+
+// The scripted client role of ScriptedClient: each line read ("function length position hex",
+// length -1 for the text's own, "-" for no text) is one call on this thread; each answer is one
+// line. Run on its own it has nothing to do.
+TEST(PanelbridgePeerClient, MakesTheCallsItReads)
+{
+    if (!std::getenv(kScriptedClientVariable))
+        GTEST_SKIP() << "a customer program that other tests run in a process of its own";
+    PanelbridgeLibrary library(PANELBRIDGE_LIBRARY);
+    ASSERT_TRUE(library.IsLoaded()) << library.error;
+    std::printf("thread=%u\n", unsigned(::gettid()));
+    std::fflush(stdout);
+    char line[8192];
+    while (std::fgets(line, sizeof line, stdin)) {
+        unsigned function = 0;
+        int length = 0;
+        unsigned position = 0;
+        char hex[8000] = {};
+        if (std::sscanf(line, "%u %d %u %7999s", &function, &length, &position, hex) != 4)
+            break;
+        const QByteArray text = std::strcmp(hex, "-") == 0 ? QByteArray() : QByteArray::fromHex(hex);
+        HllCall call(static_cast<std::uint16_t>(function), text.toStdString(), length,
+                     static_cast<std::uint16_t>(position));
+        library.winHllapi(&call.function, call.data.data(), &call.length, &call.returnCode);
+        std::printf("rc=%u length=%u data=%s\n", unsigned(call.returnCode), unsigned(call.length),
+                    QByteArray(reinterpret_cast<const char*>(call.data.data()), 32).toHex().constData());
+        std::fflush(stdout);
+    }
+}
 
 // The client role of ConnectFromAnotherProcess. Run on its own it has nothing to do.
 TEST(PanelbridgePeerClient, ConnectsToTheSessionItIsGiven)
@@ -469,4 +630,160 @@ TEST_F(PanelbridgePeerTest, SendFileAndReceiveFileRunTransfersToTheirEnd)
     EXPECT_EQ(file.readAll(), script.download);
     // A file that is not there: 302, and no transfer.
     EXPECT_EQ(Call(90, (folder + QStringLiteral("/none.txt A:X")).toStdString()), 302);
+}
+
+// Termora on the logo and two customer programs of their own, the first connected to session A.
+class PanelbridgeTwoClientsTest : public PanelbridgePeerTest
+{
+protected:
+    void StartWithTwoClients(ScriptedClient& first, ScriptedClient& second)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWithLogo());
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(second.Start());
+        ASSERT_EQ(first.Call(1, "A").code, 0) << Described();
+    }
+};
+
+// One program's refused Copy String to Field leaves its text in the shared area; another
+// program's failing copy on another session gets none of it: its data string stays as it was.
+TEST_F(PanelbridgeTwoClientsTest, AFailedCopyCarriesNoOtherProgramsData)
+{
+    ScriptedClient typist;
+    ScriptedClient reader;
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoClients(typist, reader));
+    ASSERT_NE(OpenWithLogo(QStringLiteral("LOGOB")), nullptr);
+    ASSERT_EQ(reader.Call(1, "B").code, 0);
+
+    const QByteArray untouched(32, char(0xEE));
+    struct Case
+    {
+        const char* what;
+        std::uint16_t function;
+        int length;
+        std::uint16_t position;
+        int code;
+    };
+    const Case failing[] = {
+        {"copy to string at position 0", 8, 10, 0, 7},
+        {"copy to string past the screen", 8, 10, 1921, 7},
+    };
+    for (const Case& c : failing) {
+        // The logo's field is protected: the text is refused, and stays in the shared area.
+        EXPECT_EQ(typist.Call(33, "S3cretPw!", -1, 1).code, 5) << c.what;
+        const ScriptedClient::Answer answer = reader.Call(c.function, {}, c.length, c.position);
+        EXPECT_EQ(answer.code, c.code) << c.what;
+        EXPECT_EQ(answer.data, untouched) << c.what << ": " << answer.data.toStdString();
+    }
+
+    // A copy that succeeds gives the reader its own session's text.
+    EXPECT_EQ(typist.Call(33, "S3cretPw!", -1, 1).code, 5);
+    const ScriptedClient::Answer copied = reader.Call(8, {}, 8, 82);
+    EXPECT_EQ(copied.code, 0);
+    EXPECT_EQ(copied.data.left(8), QByteArray("LINE TWO"));
+    EXPECT_EQ(copied.data.mid(8), QByteArray(24, char(0xEE)));
+}
+
+// A program killed while it is connected (SIGKILL: no detach work runs) leaves its session to
+// the next program that connects, with its keystroke intercept ended.
+TEST_F(PanelbridgeTwoClientsTest, AClientKilledWhileConnectedLeavesItsSessionFree)
+{
+    ScriptedClient killed;
+    ScriptedClient next;
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoClients(killed, next));
+    ASSERT_EQ(killed.Call(50, "AL").code, 0);
+    ASSERT_EQ(killed.Call(11).code, 0);
+    EXPECT_EQ(next.Call(1, "A").code, 11);
+
+    killed.Kill();
+    EXPECT_EQ(next.Call(1, "A").code, 0) << Described();
+    ASSERT_NE(Record('A'), nullptr);
+    EXPECT_EQ(Record('A')->OwnerThreadId, next.ThreadId());
+    // The killed program's intercept was ended: the next one starts its own.
+    EXPECT_EQ(next.Call(50, "AL").code, 0);
+    EXPECT_EQ(next.Call(53, "A").code, 0);
+    EXPECT_EQ(next.Call(7).code, 0);
+}
+
+// A program's connection ends with the session it connected to: after the user closed it, and
+// after the user opened it again under the same letter, the program's calls answer 1 until it
+// connects again; another program connects to the new session meanwhile.
+TEST_F(PanelbridgeTwoClientsTest, AConnectionEndsWithItsSession)
+{
+    ScriptedClient old;
+    ScriptedClient other;
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoClients(old, other));
+    EXPECT_EQ(old.Call(40, {}, 0, 83).code, 0);
+
+    m_termora.frame->CloseSession(Session());
+    ASSERT_TRUE(platform::pumpUntil([&] { return Record('A') && Record('A')->FrameWindow == 0; },
+                                    kHostWaitMs));
+    EXPECT_EQ(old.Call(7).code, 1);
+
+    ASSERT_NE(OpenWithLogo(QStringLiteral("LOGO")), nullptr);
+    ASSERT_NE(Record('A'), nullptr);
+    EXPECT_NE(Record('A')->FrameWindow, 0u);
+    const struct
+    {
+        const char* what;
+        std::uint16_t function;
+        std::string text;
+        int length;
+        std::uint16_t position;
+    } calls[] = {
+        {"send key", 3, "abc", -1, 0},
+        {"copy presentation space", 5, {}, 0, 0},
+        {"copy to string", 8, {}, 8, 81},
+        {"query cursor location", 7, {}, 0, 0},
+        {"set cursor", 40, {}, 0, 83},
+        {"reserve", 11, {}, 0, 0},
+        {"wait", 4, {}, 0, 0},
+        {"query session status of the connected session", 22, " ", 18, 0},
+    };
+    for (const auto& call : calls) {
+        const ScriptedClient::Answer answer = old.Call(call.function, call.text, call.length, call.position);
+        EXPECT_EQ(answer.code, 1) << call.what;
+    }
+    EXPECT_EQ(Record('A')->OwnerThreadId, 0u);
+    EXPECT_EQ(ScreenText().find("abc"), std::string::npos);
+
+    ASSERT_EQ(other.Call(1, "A").code, 0);
+    // The old program's disconnect touches the other's connection no more than its other calls.
+    EXPECT_EQ(old.Call(2).code, 1);
+    EXPECT_EQ(Record('A')->OwnerThreadId, other.ThreadId());
+    EXPECT_EQ(old.Call(1, "A").code, 11);
+    EXPECT_EQ(other.Call(2).code, 0);
+
+    // Connected again, it works on the new session.
+    ASSERT_EQ(old.Call(1, "A").code, 0);
+    EXPECT_EQ(Record('A')->OwnerThreadId, old.ThreadId());
+    const ScriptedClient::Answer copied = old.Call(8, {}, 8, 82);
+    EXPECT_EQ(copied.code, 0);
+    EXPECT_EQ(copied.data.left(8), QByteArray("LINE TWO"));
+}
+
+// The C example of the Panelbridge guide, built from C against the header, prints the screen.
+TEST_F(PanelbridgePeerTest, TheCExamplePrintsTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithLogo());
+    const auto run = [](const QString& letter, QByteArray& output) {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(PANELBRIDGE_SHOW_SCREEN), {letter});
+        if (!program.waitForStarted()
+            || !platform::pumpUntil([&] { return program.state() == QProcess::NotRunning; },
+                                    kHostWaitMs))
+            return -1;
+        output = program.readAll();
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    };
+    QByteArray output;
+    EXPECT_EQ(run(QStringLiteral("A"), output), 0) << output.toStdString();
+    const QList<QByteArray> rows = output.split('\n');
+    ASSERT_GE(rows.size(), 24) << output.toStdString();
+    EXPECT_TRUE(rows[0].contains("TEST 3270 PEER")) << output.toStdString();
+    EXPECT_TRUE(rows[1].contains("LINE TWO")) << output.toStdString();
+    EXPECT_EQ(rows[0].size(), 80);
+    // No session Z: the return code of Connect Presentation Space is the exit status.
+    EXPECT_EQ(run(QStringLiteral("Z"), output), 1) << output.toStdString();
 }

@@ -134,6 +134,32 @@ TEST_F(HllapiServerTest, TheClosingSessionFreesItsRecord)
     EXPECT_EQ(server.HandleRequest(1), 9);
 }
 
+// A record left by a Termora that ended without freeing it: the session that takes the letter
+// starts with none of it, no client's connection in particular. A session of this window that
+// shares the letter keeps what the record holds.
+TEST_F(HllapiServerTest, ANewSessionTakesAStaleRecordWithoutItsOwners)
+{
+    session.Close();
+    hllshared::HllSessionRecord& record = area.Record('A');
+    record.FrameWindow = 777;
+    record.OwnerThreadId = 1234;
+    record.WindowServicesThreadId = 1235;
+    record.InterceptFlags = hllshared::kInterceptActive;
+    RecordingAutomation next;
+    HllapiServer nextServer {next};
+    nextServer.Register();
+    EXPECT_EQ(record.FrameWindow, 4242u);
+    EXPECT_EQ(record.OwnerThreadId, 0u);
+    EXPECT_EQ(record.WindowServicesThreadId, 0u);
+    EXPECT_EQ(record.InterceptFlags, 0);
+
+    record.OwnerThreadId = 1234;
+    RecordingAutomation twin;
+    HllapiServer twinServer {twin};
+    twinServer.Register();
+    EXPECT_EQ(record.OwnerThreadId, 1234u);
+}
+
 TEST_F(HllapiServerTest, CopyOiaShowsTheFamilysKeyboardStatus)
 {
     session.keyboard = {true, KeyboardLockReason::ProgramCheck, 27, false};
