@@ -1,6 +1,6 @@
 // The control-file parser of the print jobs. A model of the file says whether it makes a job and
 // with how many data-file lines; the job must agree, name only data files of its spool folder,
-// and print each data-file line once.
+// print each data-file line once, and give as the files it names those of its print and U lines.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -40,6 +40,8 @@ struct Model
 {
     bool loads = true;
     int dataLines = 0;
+    // The data files its print and U lines name, each once, in order.
+    QStringList named;
 };
 
 Model model(const QByteArray& file)
@@ -55,15 +57,18 @@ Model model(const QByteArray& file)
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.size() > lpd::kMaxLineLength)
-            return {false, 0};
+            return {false, 0, {}};
         if (line.isEmpty())
             continue;
         const char letter = line[0];
-        if (letter != 'f' && letter != 'l' && letter != 'o' && letter != 'p' && letter != 'r'
-            && letter != 'v')
+        const QString name = lpd::FromWire(line.mid(1));
+        const bool prints = letter == 'f' || letter == 'l' || letter == 'o' || letter == 'p'
+                            || letter == 'r' || letter == 'v';
+        if ((prints || letter == 'U') && !result.named.contains(name))
+            result.named.append(name);
+        if (!prints)
             continue;
         ++result.dataLines;
-        const QString name = lpd::FromWire(line.mid(1));
         if (name == previous)
             continue;
         previous = name;
@@ -72,7 +77,7 @@ Model model(const QByteArray& file)
         for (const char* dataFile : kDataFiles)
             known = known || name == QLatin1String(dataFile);
         if (!known)
-            return {false, 0};
+            return {false, 0, {}};
     }
     result.loads = entries > 0;
     return result;
@@ -96,8 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!loaded)
         return 0;
 
+    // The files the job names are the ones it may claim: every file it prints is among them.
+    const QStringList named = job.NamedDataFiles();
+    FUZZ_CHECK_MSG(named == expected.named, named.join(u'|'));
     int copies = 0;
     for (const DataFileEntry& entry : job.DataFiles()) {
+        FUZZ_CHECK_MSG(named.contains(entry.spoolName), entry.spoolName);
         FUZZ_CHECK_MSG(lpd::IsSafeSpoolName(entry.spoolName), entry.spoolName);
         FUZZ_CHECK_MSG(QFileInfo(queue->GetDataSpoolPath(entry.spoolName)).isFile(),
                        entry.spoolName);

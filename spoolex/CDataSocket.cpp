@@ -418,30 +418,48 @@ bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetyp
     ++cursor;
     --remaining;
     m_jobBytes += m_bytesWritten;
-    if (file && file == m_controlFile.get() && ControlFileNamesUnprintableType()) {
+    if (file && file == m_controlFile.get()) {
         // Refused now, while the client can still be told: never acknowledged and then left.
-        LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), LogText(m_queueName),
-                             LogText(m_controlName),
-                             LoadResourceString(IDS_REFUSED_UNPRINTABLE_TYPE)));
-        RefuseJob();
-        return false;
+        const QString refusal = ControlFileRefusal();
+        if (!refusal.isEmpty()) {
+            LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), LogText(m_queueName),
+                                 LogText(m_controlName), refusal));
+            RefuseJob();
+            return false;
+        }
     }
     SendAck();
     return true;
 }
 
-bool CDataSocket::ControlFileNamesUnprintableType() const
+QString CDataSocket::ControlFileRefusal() const
 {
     m_controlFile->flush();
     QFile control(m_controlPath);
     if (!control.open(QIODevice::ReadOnly))
-        return false;
-    static const QByteArray kUnprintable = "cdgnt";
-    for (const QByteArray& line : control.readAll().split('\n')) {
-        if (!line.isEmpty() && kUnprintable.contains(line[0]) && line.size() > 1)
-            return true;
+        return QString();
+    // A line over the limit is refused with the job at the hand-over.
+    const std::optional<QStringList> lines = CPrintJob::ReadControlLines(control);
+    if (!lines)
+        return QString();
+    static const QString kUnprintable = QStringLiteral("cdgnt");
+    for (const QString& line : *lines) {
+        if (line.size() > 1 && kUnprintable.contains(line[0]))
+            return LoadResourceString(IDS_REFUSED_UNPRINTABLE_TYPE);
     }
-    return false;
+    // A data file in the spool that this connection did not receive is another job's, or on its
+    // way to one: it never becomes this job's (a file of its name cannot be received any more).
+    // One not there yet may still come.
+    const QString prefix = CPrintJob::CollisionPrefixOf(m_controlName);
+    for (const QString& name : CPrintJob::NamedDataFiles(*lines, prefix)) {
+        const QString path = m_app->GetDataSpoolPath(m_queueName, name);
+        if (m_receivedDataPaths.contains(path) || !lpd::IsSafeSpoolName(name))
+            continue;
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            return FormatString(LoadResourceString(IDS_REFUSED_DATA_NOT_SENT), LogText(name));
+    }
+    return QString();
 }
 
 bool CDataSocket::WriteSpoolFile(QFile* file, const char* bytes, qsizetype length)
@@ -587,7 +605,8 @@ void CDataSocket::SettleWholeJob()
 const CPrintJob* CDataSocket::HandOverJob()
 {
     QString refusal;
-    if (const CPrintJob* job = m_app->AddJob(m_queueName, m_controlName, true, &refusal))
+    if (const CPrintJob* job =
+            m_app->AddJob(m_queueName, m_controlName, true, &refusal, &m_receivedDataPaths))
         return job;
     LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), LogText(m_queueName),
                          LogText(m_controlName), refusal));

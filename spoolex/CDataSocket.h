@@ -12,7 +12,8 @@
 // a log line, the job's files dropped). It reads at most kReadBlock bytes at a time and writes
 // them to the spool before it reads more, so what it holds stays that size however fast the
 // client sends and however slow the disk is. Nothing it received stays in the spool unless a
-// job that was received whole owns it. GUI thread only.
+// job that was received whole owns it. A job owns only data files received for it on this
+// connection, before or after its control file: one naming any other is refused. GUI thread only.
 
 #include "common/CMSocket.h"
 #include "spoolex/DeleteLater.h"
@@ -103,9 +104,10 @@ private:
     // A receive-file subcommand is refused: NAK, back to awaiting a daemon command; the job
     // being received is dropped (a job without one of its files is never queued).
     void RefuseFile(const QString& name);
-    // The received control file names a data file of a type this server does not print
-    // (c, d, g, n, t).
-    bool ControlFileNamesUnprintableType() const;
+    // Why the control file just received is refused at once; empty when it is not. It names a
+    // data file of a type this server does not print (c, d, g, n, t), or one in the spool that
+    // this connection did not receive (another job's).
+    QString ControlFileRefusal() const;
     void ProcessInput();
     void DropReceived();
     LineResult ReadCommandLine(const char*& cursor, qsizetype& remaining);
@@ -141,9 +143,10 @@ private:
     // over; a job not received whole, and data files that no handed-over job names, are dropped
     // with a log line that says which and why.
     void SettleJobAtEnd();
-    // Hands the received job to the application; a refusal is logged with its reason and the
-    // files stay where they are. ReleaseJob then lets the connection forget the files the job
-    // owns; data files it does not name stay the connection's.
+    // Hands the received job to the application; it may name only data files this connection
+    // received and no handed-over job owns. A refusal is logged with its reason and the files
+    // stay where they are. ReleaseJob then lets the connection forget the files the job owns;
+    // data files it does not name stay the connection's.
     const CPrintJob* HandOverJob();
     void ReleaseJob(const CPrintJob* job);
     // Hands the job over; a refused one is removed from the spool folder. Then ReleaseJob.

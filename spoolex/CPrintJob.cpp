@@ -61,7 +61,7 @@ QString fileNamePart(const QString& text)
 // One control-file line at a time, decoded; false at the end or for a line over the limit.
 enum class LineRead { Line, End, TooLong };
 
-LineRead readControlLine(QFile& file, QString& line)
+LineRead readControlLine(QIODevice& file, QString& line)
 {
     if (file.atEnd())
         return LineRead::End;
@@ -120,6 +120,43 @@ bool CPrintJob::IsDataFileLetter(QChar letter)
         || letter == u'v';
 }
 
+std::optional<QStringList> CPrintJob::ReadControlLines(QIODevice& file)
+{
+    QStringList lines;
+    QString line;
+    for (;;) {
+        const LineRead read = readControlLine(file, line);
+        if (read == LineRead::End)
+            return lines;
+        if (read == LineRead::TooLong)
+            return std::nullopt;
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+}
+
+QStringList CPrintJob::NamedDataFiles(const QStringList& controlLines,
+                                      const QString& collisionPrefix)
+{
+    QStringList names;
+    for (const QString& line : controlLines) {
+        if (!IsDataFileLetter(line[0]) && line[0] != u'U')
+            continue;
+        const QString spoolName = collisionPrefix + line.mid(1);
+        if (!names.contains(spoolName))
+            names.append(spoolName);
+    }
+    return names;
+}
+
+QString CPrintJob::CollisionPrefixOf(const QString& controlName)
+{
+    if (controlName.isEmpty() || !controlName[0].isDigit())
+        return QString();
+    QString rest = controlName;
+    return SplitAtChar(rest, u'.') + u'.';
+}
+
 bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
 {
     m_queue = queue;
@@ -137,31 +174,21 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
 
     m_controlFileName = name;
     m_controlName = name.left(name.size() - 4);
-    m_collisionPrefix.clear();
-    if (m_controlName[0].isDigit()) {
-        QString rest = m_controlName;
-        m_collisionPrefix = SplitAtChar(rest, u'.') + u'.';
-    }
+    m_collisionPrefix = CollisionPrefixOf(m_controlName);
     // The queue keys jobs by the low 16 bits only.
     m_jobNumber = lpd::JobNumberOfSpoolName(m_controlName);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(IDS_REFUSED_CONTROL_UNREADABLE, file.errorString());
-    m_controlLines.clear();
+    std::optional<QStringList> lines = ReadControlLines(file);
+    if (!lines)
+        return refuse(IDS_REFUSED_CONTROL_LINE);
+    m_controlLines = std::move(*lines);
     int entryCount = 0;
     // None before the first data-file line, so that line is always checked, even with no name.
     std::optional<QString> previousSpoolName;
-    QString line;
-    for (;;) {
-        const LineRead read = readControlLine(file, line);
-        if (read == LineRead::End)
-            break;
-        if (read == LineRead::TooLong)
-            return refuse(IDS_REFUSED_CONTROL_LINE);
-        if (line.isEmpty())
-            continue;
-        m_controlLines.append(line);
+    for (const QString& line : std::as_const(m_controlLines)) {
         const QChar letter = line[0];
         const QString value = line.mid(1);
         if (letter == u'C')

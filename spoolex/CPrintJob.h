@@ -9,10 +9,12 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CPrintQueue;
 class PrintQueueHost;
+class QIODevice;
 
 // One run of data-file lines of a control file.
 struct DataFileEntry
@@ -41,6 +43,19 @@ public:
     // LoadError() then says why.
     bool LoadControlFile(CPrintQueue* queue, const QString& name);
     const QString& LoadError() const { return m_loadError; }
+
+    // The lines of a control file as a job reads them: line ends removed, empty lines left out;
+    // none when a line is over the length limit.
+    static std::optional<QStringList> ReadControlLines(QIODevice& file);
+    // The spool names of the data files that control lines name, to print (IsDataFileLetter) or
+    // to remove after printing (U), each once, in order: the values with the collision prefix
+    // in front. Every one of them must be the job's own.
+    static QStringList NamedDataFiles(const QStringList& controlLines,
+                                      const QString& collisionPrefix);
+    QStringList NamedDataFiles() const { return NamedDataFiles(m_controlLines, m_collisionPrefix); }
+    // The collision count and its point that begin a control spool name ("1." of
+    // "1.cfA123host"); empty when the name begins with no digit.
+    static QString CollisionPrefixOf(const QString& controlName);
 
     // Builds the print request from the queue and the control lines and hands it to the
     // application; nothing while the job prints or the printer thread still holds its request.

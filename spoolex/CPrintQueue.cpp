@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <langinfo.h>
@@ -302,11 +303,29 @@ CPrintJob* CPrintQueue::EnterJob(std::unique_ptr<CPrintJob> job)
     return added;
 }
 
-CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal)
+CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal,
+                              const QStringList* sentDataPaths)
 {
     std::unique_ptr<CPrintJob> job = LoadJob(controlFileName, refusal);
     if (!job)
         return nullptr;
+    QString claim;
+    if (sentDataPaths) {
+        for (const QString& name : job->NamedDataFiles()) {
+            if (!sentDataPaths->contains(GetDataSpoolPath(name))) {
+                claim = FormatString(LoadResourceString(IDS_REFUSED_DATA_NOT_SENT),
+                                     lpd::EscapeForLog(name));
+                break;
+            }
+        }
+    }
+    if (claim.isEmpty())
+        claim = ClaimOnOwnedFile(*job);
+    if (!claim.isEmpty()) {
+        if (refusal)
+            *refusal = claim;
+        return nullptr;
+    }
     if (NumberTaken(*job)) {
         if (refusal)
             *refusal = FormatString(LoadResourceString(IDS_REFUSED_NUMBER_TAKEN), job->JobNumber());
@@ -314,6 +333,36 @@ CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal)
     }
     return EnterJob(std::move(job));
 }
+
+QString CPrintQueue::ClaimOnOwnedFile(const CPrintJob& job) const
+{
+    const QStringList named = job.NamedDataFiles();
+    for (const auto& [number, owner] : m_jobs) {
+        if (owner.get() == &job)
+            continue;
+        for (const DataFileEntry& entry : owner->DataFiles()) {
+            if (named.contains(entry.spoolName))
+                return FormatString(LoadResourceString(IDS_REFUSED_DATA_OF_JOB),
+                                    lpd::EscapeForLog(entry.spoolName), owner->JobNumber());
+        }
+    }
+    return QString();
+}
+
+namespace {
+
+// Whether every data file the job names carries the job's own number and host: "dfB123host" of
+// "cfA123host", as RFC 1179 names them.
+bool namesOnlyItsOwnFiles(const CPrintJob& job)
+{
+    const QString own = job.ControlName().mid(job.CollisionPrefix().size() + 3);
+    const QStringList named = job.NamedDataFiles();
+    return std::all_of(named.cbegin(), named.cend(), [&](const QString& name) {
+        return QStringView(name).mid(job.CollisionPrefix().size() + 3) == own;
+    });
+}
+
+} // namespace
 
 std::vector<CPrintJob*> CPrintQueue::LoadSpooledJobs(bool renumberTaken)
 {
@@ -324,11 +373,21 @@ std::vector<CPrintJob*> CPrintQueue::LoadSpooledJobs(bool renumberTaken)
     // The pattern ignores case: files copied from Windows may have upper-case extensions.
     const QStringList names = folder.entryList({QStringLiteral("*.cfa")}, QDir::Files, QDir::Name);
     const QStringList owned = OwnedSpoolFiles();
+    std::vector<std::unique_ptr<CPrintJob>> found;
     for (const QString& name : names) {
         if (owned.contains(name))
             continue;
-        std::unique_ptr<CPrintJob> job = LoadJob(name, nullptr);
-        if (!job)
+        if (std::unique_ptr<CPrintJob> job = LoadJob(name, nullptr))
+            found.push_back(std::move(job));
+    }
+    // A data file that two control files name is the job's whose name it carries; failing that,
+    // the first job's. The other job is not loaded.
+    std::stable_partition(found.begin(), found.end(),
+                          [](const std::unique_ptr<CPrintJob>& job) {
+                              return namesOnlyItsOwnFiles(*job);
+                          });
+    for (std::unique_ptr<CPrintJob>& job : found) {
+        if (!ClaimOnOwnedFile(*job).isEmpty())
             continue;
         if (NumberTaken(*job)) {
             if (!renumberTaken)
@@ -493,12 +552,21 @@ QStringList CPrintQueue::UnownedSpoolFiles()
     const QStringList files = spoolFilesIn(m_spoolFolder, {QStringLiteral("*.cfa"),
                                                           QStringLiteral("*.dfa"),
                                                           QStringLiteral("*.stp")});
-    // A whole job is the sender's, queued or not: its files are never taken for leftovers.
+    // A whole job is the sender's, queued or not: its files are never taken for leftovers. One
+    // that names a data file of a job of the queue is not: it goes, the other job's files stay.
     for (const QString& name : files) {
-        if (name.endsWith(QStringLiteral(".cfa"), Qt::CaseInsensitive) && !owned.contains(name)) {
-            if (const std::unique_ptr<CPrintJob> job = LoadJob(name, nullptr))
-                owned += job->SpoolFileNames();
+        if (!name.endsWith(QStringLiteral(".cfa"), Qt::CaseInsensitive) || owned.contains(name))
+            continue;
+        const std::unique_ptr<CPrintJob> job = LoadJob(name, nullptr);
+        if (!job)
+            continue;
+        const QString claim = ClaimOnOwnedFile(*job);
+        if (claim.isEmpty()) {
+            owned += job->SpoolFileNames();
+            continue;
         }
+        m_queueHost->LogQueueLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), m_name,
+                                               lpd::EscapeForLog(job->ControlName()), claim));
     }
     QStringList unowned;
     for (const QString& name : files) {

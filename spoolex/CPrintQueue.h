@@ -78,13 +78,18 @@ public:
     void Save();
     void CopySettings(const CPrintQueue& other);
 
-    // A job for the control spool file (name with ".cfa"); none when the file does not make a job
-    // or its number is taken; then refusal (when given) says why.
-    CPrintJob* AddJob(const QString& controlFileName, QString* refusal = nullptr);
+    // A job for the control spool file (name with ".cfa"); none when the file does not make a job,
+    // names a data file that a job of the queue owns, or (with sentDataPaths, the full paths of
+    // the data files its sender sent for it) one not sent with it, or when its number is taken;
+    // then refusal (when given) says why.
+    CPrintJob* AddJob(const QString& controlFileName, QString* refusal = nullptr,
+                      const QStringList* sentDataPaths = nullptr);
     // Every control spool file of the folder that no job of the queue owns becomes a held job;
-    // the jobs made are given. One whose number a job of the queue has is left alone, or with
-    // renumberTaken takes a free number: its files get that number's collision count, as a job
-    // received under a taken number does, and the host's log says so.
+    // the jobs made are given. One that names a data file another job owns is not loaded: a file
+    // two control files name is the job's whose name it carries (dfA123host of cfA123host), or
+    // else the first one's by name. One whose number a job of the queue has is left alone, or
+    // with renumberTaken takes a free number: its files get that number's collision count, as a
+    // job received under a taken number does, and the host's log says so.
     std::vector<CPrintJob*> LoadSpooledJobs(bool renumberTaken = false);
     // The first collision count from `from` on whose job number (number + 1000 x count) neither a
     // job of the queue nor a file of the spool folder has; kCollisionCounts when there is none.
@@ -134,7 +139,8 @@ public:
     // job of the queue owns them or not.
     std::set<int> SpooledJobNumbers() const;
     // The spool files of the folder (control and data files, stop markers) that no job of the
-    // queue owns and no whole job (a control file whose data files are all there) names.
+    // queue owns and no whole job (a control file whose data files are all there and no job of
+    // the queue owns) names. A control file naming a job's data file is said in the host's log.
     QStringList UnownedSpoolFiles();
     // The jobs by number (16-bit keys), in the map's order.
     const std::map<std::uint16_t, std::unique_ptr<CPrintJob>>& Jobs() const { return m_jobs; }
@@ -213,6 +219,9 @@ private:
     QString Section() const { return SectionOf(m_name); }
     // The job of a control spool file, not yet the queue's; none when the file makes no job.
     std::unique_ptr<CPrintJob> LoadJob(const QString& controlFileName, QString* refusal);
+    // The refusal of a job that names a data file another job of the queue owns; empty when it
+    // names none.
+    QString ClaimOnOwnedFile(const CPrintJob& job) const;
     // Whether a job of the queue has the job's number (as a 16-bit key).
     bool NumberTaken(const CPrintJob& job) const;
     // Makes the job the queue's, in the state the queue's options give new jobs.

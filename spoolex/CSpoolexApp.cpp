@@ -256,7 +256,7 @@ void CSpoolexApp::SaveQueueList()
 }
 
 CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlName, bool refresh,
-                               QString* refusal)
+                               QString* refusal, const QStringList* sentDataPaths)
 {
     CPrintQueue* queue = FindQueue(queueName);
     if (!queue) {
@@ -264,7 +264,7 @@ CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlN
             *refusal = LoadResourceString(IDS_REFUSED_NO_QUEUE);
         return nullptr;
     }
-    CPrintJob* job = queue->AddJob(controlName + QStringLiteral(".cfa"), refusal);
+    CPrintJob* job = queue->AddJob(controlName + QStringLiteral(".cfa"), refusal, sentDataPaths);
     if (!job)
         return nullptr;
     InsertJob(job);

@@ -83,9 +83,11 @@ public:
     void SaveQueueList();
 
     // Jobs. A received job is handed over with AddJob; its queue must exist (a name from a client
-    // never creates one). None when the job is refused; then refusal (when given) says why.
+    // never creates one). None when the job is refused; then refusal (when given) says why. A
+    // received job gives the full paths of the data files its connection received for it: it may
+    // name no other (CPrintQueue::AddJob).
     CPrintJob* AddJob(const QString& queueName, const QString& controlName, bool refresh,
-                      QString* refusal = nullptr);
+                      QString* refusal = nullptr, const QStringList* sentDataPaths = nullptr);
     void InsertJob(CPrintJob* job);
     const std::vector<CPrintJob*>& JobList() const { return m_jobList; }
     CPrintJob* FindJob(const QString& queueName, int number) const;

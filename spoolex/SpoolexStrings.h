@@ -137,4 +137,7 @@ inline constexpr std::uint16_t IDS_UNOWNED_SPOOL_FILE = 500;
 inline constexpr std::uint16_t IDS_JOB_RENUMBERED = 501;
 inline constexpr std::uint16_t IDS_RENUMBER_FAILED = 502;
 inline constexpr std::uint16_t IDS_NO_FREE_NUMBER = 503;
+// A control file naming a data file that is not its job's.
+inline constexpr std::uint16_t IDS_REFUSED_DATA_NOT_SENT = 504;
+inline constexpr std::uint16_t IDS_REFUSED_DATA_OF_JOB = 505;
 } // namespace spoolex_strings

@@ -27,7 +27,44 @@ protected:
     {
         return lp->Jobs().size() == 1 ? lp->Jobs().begin()->second.get() : nullptr;
     }
+
+    // Dave's job 555, listed, its request done with.
+    void spoolDavesJob()
+    {
+        SpoolTestBed::spool(lp, QStringLiteral("cfA555farhost"), kDavesControl,
+                            {{QStringLiteral("dfA555farhost"), kDavesData}});
+        CPrintJob* job = bed.app->AddJob(QStringLiteral("lp"), QStringLiteral("cfA555farhost"),
+                                         false);
+        ASSERT_NE(job, nullptr);
+        job->SetRequestPending(false);
+        bed.app->submitted.clear();
+    }
+    // The spool files as "name: bytes", by name.
+    QStringList spoolContents() const
+    {
+        QStringList contents;
+        for (const QString& name : spoolFiles())
+            contents.append(name + QStringLiteral(": ")
+                            + QString::fromLatin1(SpoolTestBed::read(spool(name))));
+        return contents;
+    }
+
+    static inline const QByteArray kDavesControl =
+        "Hfarhost\nPdave\nldfA555farhost\nUdfA555farhost\nNdave.txt\n";
+    static inline const QByteArray kDavesData = "dave's data\n";
 };
+
+// Mallory's control files, sent from this machine so that she may remove her own jobs.
+QByteArray mallorys(const QByteArray& dataLines)
+{
+    return "Hlocalhost\nPmallory\n" + dataLines + "Nmine.txt\n";
+}
+
+// A spool file as spoolContents() gives it.
+QString contents(const char* name, const QByteArray& bytes)
+{
+    return QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(bytes);
+}
 
 // The client closes the connection: a job received whole is queued with the files it names;
 // what no such job owns goes, with a log line that says which and why.
@@ -72,11 +109,11 @@ TEST_F(LpdSpoolingTest, ClientCloseLeavesOnlyTheFilesOfWholeJobs)
     }
 }
 
-// A data file the server refuses takes its job along: the job is not queued with a file of the
-// same name that was there already, and the log says why it went.
+// A data file the server refuses takes its job along: the job is not queued without it, a file
+// of the same name that was there already stays as it was, and the log says why the job went.
 TEST_F(LpdSpoolingTest, AJobWhoseDataFileWasRefusedIsNotQueued)
 {
-    const QByteArray control = controlFor("dfA002client");
+    const QByteArray control = controlFor("dfA001client");
     const struct
     {
         const char* name;
@@ -190,6 +227,132 @@ TEST_F(LpdSpoolingTest, EachReadIsInTheSpoolBeforeTheNext)
     client.close();
     EXPECT_TRUE(SpoolTestBed::read(path) == data);
     EXPECT_EQ(lp->Jobs().size(), 1u);
+}
+
+// A job's data files are the ones its connection brought for it. A control file naming a data
+// file of the spool that its connection did not bring (another job's, or that of a job the same
+// connection handed over before) is refused when it arrives: NAK in place of the ACK for the
+// file, the job dropped with a log line, the connection ended. The other job's files stay byte
+// for byte, and a removal of the refused job finds nothing to remove.
+TEST_F(LpdSpoolingTest, AControlFileNamingADataFileItDidNotBringIsRefused)
+{
+    const QStringList davesFiles{contents("cfA555farhost.cfa", kDavesControl),
+                                 contents("dfA555farhost.dfa", kDavesData)};
+    const QByteArray ownEarlierControl = mallorys("ldfA406evil\n");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QByteArray answer;
+        QByteArray removal;
+        QStringList spoolAfter;
+        QString logged;
+    } cases[] = {
+        {"another spooled job's data file",
+         "\x02lp\n" + fileSubcommand('\x02', "cfA405evil",
+                                     mallorys("ldfA555farhost\nUdfA555farhost\n")),
+         acks(2) + kNak, "\x05lp mallory 405\n", davesFiles,
+         "Queue lp: Control file cfA405evil rejected - data file dfA555farhost was not sent with "
+         "the job"},
+        {"the data file of a job the connection handed over before",
+         "\x02lp\n" + fileSubcommand('\x02', "cfA406evil", ownEarlierControl)
+             + fileSubcommand('\x03', "dfA406evil", "mallory's own\n")
+             + fileSubcommand('\x02', "cfA407evil", mallorys("ldfA406evil\nUdfA406evil\n")),
+         acks(6) + kNak, "\x05lp mallory 407\n",
+         {contents("cfA406evil.cfa", ownEarlierControl), davesFiles[0],
+          contents("dfA406evil.dfa", "mallory's own\n"), davesFiles[1]},
+         "Queue lp: Control file cfA407evil rejected - data file dfA406evil was not sent with "
+         "the job"},
+        {"a U line for another job's data file, the job's own data file sent first",
+         "\x02lp\n" + fileSubcommand('\x03', "dfA408evil", "mine\n")
+             + fileSubcommand('\x02', "cfA408evil", mallorys("ldfA408evil\nUdfA555farhost\n")),
+         acks(4) + kNak, "\x05lp mallory 408\n", davesFiles,
+         "Queue lp: Control file cfA408evil rejected - data file dfA555farhost was not sent with "
+         "the job"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(spoolDavesJob());
+        LpdTestClient client(server);
+        ASSERT_TRUE(client.send(c.bytes));
+        EXPECT_TRUE(client.waitForServerClose());
+        EXPECT_EQ(hex(client.received()), hex(c.answer));
+        EXPECT_TRUE(bed.logText().contains(c.logged)) << bed.logText().toStdString();
+        const QByteArray number = c.removal.right(4).left(3);
+        EXPECT_EQ(exchange({c.removal}), "Job number " + number + " not found\n");
+        EXPECT_EQ(spoolContents(), c.spoolAfter);
+        EXPECT_NE(lp->FindJob(555), nullptr);
+        emptyQueue();
+    }
+}
+
+// A control file naming a data file that was not in the spool when it came, and that its
+// connection never brings, is refused when its job would be handed over, even when a file of
+// that name has come by another way: the client is told by a NAK to its next control file, or
+// only the log says it when the client closes.
+TEST_F(LpdSpoolingTest, AJobNamingADataFileThatCameByAnotherWayIsNotHandedOver)
+{
+    const QByteArray job = "\x02lp\n" + fileSubcommand('\x02', "cfA410evil",
+                                                      mallorys("ldfA410evil\n"));
+    const struct
+    {
+        const char* name;
+        QByteArray after;
+        QByteArray answer;
+    } cases[] = {
+        {"the next control file is refused",
+         "\x02" + QByteArray::number(controlFor("dfA411client").size()) + " cfA411client\n",
+         acks(3) + kNak},
+        {"the client closes", QByteArray(), acks(3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LpdTestClient client(server);
+        ASSERT_TRUE(client.send(job));
+        // Another connection's data file of that name.
+        ASSERT_TRUE(SpoolTestBed::write(spool(QStringLiteral("dfA410evil.dfa")), "not hers"));
+        if (!c.after.isEmpty()) {
+            ASSERT_TRUE(client.send(c.after));
+        }
+        client.close();
+        EXPECT_EQ(hex(client.received()), hex(c.answer));
+        EXPECT_TRUE(lp->Jobs().empty());
+        EXPECT_EQ(spoolContents(), QStringList{"dfA410evil.dfa: not hers"});
+        EXPECT_TRUE(bed.logText().contains(
+            "Queue lp: Control file cfA410evil rejected - data file dfA410evil was not sent with "
+            "the job"))
+            << bed.logText().toStdString();
+        emptyQueue();
+    }
+}
+
+// What clients send goes on working: the CUPS lpd backend's order (the control file before its
+// data file) and rlpr's --send-data-first, with a data file named on several lines (l, U, N),
+// each copy printed.
+TEST_F(LpdSpoolingTest, JobsNamingTheirOwnDataFileOnSeveralLinesAreQueuedInEitherOrder)
+{
+    const QByteArray control =
+        "Hclient\nPbob\nldfA020client\nldfA020client\nUdfA020client\nNreport.txt\n";
+    const QByteArray controlFile = fileSubcommand('\x02', "cfA020client", control);
+    const QByteArray dataFile = fileSubcommand('\x03', "dfA020client", "two copies\n");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"control file first", "\x02lp\n" + controlFile + dataFile},
+        {"data file first", "\x02lp\n" + dataFile + controlFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hex(exchange({c.bytes})), hex(acks(5)));
+        const CPrintJob* job = onlyJob();
+        ASSERT_NE(job, nullptr);
+        const QString data = spool(QStringLiteral("dfA020client.dfa"));
+        EXPECT_EQ(job->Request().inputFiles, (QStringList{data, data}));
+        EXPECT_EQ(SpoolTestBed::read(data), "two copies\n");
+        emptyQueue();
+    }
 }
 
 } // namespace

@@ -36,6 +36,33 @@ QStringList jobsWithTheirData(const CPrintQueue* queue)
     return jobs;
 }
 
+// A queue "lp" whose spool holds the files when the program starts, and what it makes of them:
+// the jobs it lists, the files left and the log lines it writes once each.
+struct SpoolAtStart
+{
+    const char* name;
+    std::vector<std::pair<const char*, QByteArray>> files;
+    QStringList jobs;
+    QStringList filesAfter;
+    QStringList logged;
+};
+
+// Writes the case's files into the spool folder of queue "lp" of a new bed; the folder.
+QString spoolInto(SpoolTestBed& bed, const SpoolAtStart& c)
+{
+    const QString folder = bed.queue(QStringLiteral("lp"))->SpoolFolder();
+    for (const auto& [name, bytes] : c.files)
+        EXPECT_TRUE(SpoolTestBed::write(folder + QLatin1String(name), bytes)) << name;
+    return folder;
+}
+
+void expectLoggedOnce(SpoolTestBed& bed, const SpoolAtStart& c)
+{
+    for (const QString& line : c.logged)
+        EXPECT_EQ(bed.logText().count(line), 1) << line.toStdString() << "\n"
+                                                << bed.logText().toStdString();
+}
+
 TEST(SpooledJobFiles, RemovedJobTakesAnUpperCaseControlFileAlong)
 {
     SpoolTestBed bed;
@@ -99,14 +126,7 @@ TEST(SpooledJobFiles, FilesNoJobOwnsAreRemovedAtStart)
 // them as they are. A job stopped while printing keeps its mark.
 TEST(SpooledJobFiles, WholeJobsOfOneNumberAreAllListedAtStart)
 {
-    const struct
-    {
-        const char* name;
-        std::vector<std::pair<const char*, QByteArray>> files;
-        QStringList jobs;
-        QStringList filesAfter;
-        QString logged;
-    } cases[] = {
+    const SpoolAtStart cases[] = {
         {"from two hosts",
          {{"cfA001host.cfa", "Pbob\nldfA001host\n"}, {"dfA001host.dfa", "first"},
           {"cfA001other.cfa", "Pann\nldfA001other\n"}, {"dfA001other.dfa", "second"},
@@ -114,8 +134,8 @@ TEST(SpooledJobFiles, WholeJobsOfOneNumberAreAllListedAtStart)
          {"1: first", "1001: second"},
          {"1.cfA001other.cfa", "1.cfA001other.stp", "1.dfA001other.dfa", "cfA001host.cfa",
           "dfA001host.dfa"},
-         "Queue lp: Job cfA001other.cfa has number 1, which another job has - loaded as job "
-         "number 1001"},
+         {"Queue lp: Job cfA001other.cfa has number 1, which another job has - loaded as job "
+          "number 1001"}},
         // Renumbered on receipt both, a file of number 2001 already in the spool.
         {"both renumbered before",
          {{"1.cfA001a.cfa", "Pbob\nldfA001a\n"}, {"1.dfA001a.dfa", "first"},
@@ -124,15 +144,13 @@ TEST(SpooledJobFiles, WholeJobsOfOneNumberAreAllListedAtStart)
          {"1001: first", "2001: third", "3001: second"},
          {"1.cfA001a.cfa", "1.dfA001a.dfa", "2.cfA001c.cfa", "2.dfA001c.dfa", "3.cfA001b.cfa",
           "3.dfA001b.dfa"},
-         "Queue lp: Job 1.cfA001b.cfa has number 1001, which another job has - loaded as job "
-         "number 3001"},
+         {"Queue lp: Job 1.cfA001b.cfa has number 1001, which another job has - loaded as job "
+          "number 3001"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SpoolTestBed bed;
-        const QString folder = bed.queue(QStringLiteral("lp"))->SpoolFolder();
-        for (const auto& [name, bytes] : c.files)
-            ASSERT_TRUE(SpoolTestBed::write(folder + QLatin1String(name), bytes));
+        const QString folder = spoolInto(bed, c);
 
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(start);
@@ -142,7 +160,7 @@ TEST(SpooledJobFiles, WholeJobsOfOneNumberAreAllListedAtStart)
             EXPECT_EQ(jobsWithTheirData(queue), c.jobs);
             EXPECT_EQ(bed.app->JobList().size(), std::size_t(c.jobs.size()));
             EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), c.filesAfter);
-            EXPECT_EQ(bed.logText().count(c.logged), 1) << bed.logText().toStdString();
+            expectLoggedOnce(bed, c);
             EXPECT_FALSE(bed.logText().contains(QStringLiteral("removed")))
                 << bed.logText().toStdString();
         }
@@ -197,6 +215,53 @@ TEST(SpooledJobFiles, TwoQueuesOverOneFolderListBothJobsOfOneNumber)
     EXPECT_EQ(bed.logText().count(QStringLiteral("loaded as job number 1001")), 1)
         << bed.logText().toStdString();
     EXPECT_FALSE(bed.logText().contains(QStringLiteral("removed"))) << bed.logText().toStdString();
+}
+
+// A control file in the spool that names a data file another spooled job owns (left by an
+// older release that took such files) is not loaded at start: the file is the job's whose name
+// it carries, else the first job's by name. The refused control file goes with a log line that
+// says why; the other job's files stay as they are.
+TEST(SpooledJobFiles, AControlFileNamingAnotherJobsDataFileIsDroppedAtStart)
+{
+    const QByteArray davesControl = "Hfarhost\nPdave\nldfA555farhost\nUdfA555farhost\n";
+    const SpoolAtStart cases[] = {
+        {"a print line, its control file first by name",
+         {{"cfA405evil.cfa", "Pmallory\nldfA555farhost\n"}, {"cfA555farhost.cfa", davesControl},
+          {"dfA555farhost.dfa", "dave's data"}},
+         {"555: dave's data"},
+         {"cfA555farhost.cfa", "dfA555farhost.dfa"},
+         {"Queue lp: Control file cfA405evil rejected - data file dfA555farhost belongs to job "
+          "number 555",
+          "Queue lp: Spool file cfA405evil.cfa removed - no job owns it"}},
+        {"a U line",
+         {{"cfA405evil.cfa", "Pmallory\nldfA405evil\nUdfA555farhost\n"},
+          {"dfA405evil.dfa", "hers"}, {"cfA555farhost.cfa", davesControl},
+          {"dfA555farhost.dfa", "dave's data"}},
+         {"555: dave's data"},
+         {"cfA555farhost.cfa", "dfA555farhost.dfa"},
+         {"Queue lp: Control file cfA405evil rejected - data file dfA555farhost belongs to job "
+          "number 555",
+          "Queue lp: Spool file cfA405evil.cfa removed - no job owns it",
+          "Queue lp: Spool file dfA405evil.dfa removed - no job owns it"}},
+        {"a file whose name neither job carries",
+         {{"cfA100ann.cfa", "Pann\nldfA999zed\n"}, {"cfA200bob.cfa", "Pbob\nldfA999zed\n"},
+          {"dfA999zed.dfa", "shared"}},
+         {"100: shared"},
+         {"cfA100ann.cfa", "dfA999zed.dfa"},
+         {"Queue lp: Control file cfA200bob rejected - data file dfA999zed belongs to job number "
+          "100"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpoolTestBed bed;
+        const QString folder = spoolInto(bed, c);
+        startAgain(bed);
+        const CPrintQueue* queue = bed.app->FindQueue(QStringLiteral("lp"));
+        ASSERT_NE(queue, nullptr);
+        EXPECT_EQ(jobsWithTheirData(queue), c.jobs);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), c.filesAfter);
+        expectLoggedOnce(bed, c);
+    }
 }
 
 } // namespace

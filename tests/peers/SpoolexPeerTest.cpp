@@ -94,10 +94,15 @@ TEST_F(SpoolexPeerTest, RlprJobsLandWithTheirNamesAndBytes)
     {
         const char* name;
         QStringList options;
+        int copies;
     };
+    // Copies name the one data file on several lines (l, l, U, N), each of them printed.
     const Case cases[] = {
-        {"control file first", {}},
-        {"data file first", {QStringLiteral("--send-data-first")}},
+        {"control file first", {}, 1},
+        {"data file first", {QStringLiteral("--send-data-first")}, 1},
+        {"two copies, control file first", {QStringLiteral("--copies=2")}, 2},
+        {"two copies, data file first",
+         {QStringLiteral("--copies=2"), QStringLiteral("--send-data-first")}, 2},
     };
     CPrintQueue* queue = bed.diskQueue(QStringLiteral("rawq"), QStringLiteral("$USER-$SOURCE.out"),
                                        CPrintQueue::RawData | CPrintQueue::SuppressBanner);
@@ -115,7 +120,7 @@ TEST_F(SpoolexPeerTest, RlprJobsLandWithTheirNamesAndBytes)
         ASSERT_TRUE(bed.waitForFinished(sent, 30000));
         const QString expected = QStringLiteral("alice-") + source + QStringLiteral(".out");
         EXPECT_TRUE(bed.outputFiles().contains(expected)) << bed.outputFiles().join(u' ').toStdString();
-        EXPECT_EQ(bed.output(expected), kRawBytes);
+        EXPECT_EQ(bed.output(expected), kRawBytes.repeated(c.copies));
     }
     EXPECT_EQ(bed.status->printed, sent);
     EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
