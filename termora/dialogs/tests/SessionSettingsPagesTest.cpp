@@ -694,14 +694,38 @@ TEST_F(SessionSettingsPagesTest, PrinterChecksAndTexts)
          "Please enter a file name.",
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.PrintOptions & 0x208, 0x208u); }},
         {"an init string with a blank", kFamily3287,
-         [](QWidget& p) { type(p, PrinterIds::First, u"1B 45"_s); }, nullptr,
+         [](QWidget& p) {
+             click(p, PrinterIds::RawData);
+             type(p, PrinterIds::First, u"1B 45"_s);
+         },
+         nullptr,
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.PrintScreenHeader, u"1B 45"_s); }},
         {"an odd init string", kFamily3287,
-         [](QWidget& p) { type(p, PrinterIds::First, u"1B4"_s); },
+         [](QWidget& p) {
+             click(p, PrinterIds::RawData);
+             type(p, PrinterIds::First, u"1B4"_s);
+         },
          "Printer init. string does not contain a valid hex. string.", nullptr},
         {"a term string that is no hex", kFamily3287,
-         [](QWidget& p) { type(p, PrinterIds::Second, u"ZZ"_s); },
+         [](QWidget& p) {
+             click(p, PrinterIds::RawData);
+             type(p, PrinterIds::Second, u"ZZ"_s);
+         },
          "Printer term. string does not contain a valid hex. string.", nullptr},
+        // Without raw output the printer's strings are greyed out and unused: a display
+        // session's header, copied with its profile, is kept and not checked.
+        {"greyed-out strings are not checked", kFamily3287,
+         [](QWidget& p) {
+             EXPECT_FALSE(control<QWidget>(p, PrinterIds::First)->isEnabled());
+             EXPECT_FALSE(control<QWidget>(p, PrinterIds::Second)->isEnabled());
+             type(p, PrinterIds::First, u"Page &p"_s);
+             type(p, PrinterIds::Second, u"ZZ"_s);
+         },
+         nullptr,
+         [](const CTermoraSessionProfile& p) {
+             EXPECT_EQ(p.PrintScreenHeader, u"Page &p"_s);
+             EXPECT_EQ(p.PrintScreenFooter, u"ZZ"_s);
+         }},
         {"a display session's header is text", kFamily3279,
          [](QWidget& p) { type(p, PrinterIds::First, u"ZZ"_s); }, nullptr,
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.PrintScreenHeader, u"ZZ"_s); }},
