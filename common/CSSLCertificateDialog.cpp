@@ -247,6 +247,10 @@ void CSSLCertificateDialog::SetAcceptedBefore(const QByteArray& fingerprint)
 {
     if (fingerprint.isEmpty())
         return;
+    // Enter must not take a certificate that changed: Reject is the default button.
+    m_acceptButton->setDefault(false);
+    m_acceptButton->setAutoDefault(false);
+    m_rejectButton->setDefault(true);
     const QString notice = ChangedCertificateNotice(fingerprint, m_presentedFingerprint);
     const QString reason = m_verifyMessage->toPlainText();
     m_verifyMessage->setPlainText(reason.isEmpty() ? notice : notice + u'\n' + reason);

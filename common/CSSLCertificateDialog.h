@@ -67,8 +67,8 @@ public:
     // so, with the SHA-256 fingerprints of both (as "AB:CD:...").
     static QString ChangedCertificateNotice(const QByteArray& accepted, const QByteArray& presented);
     // The server's certificate is not the one whose SHA-256 fingerprint the user accepted for the
-    // host before: the verification message says so first, with both fingerprints. Nothing
-    // when the fingerprint is empty.
+    // host before: the verification message says so first, with both fingerprints, and Reject
+    // becomes the default button (Enter rejects). Nothing when the fingerprint is empty.
     void SetAcceptedBefore(const QByteArray& fingerprint);
 
     int CurrentIndex() const { return m_index; }

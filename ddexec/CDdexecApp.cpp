@@ -69,7 +69,9 @@ QString CDdexecApp::DescribeFailure(const DdexecCommand& command, std::uint32_t 
             return QStringLiteral("Termora has no session with the topic %1, or another "
                                   "program holds its conversation")
                 .arg(topic);
-        return QStringLiteral("Termora is not running for this user (no DDE server answered)");
+        // Termora's DDE endpoint lies in the user's runtime folder: another folder finds none.
+        return QStringLiteral("Termora is not running for this user (no DDE server answered; "
+                              "XDG_RUNTIME_DIR must be the one Termora runs with)");
     }
     case dde::DMLERR_NOTPROCESSED:
         switch (command.verb) {

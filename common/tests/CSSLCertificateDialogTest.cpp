@@ -9,7 +9,9 @@
 #include "platform/StringTable.h"
 #include "testsupport/DrawnTabOrder.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -240,6 +242,39 @@ TEST_F(CertificateDialogTest, AFailedVerificationShowsTheReasonAndAsks)
 
     button(dialog, DialogButtons::kCancelId)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// Return on the dialog as it opens: it takes a certificate asked about for the first time, and
+// rejects one that is not the certificate the user accepted for the host before.
+TEST_F(CertificateDialogTest, ReturnRejectsACertificateThatChanged)
+{
+    MemoryTlsPair pair(leaf, {middle.certificate});
+    ASSERT_TRUE(pair.connected());
+    SSL_set_verify_result(pair.client, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
+    const struct
+    {
+        QByteArray acceptedBefore;
+        QDialog::DialogCode answer;
+    } cases[] = {
+        {QByteArray(), QDialog::Accepted},
+        {QByteArray(32, '\x5a'), QDialog::Rejected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.acceptedBefore.size());
+        CSSLCertificateDialog dialog(pair.client, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
+        dialog.SetAcceptedBefore(c.acceptedBefore);
+        EXPECT_EQ(button(dialog, DialogButtons::kCancelId)->isDefault(),
+                  c.answer == QDialog::Rejected);
+        dialog.setResult(-1);
+        dialog.show();
+        dialog.activateWindow();
+        QApplication::processEvents();
+        QWidget* focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(focus, &press);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), c.answer);
+    }
 }
 
 // A certificate no trusted authority signed, for another host: the reason names both faults.

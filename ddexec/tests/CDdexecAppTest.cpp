@@ -236,7 +236,8 @@ TEST_F(DdexecRunTest, ResultsOfRefusedBusyAndSlowTransactions)
         // This server takes no SYSTEM conversation: as if no Termora ran.
         {"unknown topic", {"B", "execute", "x"}, dde::DDE_FACK, 0,
          dde::DMLERR_NO_CONV_ESTABLISHED,
-         "ddexec: Termora is not running for this user (no DDE server answered)\n"},
+         "ddexec: Termora is not running for this user (no DDE server answered; XDG_RUNTIME_DIR "
+         "must be the one Termora runs with)\n"},
         {"refused execute", {"A", "execute", "x"}, 0, 0, dde::DMLERR_NOTPROCESSED,
          "ddexec: Termora refused the command \"x\" on the topic \"A\" (unknown command or key "
          "name, or the session cannot do it now)\n"},

@@ -229,15 +229,25 @@ void CTermoraDisplayDialog::Load()
     m_loading = false;
 }
 
+bool CTermoraDisplayDialog::ChooseScreenFont(CTermoraSessionProfile& profile, int dotsPerInch,
+                                             QWidget* parent)
+{
+    QFontDialog dialog(parent);
+    // The dialog builds its list of faces from its options when it is given its font: a cell
+    // holds one character, so only fixed-pitch faces are offered.
+    dialog.setOption(QFontDialog::MonospacedFonts, true);
+    dialog.setCurrentFont(
+        FontOf(profile.ScreenFont, PointSize(profile.ScreenFont.height, dotsPerInch)));
+    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+        return false;
+    TakeFont(profile, dialog.currentFont(), dotsPerInch);
+    return true;
+}
+
 void CTermoraDisplayDialog::OnChangeFont()
 {
-    const int dpi = logicalDpiY();
-    QFontDialog dialog(FontOf(m_profile->ScreenFont, PointSize(m_profile->ScreenFont.height, dpi)),
-                       this);
-    dialog.setOption(QFontDialog::MonospacedFonts, true);
-    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+    if (!ChooseScreenFont(*m_profile, logicalDpiY(), this))
         return;
-    TakeFont(*m_profile, dialog.currentFont(), dpi);
     MarkModified();
     Load();
 }

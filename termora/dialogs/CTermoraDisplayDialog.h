@@ -57,6 +57,10 @@ public:
     // Takes a chosen font into the profile: face, height and weight, the point size as the first
     // number of ScreenFont, and "Scale font to fit terminal window" when the face is scalable.
     static void TakeFont(CTermoraSessionProfile& profile, const QFont& font, int dotsPerInch);
+    // The screen font dialog (the Display page's button, Setup > Screen Font...): fixed-pitch
+    // faces only, opened on the profile's font; OK takes the chosen font into the profile
+    // (TakeFont) and answers true.
+    static bool ChooseScreenFont(CTermoraSessionProfile& profile, int dotsPerInch, QWidget* parent);
 
 private:
     void Load();

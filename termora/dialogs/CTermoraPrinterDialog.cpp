@@ -281,9 +281,13 @@ void CTermoraPrinterDialog::UpdateRawDependence()
                               printopt::BlackAndWhite, printopt::AbortDialog,
                               printopt::NullLinesAsBlank})
         BoxFor(bit)->setEnabled(!raw && (bit != printopt::NullLinesAsBlank || m_printerSession));
-    const bool texts = !m_printerSession || raw;
-    m_first->setEnabled(texts);
-    m_second->setEnabled(texts);
+    m_first->setEnabled(TextLinesUsed());
+    m_second->setEnabled(TextLinesUsed());
+}
+
+bool CTermoraPrinterDialog::TextLinesUsed() const
+{
+    return !m_printerSession || (m_profile->PrintOptions & printopt::RawData) != 0;
 }
 
 void CTermoraPrinterDialog::UpdateSpoolDependence()
@@ -386,7 +390,10 @@ bool CTermoraPrinterDialog::OnPageStore()
     if ((p.PrintOptions & (printopt::ToDiskFile | printopt::NewFilePerJob))
         && m_file->text().trimmed().isEmpty())
         return Refuse(m_file, dialogtext::PrinterFileMissing);
-    if (m_printerSession) {
+    // A printer session sends its init and term strings with raw output only: greyed out, the
+    // lines are unused (a profile made from a display session's carries its header and footer)
+    // and not checked.
+    if (m_printerSession && TextLinesUsed()) {
         if (!validHex(m_first->text()))
             return Refuse(m_first, dialogtext::PrinterInitInvalid);
         if (!validHex(m_second->text()))

@@ -63,6 +63,9 @@ private:
     void LoadTrays();
     void ShowFileLine();
     void UpdateRawDependence();
+    // Whether the two text lines are in use: always for a display session (the print screen's
+    // header and footer), for a printer session only with raw output (its init and term strings).
+    bool TextLinesUsed() const;
     void UpdateSpoolDependence();
     void OnOptionBox(QCheckBox* box, std::uint32_t bit, bool inverted);
     void OnSelectPrinter(int index);

@@ -90,12 +90,17 @@ bool CTermoraSession::PrepareTls(TlsClientContext::VersionBound bound)
     } else {
         ERR_clear_error();
         QString failure;
-        SSL_CTX* context =
-            TlsClientContext::Create(choice, m_profile->CipherList,
-                                     m_profile->ClientCertificateFile,
-                                     m_profile->ClientCertificatePassword, failure, bound);
+        bool passPhraseRefused = false;
+        SSL_CTX* context = TlsClientContext::Create(
+            choice, m_profile->CipherList, m_profile->ClientCertificateFile,
+            m_profile->ClientCertificatePassword, failure, bound, &passPhraseRefused);
         if (!failure.isEmpty())
             TellUser(failure, platform::MB_ICONERROR);
+        if (passPhraseRefused) {
+            // That message says it all: the library's last word ("PEM lib") adds no second box.
+            ShowStatusMessage(failure);
+            return false;
+        }
         if (context) {
             // The peer's certificate is checked against the system's trusted certificates; what
             // fails the check is judged by connection/ServerCertificateCheck.

@@ -10,6 +10,8 @@ constexpr std::uint16_t SysreqKeyStringInvalid = 20417; // "3270 Sysreq key stri
 constexpr std::uint16_t CertificateFileError = 20363;  // "Error reading certificate file '%s', %s"
 constexpr std::uint16_t PrivateKeyFileError = 20364;   // "Error loading private key file '%s': %s."
 constexpr std::uint16_t PrivateKeyCheckFailed = 20365; // "Private key check failure, %s"
+// An encrypted key that its pass phrase does not open (the first number free after the SSH texts).
+constexpr std::uint16_t KeyPassPhraseNotAccepted = 20580; // "Error loading private key file ..."
 constexpr std::uint16_t ErrorOnSession = 20476;        // "Session %d (%s) %s"
 constexpr std::uint16_t TlsInitFailed = 20477;         // "SSL/TLS initialization failed: %s."
 constexpr std::uint16_t HandshakeFailure = 20479;      // "%s handshake failure: %s."

@@ -64,6 +64,8 @@ const platform::StringTableEntry kSessionStrings[] = {
             "closed."},
     // The SSH client's error 116
     {20579, "the password has expired and must be changed on the host"},
+    // A client certificate's encrypted key that the profile's pass phrase does not open
+    {20580, "Error loading private key file '%s': the key's pass phrase was not accepted."},
     // SSH client errors
     {20630, "invalid identification string"},
     {20631, "invalid version"},

@@ -1,6 +1,5 @@
 #include "termora/shell/ScreenFontCommands.h"
 
-#include "platform/ModalDialog.h"
 #include "termora/dialogs/CTermoraDisplayDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/presentation/ScreenPresentation.h"
@@ -9,7 +8,6 @@
 #include "termora/model/SessionProfileOptions.h"
 
 #include <QFontDatabase>
-#include <QFontDialog>
 
 #include <algorithm>
 
@@ -87,13 +85,8 @@ bool ScreenFontCommands::Choose(CTermoraSession& session, int dotsPerInch, QWidg
                                 const std::function<void()>& apply)
 {
     CTermoraSessionProfile& profile = session.Profile();
-    QFontDialog dialog(CTermoraDisplayDialog::FontOf(
-                           profile.ScreenFont, CTermoraDisplayDialog::PointSize(profile.ScreenFont.height, dotsPerInch)),
-                       parent);
-    dialog.setOption(QFontDialog::MonospacedFonts, true);
-    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+    if (!CTermoraDisplayDialog::ChooseScreenFont(profile, dotsPerInch, parent))
         return false;
-    CTermoraDisplayDialog::TakeFont(profile, dialog.currentFont(), dotsPerInch);
     profile.Modified = true;
     WithoutScaling(profile, apply);
     return true;

@@ -296,16 +296,14 @@ protected:
         EXPECT_EQ(demoFolders(), QStringList());
     }
 
-    // Ddexec run by bash as a user runs it in another shell, after the lines given; its exit
-    // code, and what it printed in `output`.
-    static int ddexecInAnotherShell(const QString& lines, const QString& arguments,
-                                    QByteArray& output)
+    // A command run by bash as a user runs it in another shell of the folder the demo was
+    // started in, after the lines given; its exit code, and what it printed in `output`.
+    static int runInAnotherShell(const QString& lines, const QString& command, QByteArray& output)
     {
         QProcess shell;
         shell.setStandardInputFile(QProcess::nullDevice());
         shell.start(PeerProcess::find(QStringLiteral("bash")),
-                    {QStringLiteral("-c"), lines + QStringLiteral("\n'") + QStringLiteral(DDEXEC_PROGRAM)
-                                               + QStringLiteral("' ") + arguments});
+                    {QStringLiteral("-c"), lines + u'\n' + command});
         if (!shell.waitForFinished(int(kDemoEndWaitMs)))
             return -1;
         output = shell.readAllStandardOutput() + shell.readAllStandardError();
@@ -347,16 +345,29 @@ TEST_F(DemoScriptTest, DdexecReachesTheDemoAfterThePrintedLine)
     const QRegularExpressionMatch line = exported.match(QString::fromLocal8Bit(m_banner));
     ASSERT_TRUE(line.hasMatch()) << m_banner.toStdString();
 
-    const QString screen = QStringLiteral("session#2 request /E '' PS");
+    // The example the demo prints runs as it stands: the build's Ddexec, named from here.
+    const QRegularExpression example(
+        QStringLiteral("^\\s*\\(then, in this folder, for example: (.+)\\)$"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch printed = example.match(QString::fromLocal8Bit(m_banner));
+    ASSERT_TRUE(printed.hasMatch()) << m_banner.toStdString();
+    const QString screen = printed.captured(1);
+    EXPECT_TRUE(screen.endsWith(QStringLiteral("ddexec/ddexec session#2 request /E \"\" PS")))
+        << screen.toStdString();
+    EXPECT_EQ(QFileInfo(screen.section(u' ', 0, 0)).canonicalFilePath(),
+              QFileInfo(QStringLiteral(DDEXEC_PROGRAM)).canonicalFilePath())
+        << screen.toStdString();
     QByteArray output;
-    EXPECT_EQ(ddexecInAnotherShell(QString(), screen, output), 10) << output.toStdString();
+    EXPECT_EQ(runInAnotherShell(QString(), screen, output), 10) << output.toStdString();
     EXPECT_TRUE(output.contains("Termora is not running for this user")) << output.toStdString();
+    EXPECT_TRUE(output.contains("XDG_RUNTIME_DIR must be the one Termora runs with"))
+        << output.toStdString();
 
     // The shell session's screen: its prompt (the paint may still be under way).
     int status = -1;
     platform::pumpUntil(
         [&] {
-            status = ddexecInAnotherShell(line.captured(1), screen, output);
+            status = runInAnotherShell(line.captured(1), screen, output);
             return status == 0 && output.contains("@demo:");
         },
         kDemoStartWaitMs);

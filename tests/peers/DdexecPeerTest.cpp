@@ -230,7 +230,8 @@ TEST_F(DdexecPeerTest, ExitCodesAndMessagesOfFailedRuns)
     } cases[] = {
         {"no server", {"SYSTEM", "request", "/E", "", "sessions"}, "empty-run",
          dde::DMLERR_NO_CONV_ESTABLISHED,
-         "ddexec: Termora is not running for this user (no DDE server answered)\n"},
+         "ddexec: Termora is not running for this user (no DDE server answered; XDG_RUNTIME_DIR "
+         "must be the one Termora runs with)\n"},
         {"unknown topic", {"NOSUCH", "execute", "Enter"}, nullptr,
          dde::DMLERR_NO_CONV_ESTABLISHED,
          "ddexec: Termora has no session with the topic \"NOSUCH\", or another program holds "

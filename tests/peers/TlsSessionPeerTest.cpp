@@ -426,7 +426,7 @@ TEST_F(TlsSessionPeerTest, ACertificateThatChecksOutIsShownWhenAskedFor)
 
 // A client certificate whose key is encrypted: the profile's pass phrase opens it and the server,
 // which insists on a client certificate it trusts, lets the session in. A wrong pass phrase stops
-// the connect before any socket exists.
+// the connect before any socket exists, and says so.
 TEST_F(TlsSessionPeerTest, AClientCertificateWithAnEncryptedKeyLogsIn)
 {
     MakeCertificate(QStringLiteral("IP:127.0.0.1"), true);
@@ -444,20 +444,21 @@ TEST_F(TlsSessionPeerTest, AClientCertificateWithAnEncryptedKeyLogsIn)
     ASSERT_TRUE(folder.write("client.pem", certificate.readAll() + key.readAll()));
 
     bed.profile->ClientCertificateFile = folder.path("client.pem");
-    bed.profile->ClientCertificatePassword = QStringLiteral("wrong");
     bed.profile->SSLOptions = kTls12;
-    {
+    // A wrong pass phrase, or none: one box, which says that the key's pass phrase was not
+    // accepted (and shows no pass phrase).
+    for (const QString& wrong : {QStringLiteral("wrong"), QString()}) {
+        SCOPED_TRACE(wrong.toStdString());
+        bed.profile->ClientCertificatePassword = wrong;
         testsupport::ScriptedMessageBoxes boxes{platform::IDOK, platform::IDOK};
         auto refused = bed.MakeSession();
         EXPECT_FALSE(refused->PrepareTls());
-        ASSERT_EQ(boxes.requests().size(), 2u);
-        EXPECT_TRUE(boxes.requests()[0].text.startsWith(
-            QStringLiteral("Error loading private key file '%1': ").arg(folder.path("client.pem"))))
-            << boxes.requests()[0].text.toStdString();
-        EXPECT_TRUE(boxes.requests()[1].text.startsWith(
-            QStringLiteral("SSL/TLS initialization failed: ")));
-        for (const auto& box : boxes.requests())
-            EXPECT_FALSE(box.text.contains(QLatin1String("wrong")));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text,
+                  QStringLiteral("Error loading private key file '%1': the key's pass phrase was "
+                                 "not accepted.")
+                      .arg(folder.path("client.pem")));
+        EXPECT_EQ(refused->StatusMessage(), boxes.requests()[0].text);
     }
 
     StartServer({"-Verify", "1", "-CAfile", folder.path("client-cert.pem")});

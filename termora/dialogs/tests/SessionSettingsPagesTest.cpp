@@ -23,6 +23,7 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/StoreStrings.h"
 #include "termora/model/TerminalFamilies.h"
+#include "testsupport/ListedFontFaces.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "termora/dialogs/tests/SettingsControls.h"
@@ -577,18 +578,47 @@ TEST_F(SessionSettingsPagesTest, TheFontDialogsOkWithoutAChangeKeepsTheFont)
     for (const char* family : {"DejaVu Sans Mono"}) {
         SCOPED_TRACE(family);
         ASSERT_TRUE(QFontDatabase::families().contains(QString::fromLatin1(family)));
-        ProfileFont font;
-        font.faceName = QString::fromLatin1(family);
-        font.height = -13;
-        font.weight = 400;
-        font.italic = 0;
-        QFontDialog dialog(CTermoraDisplayDialog::FontOf(font, 10));
-        dialog.setOption(QFontDialog::MonospacedFonts, true);
-        CTermoraDisplayDialog::TakeFont(*profile, dialog.currentFont(), 96);
+        profile->ScreenFont.faceName = QString::fromLatin1(family);
+        profile->ScreenFont.height = -13;
+        profile->ScreenFont.weight = 400;
+        profile->ScreenFont.italic = 0;
+        auto page = open<CTermoraDisplayDialog>();
+        platform::setModalDialogHandler([](QDialog&) { return int(QDialog::Accepted); });
+        click(*page, DisplayIds::ChangeFont);
+        platform::setModalDialogHandler(nullptr);
         EXPECT_EQ(profile->ScreenFont.faceName, QString::fromLatin1(family));
         EXPECT_EQ(profile->ScreenFont.italic, 0);
         EXPECT_EQ(profile->ScreenFont.weight, 400);
-        EXPECT_EQ(profile->ScreenFontHeight, 10);
+        EXPECT_EQ(profile->ScreenFontHeight,
+                  CTermoraDisplayDialog::PointSize(-13, page->logicalDpiY()));
+        EXPECT_TRUE(owner->modified);
+    }
+}
+
+// The Display page's font button offers fixed-pitch faces only, whatever the profile's font: the
+// machine's proportional faces are left out of the list.
+TEST_F(SessionSettingsPagesTest, TheFontButtonListsFixedPitchFacesOnly)
+{
+    const QString proportional = u"DejaVu Serif"_s;
+    ASSERT_TRUE(QFontDatabase::families().contains(proportional));
+    ASSERT_FALSE(QFontDatabase::isFixedPitch(proportional));
+    for (const QString& face : {u"DejaVu Sans Mono"_s, proportional}) {
+        SCOPED_TRACE(face.toStdString());
+        profile->ScreenFont.faceName = face;
+        auto page = open<CTermoraDisplayDialog>();
+        QStringList listed;
+        platform::setModalDialogHandler([&](QDialog& dialog) {
+            if (auto* fonts = dynamic_cast<QFontDialog*>(&dialog))
+                listed = testsupport::ListedFontFaces(*fonts);
+            return int(QDialog::Rejected);
+        });
+        click(*page, DisplayIds::ChangeFont);
+        platform::setModalDialogHandler(nullptr);
+        ASSERT_FALSE(listed.isEmpty());
+        for (const QString& listedFace : listed)
+            EXPECT_TRUE(QFontDatabase::isFixedPitch(listedFace)) << listedFace.toStdString();
+        EXPECT_FALSE(listed.contains(proportional));
+        EXPECT_FALSE(owner->modified);
     }
 }
 
@@ -664,14 +694,38 @@ TEST_F(SessionSettingsPagesTest, PrinterChecksAndTexts)
          "Please enter a file name.",
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.PrintOptions & 0x208, 0x208u); }},
         {"an init string with a blank", kFamily3287,
-         [](QWidget& p) { type(p, PrinterIds::First, u"1B 45"_s); }, nullptr,
+         [](QWidget& p) {
+             click(p, PrinterIds::RawData);
+             type(p, PrinterIds::First, u"1B 45"_s);
+         },
+         nullptr,
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.PrintScreenHeader, u"1B 45"_s); }},
         {"an odd init string", kFamily3287,
-         [](QWidget& p) { type(p, PrinterIds::First, u"1B4"_s); },
+         [](QWidget& p) {
+             click(p, PrinterIds::RawData);
+             type(p, PrinterIds::First, u"1B4"_s);
+         },
          "Printer init. string does not contain a valid hex. string.", nullptr},
         {"a term string that is no hex", kFamily3287,
-         [](QWidget& p) { type(p, PrinterIds::Second, u"ZZ"_s); },
+         [](QWidget& p) {
+             click(p, PrinterIds::RawData);
+             type(p, PrinterIds::Second, u"ZZ"_s);
+         },
          "Printer term. string does not contain a valid hex. string.", nullptr},
+        // Without raw output the printer's strings are greyed out and unused: a display
+        // session's header, copied with its profile, is kept and not checked.
+        {"greyed-out strings are not checked", kFamily3287,
+         [](QWidget& p) {
+             EXPECT_FALSE(control<QWidget>(p, PrinterIds::First)->isEnabled());
+             EXPECT_FALSE(control<QWidget>(p, PrinterIds::Second)->isEnabled());
+             type(p, PrinterIds::First, u"Page &p"_s);
+             type(p, PrinterIds::Second, u"ZZ"_s);
+         },
+         nullptr,
+         [](const CTermoraSessionProfile& p) {
+             EXPECT_EQ(p.PrintScreenHeader, u"Page &p"_s);
+             EXPECT_EQ(p.PrintScreenFooter, u"ZZ"_s);
+         }},
         {"a display session's header is text", kFamily3279,
          [](QWidget& p) { type(p, PrinterIds::First, u"ZZ"_s); }, nullptr,
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.PrintScreenHeader, u"ZZ"_s); }},

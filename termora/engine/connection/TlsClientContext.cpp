@@ -46,11 +46,21 @@ QString latestTlsError()
     return reason ? QString::fromUtf8(reason) : QString::number(ERR_GET_REASON(error));
 }
 
+// The pass phrase for one key load, and whether the library asked for it (the key is
+// encrypted).
+struct PassPhraseHolder
+{
+    QByteArray phrase;
+    bool asked = false;
+};
+
 int passPhraseCallback(char* buffer, int size, int, void* userData)
 {
     if (!userData)
         return 0;
-    return TlsClientContext::HandOutPassPhrase(*static_cast<QByteArray*>(userData), buffer, size);
+    auto& holder = *static_cast<PassPhraseHolder*>(userData);
+    holder.asked = true;
+    return TlsClientContext::HandOutPassPhrase(holder.phrase, buffer, size);
 }
 
 void wipe(QByteArray& bytes)
@@ -102,9 +112,12 @@ bool TlsClientContext::SetCiphers(SSL_CTX* context, const QString& cipherList)
 
 SSL_CTX* TlsClientContext::Create(std::uint32_t choice, const QString& cipherList,
                                   const QString& certificateFile, const QString& passPhrase,
-                                  QString& failure, VersionBound bound)
+                                  QString& failure, VersionBound bound,
+                                  bool* passPhraseRefused)
 {
     failure.clear();
+    if (passPhraseRefused)
+        *passPhraseRefused = false;
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
     ERR_clear_error();
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
@@ -135,14 +148,22 @@ SSL_CTX* TlsClientContext::Create(std::uint32_t choice, const QString& cipherLis
             return fail(context, failure, sessiontext::CertificateFileError, certificateFile,
                         latestTlsError());
         // The pass phrase serves this one key load and is wiped behind it.
-        QByteArray holder = passPhrase.toLocal8Bit();
+        PassPhraseHolder holder{passPhrase.toLocal8Bit()};
         SSL_CTX_set_default_passwd_cb(context, passPhraseCallback);
         SSL_CTX_set_default_passwd_cb_userdata(context, &holder);
         const bool loaded =
             SSL_CTX_use_PrivateKey_file(context, file.constData(), SSL_FILETYPE_PEM) == 1;
         SSL_CTX_set_default_passwd_cb(context, nullptr);
         SSL_CTX_set_default_passwd_cb_userdata(context, nullptr);
-        wipe(holder);
+        wipe(holder.phrase);
+        // An encrypted key that does not load: the library's last word ("PEM lib") says nothing
+        // of the cause, which is the pass phrase (none, or the wrong one).
+        if (!loaded && holder.asked) {
+            if (passPhraseRefused)
+                *passPhraseRefused = true;
+            return fail(context, failure, sessiontext::KeyPassPhraseNotAccepted, certificateFile,
+                        QString());
+        }
         if (!loaded)
             return fail(context, failure, sessiontext::PrivateKeyFileError, certificateFile,
                         latestTlsError());

@@ -21,11 +21,14 @@ public:
 
     // A new context owned by the caller, or null. A certificate file that cannot be read, a key
     // that does not load and a key that does not match the certificate leave the message for the
-    // user in `failure` (texts 20363, 20364, 20365; empty for any other failure). Choices 3-6
-    // (TLS 1.0-1.3) set the bound they name; other choices set none.
+    // user in `failure` (texts 20363, 20364, 20365; empty for any other failure); an encrypted key
+    // that the pass phrase (none, or the wrong one) does not open leaves text 20580, which says
+    // all there is to say, and sets `passPhraseRefused` when given. Choices 3-6 (TLS 1.0-1.3) set
+    // the bound they name; other choices set none.
     static SSL_CTX* Create(std::uint32_t choice, const QString& cipherList,
                            const QString& certificateFile, const QString& passPhrase,
-                           QString& failure, VersionBound bound = VersionBound::Lowest);
+                           QString& failure, VersionBound bound = VersionBound::Lowest,
+                           bool* passPhraseRefused = nullptr);
 
     // Sets the cipher list (names cut at ",", ":" and blanks): the TLS 1.3 suites (named
     // "TLS_...") as the context's TLS 1.3 suites, the other names and directives as its cipher

@@ -25,6 +25,14 @@ TEST(SshTerminalNameTest, TheNameAUnixHostKnowsForEachProfile)
         {kFamilyVt220, "xterm-256color", "xterm-256color"},
         {kFamilyVt220, " linux ;vt220", "linux"},
         {kFamilyVt220, "DEC-VT100", "vt100"},
+        // A typed name goes as typed: terminfo names are case-sensitive.
+        {kFamilyVt220, "Eterm", "Eterm"},
+        {kFamilyAnsi, "Eterm;ansi", "Eterm"},
+        {kFamilyVt100, "DEC-VT100;Eterm", "Eterm"},
+        {kFamilyVt220, "XTERM", "XTERM"},
+        // The program's names in capitals are lowered wherever they stand in the list.
+        {kFamilyAnsi, "DEC-VT100;ANSI", "ansi"},
+        {kFamilyVt100, "VT100;Eterm", "vt100"},
         // Nothing a host knows: the family's own name.
         {kFamilyVt220, "DEC-VT220;DEC-VT100", "vt220"},
         {kFamilyVt100, "", "vt100"},

@@ -12,6 +12,7 @@
 #include "platform/ModalDialog.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "testsupport/ListedFontFaces.h"
 #include "testsupport/PdfWords.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
@@ -437,6 +438,27 @@ TEST_F(ViewEditCommands, ScreenFontTakesTheChosenFont)
     EXPECT_EQ(p.ScreenFontHeight, 17);
     EXPECT_EQ(ScreenFontCommands::CurrentPoints(*session, view.logicalDpiY()), 17);
     EXPECT_EQ((p.FontOptions & fontopt::ScaleToWindow) != 0, QFontDatabase::isScalable(face));
+}
+
+// Screen Font... offers fixed-pitch faces only: a proportional face would clip its letters in the
+// cells. The machine has proportional faces, which the list leaves out.
+TEST_F(ViewEditCommands, ScreenFontListsFixedPitchFacesOnly)
+{
+    const QString proportional = QStringLiteral("DejaVu Serif");
+    ASSERT_TRUE(QFontDatabase::families().contains(proportional));
+    ASSERT_FALSE(QFontDatabase::isFixedPitch(proportional));
+    QStringList listed;
+    const platform::ModalDialogHandler previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        if (auto* fonts = dynamic_cast<QFontDialog*>(&dialog))
+            listed = testsupport::ListedFontFaces(*fonts);
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(Run(32786));
+    platform::setModalDialogHandler(previous);
+    ASSERT_FALSE(listed.isEmpty());
+    for (const QString& face : listed)
+        EXPECT_TRUE(QFontDatabase::isFixedPitch(face)) << face.toStdString();
+    EXPECT_FALSE(listed.contains(proportional));
 }
 
 } // namespace
