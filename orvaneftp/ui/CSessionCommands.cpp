@@ -201,6 +201,9 @@ bool CSessionCommands::CanCloseFrame()
         // A changed session is offered for saving as its slot is freed.
         if (m_doc.InUse(slot))
             m_doc.FreeSessionSlot(slot);
+        // Its save failed: the session stays with its changes, and so does the program.
+        if (m_doc.InUse(slot))
+            return false;
     }
     return true;
 }

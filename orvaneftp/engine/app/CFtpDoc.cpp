@@ -102,8 +102,11 @@ void CFtpDoc::FreeSessionSlot(int slot)
         && !session.Profile().name.isEmpty()) {
         const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
                                               session.Profile().name);
-        if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
-            session.Save();
+        // A save the user asked for that failed (it said why) keeps the session in its slot, with
+        // its changes.
+        if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES
+            && !session.Save())
+            return;
     }
     SessionLog(slot, nullptr);
     session.ResetToDefaults();
@@ -222,6 +225,10 @@ bool CFtpDoc::CloseSession(int slot, bool exitWhenLast)
         return false;
     }
     FreeSessionSlot(slot);
+    if (InUse(slot)) {
+        UpdateTitle(slot, kHintShowSlot); // its save failed: the session stays
+        return true;
+    }
     if (m_app.HasParentChannel()) {
         if (exitWhenLast && FirstUsedSlot() < 0) {
             PostCommand(kCommandExit);

@@ -197,7 +197,7 @@ public:
     QString ReadFromParent() override;
     QString SessionsFolder() override { return m_sessionsFolder; }
     bool SavePasswordAllowed() override { return m_savePasswordsAllowed; }
-    void ReportSessionFileError(uint32_t prompt, const QString& path) override;
+    void ReportSessionFileError(uint32_t prompt, const QString& path, const QString& cause = QString()) override;
     bool PromptText(const QString& caption, const QString& prompt, bool secret,
                     QString& answer) override;
     bool CanAskUser() override { return m_ui != nullptr && !m_hidden && !m_channel.IsOpen(); }

@@ -10,11 +10,16 @@
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,14 +28,16 @@ class SessionFolderServices : public FtpSessionServices
 public:
     QString SessionsFolder() override { return folder; }
     bool SavePasswordAllowed() override { return passwordsAllowed; }
-    void ReportSessionFileError(uint32_t prompt, const QString& path) override
+    void ReportSessionFileError(uint32_t prompt, const QString& path, const QString& cause) override
     {
         errors.push_back({prompt, path});
+        causes.push_back(cause);
     }
 
     QString folder;
     bool passwordsAllowed = true;
     std::vector<std::pair<uint32_t, QString>> errors;
+    QStringList causes;
 };
 
 class FtpSessionFileTest : public ::testing::Test
@@ -303,6 +310,55 @@ TEST_F(FtpSessionFileTest, BrokenFilesFailWithOrWithoutAReport)
     EXPECT_FALSE(session.Load("missing"));
     ASSERT_EQ(services.errors.size(), 2u);
     EXPECT_EQ(services.errors[1].second, services.folder + "missing.fps");
+}
+
+// A save into a Sessions folder that cannot take the file fails with the system's cause (not a
+// bad name) and keeps the session's changes: a file standing where the folder goes, and a folder
+// of another user's, the save made as nobody (in a child process, as root runs the tests).
+TEST_F(FtpSessionFileTest, ASaveThatCannotWriteSaysWhyAndKeepsTheChanges)
+{
+    const QString blocker = put("not-a-folder", "a file");
+    session.ResetToDefaults();
+    session.Profile().name = "kept";
+    session.SetFilePath(blocker + "/kept.fps");
+    session.SetChanged(true);
+    EXPECT_FALSE(session.Save());
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_EQ(services.errors[0].first, 0xF100u);
+    EXPECT_EQ(services.errors[0].second, blocker + "/kept.fps");
+    EXPECT_EQ(services.causes.value(0), "Not a directory");
+    EXPECT_TRUE(session.IsChanged());
+
+    const QString locked = services.folder + "locked";
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    session.SetFilePath(locked + "/kept.fps");
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const bool saved = session.Save();
+        const QByteArray said = services.causes.value(1).toUtf8();
+        if (::write(pipe[1], said.constData(), size_t(said.size())) != said.size())
+            ::_exit(3);
+        ::_exit(!saved && session.IsChanged() ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    QByteArray said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, got);
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(said, "Permission denied");
+    EXPECT_FALSE(QFile::exists(locked + "/kept.fps"));
 }
 
 TEST_F(FtpSessionFileTest, LoadingTheSessionsOwnFileReadsNothing)

@@ -24,6 +24,7 @@
 #include "platform/MessagePump.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TestFiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -701,6 +702,38 @@ TEST_F(FtpMainFrameTest, LogFilesCommandLeavesTheLogOfAConnectedSession)
     EXPECT_EQ(listed, QStringList({"a-closed", "b-open", "b-open"}));
     EXPECT_TRUE(QFile::exists(open));
     EXPECT_EQ(QDir(app.LogFolder()).entryList({"*.log"}).size(), 1);
+}
+
+// Exit offers to save a changed session; a save that fails (its folder is a file here) says why
+// and keeps the program, the session and its changes. Not saving then lets it end.
+TEST_F(FtpMainFrameTest, ExitAfterAFailedSaveKeepsTheProgramAndTheChanges)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath("not-a-folder");
+    ASSERT_TRUE(testfiles::writeBytes(blocker, "a file"));
+    const int slot = doc->AllocateSessionSlot();
+    CFtpPersistentSession& session = doc->Session(slot);
+    session.ResetToDefaults();
+    session.Profile().name = "kept";
+    session.Profile().host = "ftp.example.org";
+    session.SetFilePath(blocker + "/kept.fps");
+    session.SetChanged(true);
+
+    boxes.push(platform::IDYES);
+    boxes.push(platform::IDOK);
+    EXPECT_FALSE(frame->Commands().CanCloseFrame());
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_EQ(boxes.requests()[0].text, "Do you want to save the changes you made to kept?");
+    EXPECT_EQ(boxes.requests()[1].text,
+              "Failed to save document " + blocker + "/kept.fps: Not a directory.");
+    EXPECT_TRUE(doc->InUse(slot));
+    EXPECT_TRUE(session.IsChanged());
+    EXPECT_EQ(session.Profile().host, "ftp.example.org");
+
+    boxes.push(platform::IDNO);
+    EXPECT_TRUE(frame->Commands().CanCloseFrame());
+    EXPECT_FALSE(doc->InUse(slot));
+    EXPECT_EQ(testfiles::readBytes(blocker), "a file");
 }
 
 // The sheet's toolbar box shows and switches the frame's own Standard toolbar, even when the
