@@ -92,22 +92,30 @@ int CFtpDoc::AllocateSessionSlot()
     return -1;
 }
 
-void CFtpDoc::FreeSessionSlot(int slot)
+bool CFtpDoc::OfferToSave(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
     // A run nobody attends keeps the session file as it was: what changed came from its command
     // line or its script. A session without a name (a slot that only ran a script) has no file
     // to save to.
-    if (!Unattended(slot) && !m_app.IsHidden() && session.IsChanged()
-        && !session.Profile().name.isEmpty()) {
-        const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
-                                              session.Profile().name);
-        // A save the user asked for that failed (it said why) keeps the session in its slot, with
-        // its changes.
-        if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES
-            && !session.Save())
-            return;
+    if (Unattended(slot) || m_app.IsHidden() || !session.IsChanged() || session.Profile().name.isEmpty())
+        return true;
+    const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
+                                          session.Profile().name);
+    if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES) {
+        session.SetChanged(false); // asked once
+        return true;
     }
+    return session.Save();
+}
+
+void CFtpDoc::FreeSessionSlot(int slot)
+{
+    CFtpPersistentSession& session = Session(slot);
+    // A save the user asked for that failed (it said why) keeps the session in its slot, with its
+    // changes.
+    if (!OfferToSave(slot))
+        return;
     SessionLog(slot, nullptr);
     session.ResetToDefaults();
     session.SetChanged(false);

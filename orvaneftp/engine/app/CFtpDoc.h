@@ -64,6 +64,10 @@ public:
     int ActiveSlot() const override { return m_activeSlot; }
     int AllocateSessionSlot() override;
     void FreeSessionSlot(int slot) override;
+    // Offers to save the slot's session when the user changed it and attends the run; false when
+    // the user asked for the save and it failed (the session keeps its changes). A session asked
+    // about is not asked again as its slot is freed.
+    bool OfferToSave(int slot);
     void SetActiveSession(int slot);
     int FirstUsedSlot() const;
     int NeighbourUsedSlot(int slot) const;
