@@ -49,7 +49,7 @@ NoCommandSide g_noCommandSide;
 
 } // namespace
 
-CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app), m_commands(&g_noCommandSide)
+CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app), m_commands(&g_noCommandSide), m_logFiles(app)
 {
     for (int slot = 0; slot < kSlots; ++slot) {
         m_sessions[size_t(slot)] = std::make_unique<CFtpPersistentSession>(&app);
@@ -652,14 +652,26 @@ void CFtpDoc::OpenSessionLog(int slot, const QString& name)
 void CFtpDoc::SessionLog(int slot, const QString* name)
 {
     PassOnLogLines(slot);
-    if (FtpUserInterface* windows = m_app.UserInterface())
-        windows->SessionLog(slot, name);
+    if (name == nullptr) {
+        m_logFiles.Close(slot);
+        return;
+    }
+    QString failure;
+    if (m_logFiles.Open(slot, *name, failure))
+        return;
+    // A run nobody watches says it on the parent channel and in the output log: a box would hold
+    // the run until someone answered it.
+    if (m_app.HasParentChannel() || m_app.IsHidden())
+        Session(slot).LogLine(kLogError, failure);
+    else
+        m_app.ReportError(failure);
 }
 
 void CFtpDoc::PassOnLogLines(int slot)
 {
     for (const auto& [kind, text] : Session(slot).TakeLogLines()) {
         m_app.WriteToParent(text, true);
+        m_logFiles.Write(text, slot);
         if (FtpUserInterface* windows = m_app.UserInterface())
             windows->LogLine(kind, slot, text);
     }

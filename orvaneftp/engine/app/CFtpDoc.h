@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/FtpViewHint.h"
+#include "orvaneftp/engine/app/CSessionLogFiles.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "orvaneftp/engine/commands/FtpCommandDocument.h"
@@ -177,6 +178,9 @@ public:
     FtpCommandSide& CommandSide() const { return *m_commands; }
     bool HasCommandSide() const;
 
+    // The slots' log files, kept in every run, whether a window shows it or a parent drives it.
+    CSessionLogFiles& SessionLogs() { return m_logFiles; }
+
     // FtpCommandDocument: what the command side reaches through the document.
     void OpenSessionLog(int slot, const QString& name) override;
     void ScriptEnded(int slot) override;
@@ -240,6 +244,7 @@ private:
     bool m_firstConnection = true;
     CSortedFileList* m_localListing = nullptr;
     QString m_title;
+    CSessionLogFiles m_logFiles;
     QList<Deletion> m_deletions;
     int m_deletionPosition = 0;
     int m_deletionSlot = 0;

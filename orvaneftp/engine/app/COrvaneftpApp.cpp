@@ -543,7 +543,7 @@ std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile(QString& failure)
             ++number;
             continue;
         }
-        ReportError(LoadResourceString(ftptext::FileNotCreated).arg(path, file->errorString()));
+        failure = LoadResourceString(ftptext::FileNotCreated).arg(path, file->errorString());
         return nullptr;
     }
 }

@@ -142,8 +142,9 @@ public:
     void SetExitCode(int code) { m_exitCode = code; }
 
     // --- Services -------------------------------------------------------------------------------
-    // The next numbered log file "%08d.log" of the Log folder, created new; null on failure.
-    std::unique_ptr<QFile> CreateNextLogFile();
+    // The next numbered log file "%08d.log" of the Log folder, created new; null on failure, with
+    // the text that says why in `failure`.
+    std::unique_ptr<QFile> CreateNextLogFile(QString& failure);
     static QString GetVersionText(double version = kVersion);
     // The date format of the file lists from a locale's short date pattern.
     static QString ShortDateFormatFor(const QString& pattern);
