@@ -7,6 +7,7 @@
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
 #include "orvaneftp/engine/app/FtpStrings.h"
 #include "platform/Windows1252.h"
+#include "testsupport/RunAsNobody.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
@@ -18,8 +19,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -332,32 +331,17 @@ TEST_F(FtpSessionFileTest, ASaveThatCannotWriteSaysWhyAndKeepsTheChanges)
     const QString locked = services.folder + "locked";
     ASSERT_TRUE(QDir().mkpath(locked));
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
     session.SetFilePath(locked + "/kept.fps");
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
-        const bool saved = session.Save();
-        const QByteArray said = services.causes.value(1).toUtf8();
-        if (::write(pipe[1], said.constData(), size_t(said.size())) != said.size())
-            ::_exit(3);
-        ::_exit(!saved && session.IsChanged() ? 0 : 1);
-    }
-    ::close(pipe[1]);
+    // Root may write any folder: the save is made as an ordinary user.
     QByteArray said;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, got);
-    ::close(pipe[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(said, "Permission denied");
+    ASSERT_TRUE(testsupport::runAsNobody(
+        [this] {
+            const bool saved = session.Save();
+            return services.causes.value(1).toUtf8() + (!saved && session.IsChanged() ? "; kept" : "; lost");
+        },
+        said));
+    EXPECT_EQ(said, "Permission denied; kept");
     EXPECT_FALSE(QFile::exists(locked + "/kept.fps"));
 }
 
