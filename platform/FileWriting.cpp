@@ -114,4 +114,17 @@ int writeFileAtomically(const QString& path, const QByteArray& data, bool secret
     return 0;
 }
 
+bool renameCanReplace(const QByteArray& path, const struct stat& existing)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    struct stat info {};
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0
+        || ::stat(folder.constData(), &info) != 0)
+        return false;
+    // Root may replace any file of a sticky folder; anyone else only one the rule above allows.
+    const uid_t user = ::geteuid();
+    return !(info.st_mode & S_ISVTX) || user == 0 || existing.st_uid == user || info.st_uid == user;
+}
+
 } // namespace platform

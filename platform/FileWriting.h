@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <sys/types.h>
 
+struct stat;
+
 namespace platform {
 
 // Writes all the bytes, going on after an interrupted or short write; the error number or 0.
@@ -26,5 +28,11 @@ int createUniqueFile(const QByteArray& prefix, const QByteArray& suffix, mode_t 
 // owner); a new one gets 0666 less the umask, or 0600 when it will hold secrets. A file without
 // any write permission bit is refused. Folders are not created. Returns 0 or errno.
 int writeFileAtomically(const QString& path, const QByteArray& data, bool secret);
+
+// Whether this user could put a file made beside the existing file (whose state is given) in its
+// place by a rename: the folder takes new names, and a sticky folder (such as /tmp) lets a user
+// replace only a file of that user's own or any file of a folder of that user's own. Where it
+// could not, a file the user may write is written into instead.
+bool renameCanReplace(const QByteArray& path, const struct stat& existing);
 
 } // namespace platform

@@ -95,12 +95,6 @@ void CFtpWindowServices::RequestEnded(int)
         QApplication::restoreOverrideCursor();
 }
 
-void CFtpWindowServices::SessionLog(int slot, const QString* sessionName)
-{
-    if (m_host != nullptr)
-        m_host->OnSessionLog(slot, sessionName);
-}
-
 bool CFtpWindowServices::ConfirmDelete(const QStringList& names)
 {
     return m_host == nullptr || m_host->ConfirmDelete(names);

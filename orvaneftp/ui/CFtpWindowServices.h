@@ -32,7 +32,6 @@ public:
     void LogLine(int kind, int slot, const QString& text) override;
     void RequestStarted(int slot) override;
     void RequestEnded(int slot) override;
-    void SessionLog(int slot, const QString* sessionName) override;
     bool ConfirmDelete(const QStringList& names) override;
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
     int AskReplace(const ReplaceQuestion& question) override;

@@ -104,7 +104,7 @@ bool IsSecretCommand(const char* data, int length)
 CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc)
     : CPersistentFrame(app, QStringLiteral("FTP\\Window size"), FirstWindowRect()),
       m_app(app), m_doc(doc), m_services(this, this), m_commands(app, doc, this),
-      m_logs(app), m_idlePrompt(LoadResourceString(ftpuitext::Ready))
+      m_idlePrompt(LoadResourceString(ftpuitext::Ready))
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QStringLiteral("%1 %2").arg(QString::fromLatin1(COrvaneftpApp::kProductName),
@@ -368,11 +368,12 @@ bool CMainFrame::IsOutputLogVisible() const
 void CMainFrame::OnViewLogFiles()
 {
     // The open logs are shown as they stand now, their last lines included.
-    m_logs.Flush();
+    CSessionLogFiles& logs = m_doc.SessionLogs();
+    logs.Flush();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    CViewLogFiles dialog(m_app, [this](const QString& path) {
+    CViewLogFiles dialog(m_app, [&logs](const QString& path) {
         for (int slot = 0; slot < CSessionLogFiles::kSlots; ++slot) {
-            if (m_logs.IsOpen(slot) && m_logs.FileName(slot) == path)
+            if (logs.IsOpen(slot) && logs.FileName(slot) == path)
                 return true;
         }
         return false;
@@ -471,11 +472,15 @@ void CMainFrame::UpdateTitle()
     setWindowTitle(title);
 }
 
+CSessionLogFiles& CMainFrame::SessionLogs()
+{
+    return m_doc.SessionLogs();
+}
+
 void CMainFrame::OnLogLine(int kind, int slot, const QString& text)
 {
     // The parent has had the line already (the message window passes it on first).
     m_output->AddLine(slot, kind, text);
-    m_logs.Write(text, slot);
     if (kind == kLogReply || kind == kLogError || kind == kLogStatus)
         UpdateTitle();
 }
@@ -487,14 +492,6 @@ void CMainFrame::OnRequestStarted(int slot)
     // requests end without a message); the end of a request takes it away.
     if (slot == m_doc.ActiveSlot() && QApplication::overrideCursor() == nullptr)
         QApplication::setOverrideCursor(Qt::BusyCursor);
-}
-
-void CMainFrame::OnSessionLog(int slot, const QString* sessionName)
-{
-    if (sessionName != nullptr)
-        m_logs.Open(slot, *sessionName);
-    else
-        m_logs.Close(slot);
 }
 
 bool CMainFrame::ConfirmDelete(const QStringList& names)

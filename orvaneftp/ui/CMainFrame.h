@@ -7,7 +7,6 @@
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CSessionCommands.h"
-#include "orvaneftp/ui/CSessionLogFiles.h"
 #include "orvaneftp/ui/FilePaneHost.h"
 #include "orvaneftp/ui/FtpServicesHost.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
@@ -28,6 +27,7 @@ class COrvaneftpApp;
 class CRemoteFileListView;
 class CRemoteFileTreeView;
 class COutputView;
+class CSessionLogFiles;
 class CSynchroniseWindow;
 class QAction;
 class QStackedWidget;
@@ -51,7 +51,7 @@ public:
     ~CMainFrame() override;
 
     COutputView& OutputView() { return *m_output; }
-    CSessionLogFiles& SessionLogs() { return m_logs; }
+    CSessionLogFiles& SessionLogs();
     CSessionCommands& Commands() { return m_commands; }
     CSocketTrace& Trace() { return m_trace; }
     // The frame's own command (its menus' items); null for a command only the panes have.
@@ -102,7 +102,6 @@ public:
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
     void OnHint(FtpViewHint hint, int slot) override;
     void OnRequestStarted(int slot) override;
-    void OnSessionLog(int slot, const QString* sessionName) override;
     bool ConfirmDelete(const QStringList& names) override;
     // Starts (or stops) the socket trace into the file; 0 or the file error cause.
     int StartTrace(const QString& path, bool binary, bool append);
@@ -138,7 +137,6 @@ private:
     CFtpDoc& m_doc;
     CFtpWindowServices m_services;
     CSessionCommands m_commands;
-    CSessionLogFiles m_logs;
     CSocketTrace m_trace;
     QStackedWidget* m_clientArea = nullptr;
     CSynchroniseWindow* m_syncWindow = nullptr;

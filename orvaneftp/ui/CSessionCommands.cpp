@@ -181,6 +181,10 @@ bool CSessionCommands::CanCloseFrame()
                 return false;
             }
         }
+        // A changed session is offered for saving before its connection closes: a save that
+        // failed keeps the program, the session, its changes and its connection.
+        if (!m_doc.OfferToSave(slot))
+            return false;
         // A running transfer ends; its queue file keeps the place for a restart and the files
         // already written stay where they are.
         if (m_doc.CommandSide().QueueRunning(slot)) {
@@ -198,7 +202,6 @@ bool CSessionCommands::CanCloseFrame()
                     QThread::msleep(50);
             }
         }
-        // A changed session is offered for saving as its slot is freed.
         if (m_doc.InUse(slot))
             m_doc.FreeSessionSlot(slot);
     }

@@ -15,12 +15,10 @@ public:
     virtual ~FtpServicesHost() = default;
 
     virtual void OnHint(FtpViewHint hint, int slot) = 0;
-    // A session's log line (kind: FtpLogKind) for the slot's output log and log file.
+    // A session's log line (kind: FtpLogKind) for the slot's output log.
     virtual void OnLogLine(int kind, int slot, const QString& text) = 0;
     // A request of the slot started: its log end shows, and the pointer is busy for the active slot.
     virtual void OnRequestStarted(int slot) = 0;
-    // The slot's log file opened under the session's name, or closed (null).
-    virtual void OnSessionLog(int slot, const QString* sessionName) = 0;
     // One block a connection sent ('>') or received ('<').
     virtual void TraceSocketData(char direction, int socket, const char* data, int length) = 0;
     // A deletion the session's setting wants confirmed: true to delete the names.

@@ -1,7 +1,7 @@
 // The FTP client's document against real servers on loopback: a slot connects, lists, changes
 // folder, makes a folder, deletes, and closes (pyftpdlib and vsftpd); and the orvaneftp program,
 // started by this test as its parent through the parent channel, opens a session file, logs in,
-// reports every line to the parent, and exits when the parent ends.
+// reports every line to the parent and into its log file, and exits when the parent ends.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
@@ -10,6 +10,7 @@
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/engine/tests/FtpSessionLogLines.h"
 #include "platform/MessagePump.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/Patience.h"
@@ -289,6 +290,42 @@ TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
     EXPECT_TRUE(driven.program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
     EXPECT_EQ(driven.program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(driven.program.exitCode(), 0);
+
+    // The run kept its log as a run in a window does: the session's file in the Log folder.
+    const QStringList logged = FtpSessionLogLines(app.LogFolder());
+    EXPECT_EQ(logged.value(0), "Session driven") << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged.filter(QRegularExpression("^230")).size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged.filter(QRegularExpression("^226")).size(), 1) << logged.join(u'\n').toStdString();
+}
+
+// A parent's run whose Log folder cannot take a file (a file stands where the folder goes) says
+// so on the parent channel, as a line of the session's output log, and goes on: no box waits for
+// a person who is not there.
+TEST_F(FtpDocPeerTest, AParentsRunSaysItsLogFolderCannotBeWrittenAndGoesOn)
+{
+    ASSERT_EQ(PyftpdlibServer::missing(), QString());
+    PyftpdlibServer server;
+    QString error;
+    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+    const QString blocker = dataHome.path() + "/not-a-folder";
+    ASSERT_TRUE(testfiles::writeBytes(blocker, "a file"));
+    app.WriteFtpString("Folders", "Log", blocker + "/Log/");
+    FtpDrivenProgram driven;
+    StartFtpDrivenProgram(app, server.port(), "unlogged", server.userName(), server.password(), driven);
+    ASSERT_FALSE(HasFatalFailure());
+
+    QStringList lines;
+    FtpParentSide& parent = *driven.parent;
+    const QString refused = "Could not create file '" + blocker + "/Log/";
+    EXPECT_TRUE(parent.readUntil(refused, lines, int(kPatience))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.last().trimmed().endsWith(".log': Not a directory")) << lines.last().toStdString();
+    EXPECT_TRUE(parent.readUntil("226", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+
+    driven.parentProcess.kill();
+    ASSERT_TRUE(driven.parentProcess.waitForFinished());
+    EXPECT_TRUE(driven.program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(driven.program.exitCode(), 0);
+    EXPECT_EQ(testfiles::readBytes(blocker), "a file");
 }
 
 // A session without a user name asks the parent for it: the question reaches the parent before

@@ -49,7 +49,7 @@ NoCommandSide g_noCommandSide;
 
 } // namespace
 
-CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app), m_commands(&g_noCommandSide)
+CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app), m_commands(&g_noCommandSide), m_logFiles(app)
 {
     for (int slot = 0; slot < kSlots; ++slot) {
         m_sessions[size_t(slot)] = std::make_unique<CFtpPersistentSession>(&app);
@@ -92,19 +92,30 @@ int CFtpDoc::AllocateSessionSlot()
     return -1;
 }
 
-void CFtpDoc::FreeSessionSlot(int slot)
+bool CFtpDoc::OfferToSave(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
     // A run nobody attends keeps the session file as it was: what changed came from its command
     // line or its script. A session without a name (a slot that only ran a script) has no file
     // to save to.
-    if (!Unattended(slot) && !m_app.IsHidden() && session.IsChanged()
-        && !session.Profile().name.isEmpty()) {
-        const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
-                                              session.Profile().name);
-        if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
-            session.Save();
+    if (Unattended(slot) || m_app.IsHidden() || !session.IsChanged() || session.Profile().name.isEmpty())
+        return true;
+    const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
+                                          session.Profile().name);
+    if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES) {
+        session.SetChanged(false); // asked once
+        return true;
     }
+    return session.Save();
+}
+
+void CFtpDoc::FreeSessionSlot(int slot)
+{
+    CFtpPersistentSession& session = Session(slot);
+    // A save the user asked for that failed (it said why) keeps the session in its slot, with its
+    // changes.
+    if (!OfferToSave(slot))
+        return;
     SessionLog(slot, nullptr);
     session.ResetToDefaults();
     session.SetChanged(false);
@@ -222,6 +233,10 @@ bool CFtpDoc::CloseSession(int slot, bool exitWhenLast)
         return false;
     }
     FreeSessionSlot(slot);
+    if (InUse(slot)) {
+        UpdateTitle(slot, kHintShowSlot); // its save failed: the session stays
+        return true;
+    }
     if (m_app.HasParentChannel()) {
         if (exitWhenLast && FirstUsedSlot() < 0) {
             PostCommand(kCommandExit);
@@ -637,14 +652,26 @@ void CFtpDoc::OpenSessionLog(int slot, const QString& name)
 void CFtpDoc::SessionLog(int slot, const QString* name)
 {
     PassOnLogLines(slot);
-    if (FtpUserInterface* windows = m_app.UserInterface())
-        windows->SessionLog(slot, name);
+    if (name == nullptr) {
+        m_logFiles.Close(slot);
+        return;
+    }
+    QString failure;
+    if (m_logFiles.Open(slot, *name, failure))
+        return;
+    // A run nobody watches says it on the parent channel and in the output log: a box would hold
+    // the run until someone answered it.
+    if (m_app.HasParentChannel() || m_app.IsHidden())
+        Session(slot).LogLine(kLogError, failure);
+    else
+        m_app.ReportError(failure);
 }
 
 void CFtpDoc::PassOnLogLines(int slot)
 {
     for (const auto& [kind, text] : Session(slot).TakeLogLines()) {
         m_app.WriteToParent(text, true);
+        m_logFiles.Write(text, slot);
         if (FtpUserInterface* windows = m_app.UserInterface())
             windows->LogLine(kind, slot, text);
     }

@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/FtpViewHint.h"
+#include "orvaneftp/engine/app/CSessionLogFiles.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "orvaneftp/engine/commands/FtpCommandDocument.h"
@@ -64,6 +65,10 @@ public:
     int ActiveSlot() const override { return m_activeSlot; }
     int AllocateSessionSlot() override;
     void FreeSessionSlot(int slot) override;
+    // Offers to save the slot's session when the user changed it and attends the run; false when
+    // the user asked for the save and it failed (the session keeps its changes). A session asked
+    // about is not asked again as its slot is freed.
+    bool OfferToSave(int slot);
     void SetActiveSession(int slot);
     int FirstUsedSlot() const;
     int NeighbourUsedSlot(int slot) const;
@@ -173,6 +178,9 @@ public:
     FtpCommandSide& CommandSide() const { return *m_commands; }
     bool HasCommandSide() const;
 
+    // The slots' log files, kept in every run, whether a window shows it or a parent drives it.
+    CSessionLogFiles& SessionLogs() { return m_logFiles; }
+
     // FtpCommandDocument: what the command side reaches through the document.
     void OpenSessionLog(int slot, const QString& name) override;
     void ScriptEnded(int slot) override;
@@ -236,6 +244,7 @@ private:
     bool m_firstConnection = true;
     CSortedFileList* m_localListing = nullptr;
     QString m_title;
+    CSessionLogFiles m_logFiles;
     QList<Deletion> m_deletions;
     int m_deletionPosition = 0;
     int m_deletionSlot = 0;

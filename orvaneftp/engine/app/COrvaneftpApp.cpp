@@ -501,25 +501,33 @@ bool COrvaneftpApp::ParentEnded()
     return true;
 }
 
-void COrvaneftpApp::ReportSessionFileError(uint32_t prompt, const QString& path)
+void COrvaneftpApp::ReportSessionFileError(uint32_t prompt, const QString& path, const QString& cause)
 {
+    const QString because = cause.isEmpty() ? QString() : QStringLiteral(": ") + cause;
     if (m_channel.IsOpen()) {
         if (prompt == 0xF101)
-            WriteToParent(QStringLiteral("Could not load session ") + path, true);
+            WriteToParent(QStringLiteral("Could not load session ") + path + because, true);
         else
-            WriteToParent(QStringLiteral("Could not save session ") + path, true);
+            WriteToParent(QStringLiteral("Could not save session ") + path + because, true);
         return;
     }
-    const QString text = prompt == 0xF101   ? QStringLiteral("Failed to open document %1.")
-                         : prompt == 0xF100 ? QStringLiteral("Invalid file name %1.")
-                                            : QStringLiteral("Failed to save document %1.");
-    if (m_hidden)
-        ReportError(text.arg(path));
+    // A save that failed names its cause (a folder that may not be written is no bad name).
+    QString text;
+    if (prompt == 0xF101)
+        text = QStringLiteral("Failed to open document %1.").arg(path);
+    else if (!cause.isEmpty())
+        text = QStringLiteral("Failed to save document %1: %2.").arg(path, cause);
+    else if (prompt == 0xF100)
+        text = QStringLiteral("Invalid file name %1.").arg(path);
     else
-        Ask(text.arg(path), platform::MB_ICONWARNING);
+        text = QStringLiteral("Failed to save document %1.").arg(path);
+    if (m_hidden)
+        ReportError(text);
+    else
+        Ask(text, platform::MB_ICONWARNING);
 }
 
-std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile()
+std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile(QString& failure)
 {
     const QString section = QStringLiteral("Settings");
     const QString key = QStringLiteral("Log File");
@@ -535,7 +543,7 @@ std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile()
             ++number;
             continue;
         }
-        ReportError(LoadResourceString(ftptext::FileNotCreated).arg(path, file->errorString()));
+        failure = LoadResourceString(ftptext::FileNotCreated).arg(path, file->errorString());
         return nullptr;
     }
 }

@@ -142,8 +142,9 @@ public:
     void SetExitCode(int code) { m_exitCode = code; }
 
     // --- Services -------------------------------------------------------------------------------
-    // The next numbered log file "%08d.log" of the Log folder, created new; null on failure.
-    std::unique_ptr<QFile> CreateNextLogFile();
+    // The next numbered log file "%08d.log" of the Log folder, created new; null on failure, with
+    // the text that says why in `failure`.
+    std::unique_ptr<QFile> CreateNextLogFile(QString& failure);
     static QString GetVersionText(double version = kVersion);
     // The date format of the file lists from a locale's short date pattern.
     static QString ShortDateFormatFor(const QString& pattern);
@@ -197,7 +198,7 @@ public:
     QString ReadFromParent() override;
     QString SessionsFolder() override { return m_sessionsFolder; }
     bool SavePasswordAllowed() override { return m_savePasswordsAllowed; }
-    void ReportSessionFileError(uint32_t prompt, const QString& path) override;
+    void ReportSessionFileError(uint32_t prompt, const QString& path, const QString& cause = QString()) override;
     bool PromptText(const QString& caption, const QString& prompt, bool secret,
                     QString& answer) override;
     bool CanAskUser() override { return m_ui != nullptr && !m_hidden && !m_channel.IsOpen(); }

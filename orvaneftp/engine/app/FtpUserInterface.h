@@ -70,9 +70,6 @@ public:
     // A request of the slot started, or ended (before the document learns it). GUI thread only.
     virtual void RequestStarted(int slot) { (void)slot; }
     virtual void RequestEnded(int slot) { (void)slot; }
-    // A slot's log file: opened with the session's name when it connects, closed (null) when the
-    // slot is freed. GUI thread only.
-    virtual void SessionLog(int slot, const QString* sessionName) { (void)slot, (void)sessionName; }
     // A deletion the session's setting wants confirmed: true to delete the names. GUI thread only.
     virtual bool ConfirmDelete(const QStringList& names)
     {

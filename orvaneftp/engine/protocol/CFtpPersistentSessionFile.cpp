@@ -170,11 +170,10 @@ bool CFtpPersistentSession::Save(QString* fileName)
 
     // Written whole or not at all; a file that keeps a password is readable by its owner only.
     QSaveFile file(m_filePath);
+    // A file that could not be written says why; its changes stay, to be saved elsewhere.
     if (!file.open(QIODevice::WriteOnly)) {
-        if (file.error() == QFileDevice::PermissionsError)
-            m_changed = false;
         if (m_services != nullptr)
-            m_services->ReportSessionFileError(kPromptInvalidFileName, m_filePath);
+            m_services->ReportSessionFileError(kPromptInvalidFileName, m_filePath, file.errorString());
         return false;
     }
     const bool secret = !stored.password.isEmpty() || !stored.firewallPassword.isEmpty();
@@ -183,9 +182,10 @@ bool CFtpPersistentSession::Save(QString* fileName)
         permissions |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const QByteArray data = stored.Write();
     if (!file.setPermissions(permissions) || file.write(data) != data.size() || !file.commit()) {
+        const QString cause = file.errorString();
         file.cancelWriting();
         if (m_services != nullptr)
-            m_services->ReportSessionFileError(kPromptFailedToSave, m_filePath);
+            m_services->ReportSessionFileError(kPromptFailedToSave, m_filePath, cause);
         return false;
     }
     m_profile.version = FtpSessionFile::kCurrentVersion;

@@ -93,8 +93,12 @@ public:
     // Whether session files may keep passwords.
     virtual bool SavePasswordAllowed() { return true; }
 
-    // A session file could not be opened (0xF101), created (0xF100) or written (0xF102).
-    virtual void ReportSessionFileError(uint32_t /*prompt*/, const QString& /*path*/) {}
+    // A session file could not be opened (0xF101), created (0xF100) or written (0xF102); the
+    // system's cause when one is known.
+    virtual void ReportSessionFileError(uint32_t /*prompt*/, const QString& /*path*/,
+                                        const QString& /*cause*/ = QString())
+    {
+    }
 
     // One block a connection sent ('>') or received ('<'), for the program's socket trace.
     virtual void TraceSocketData(char /*direction*/, int /*socket*/, const char* /*data*/,

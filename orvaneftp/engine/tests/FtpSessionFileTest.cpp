@@ -7,14 +7,18 @@
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
 #include "orvaneftp/engine/app/FtpStrings.h"
 #include "platform/Windows1252.h"
+#include "testsupport/RunAsNobody.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,14 +27,16 @@ class SessionFolderServices : public FtpSessionServices
 public:
     QString SessionsFolder() override { return folder; }
     bool SavePasswordAllowed() override { return passwordsAllowed; }
-    void ReportSessionFileError(uint32_t prompt, const QString& path) override
+    void ReportSessionFileError(uint32_t prompt, const QString& path, const QString& cause) override
     {
         errors.push_back({prompt, path});
+        causes.push_back(cause);
     }
 
     QString folder;
     bool passwordsAllowed = true;
     std::vector<std::pair<uint32_t, QString>> errors;
+    QStringList causes;
 };
 
 class FtpSessionFileTest : public ::testing::Test
@@ -303,6 +309,40 @@ TEST_F(FtpSessionFileTest, BrokenFilesFailWithOrWithoutAReport)
     EXPECT_FALSE(session.Load("missing"));
     ASSERT_EQ(services.errors.size(), 2u);
     EXPECT_EQ(services.errors[1].second, services.folder + "missing.fps");
+}
+
+// A save into a Sessions folder that cannot take the file fails with the system's cause (not a
+// bad name) and keeps the session's changes: a file standing where the folder goes, and a folder
+// of another user's, the save made as nobody (in a child process, as root runs the tests).
+TEST_F(FtpSessionFileTest, ASaveThatCannotWriteSaysWhyAndKeepsTheChanges)
+{
+    const QString blocker = put("not-a-folder", "a file");
+    session.ResetToDefaults();
+    session.Profile().name = "kept";
+    session.SetFilePath(blocker + "/kept.fps");
+    session.SetChanged(true);
+    EXPECT_FALSE(session.Save());
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_EQ(services.errors[0].first, 0xF100u);
+    EXPECT_EQ(services.errors[0].second, blocker + "/kept.fps");
+    EXPECT_EQ(services.causes.value(0), "Not a directory");
+    EXPECT_TRUE(session.IsChanged());
+
+    const QString locked = services.folder + "locked";
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    session.SetFilePath(locked + "/kept.fps");
+    // Root may write any folder: the save is made as an ordinary user.
+    QByteArray said;
+    ASSERT_TRUE(testsupport::runAsNobody(
+        [this] {
+            const bool saved = session.Save();
+            return services.causes.value(1).toUtf8() + (!saved && session.IsChanged() ? "; kept" : "; lost");
+        },
+        said));
+    EXPECT_EQ(said, "Permission denied; kept");
+    EXPECT_FALSE(QFile::exists(locked + "/kept.fps"));
 }
 
 TEST_F(FtpSessionFileTest, LoadingTheSessionsOwnFileReadsNothing)

@@ -126,7 +126,8 @@ TEST_F(OrvaneftpAppTest, LogFilesTakeTheNextFreeNumber)
     app.WriteFtpString("Settings", "Log File", "00000005");
     testfiles::writeBytes(app.LogFolder() + "00000005.log", "old");
     testfiles::writeBytes(app.LogFolder() + "00000006.log", "old");
-    std::unique_ptr<QFile> file = app.CreateNextLogFile();
+    QString failure;
+    std::unique_ptr<QFile> file = app.CreateNextLogFile(failure);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->fileName(), app.LogFolder() + "00000007.log");
     EXPECT_EQ(app.FtpString("Settings", "Log File"), "00000008");
@@ -135,9 +136,8 @@ TEST_F(OrvaneftpAppTest, LogFilesTakeTheNextFreeNumber)
     // A folder that cannot take files: the message, no file, the number unchanged.
     ASSERT_TRUE(app.SetLogFolder(dataHome.path() + "/missing/"));
     QDir(dataHome.path() + "/missing").removeRecursively();
-    EXPECT_EQ(app.CreateNextLogFile(), nullptr);
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.requests()[0].text.startsWith("Could not create file '"));
+    EXPECT_EQ(app.CreateNextLogFile(failure), nullptr);
+    EXPECT_TRUE(failure.startsWith("Could not create file '")) << failure.toStdString();
     EXPECT_EQ(app.FtpString("Settings", "Log File"), "00000008");
 }
 

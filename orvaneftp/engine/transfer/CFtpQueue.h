@@ -26,6 +26,7 @@ class CFtpPersistentSession;
 class CSortedFileList;
 class FtpQueueHost;
 class FtpQueueProgress;
+struct stat;
 
 // The transfer queue of one session: a list of local files (an upload) or remote files (a
 // download) is expanded on a worker thread by the queue's CFtpQueueExpander, folders included,
@@ -125,6 +126,10 @@ public:
     // The file beside a download's target that receives its bytes until the file arrived whole
     // (and that a restart goes on filling).
     static QString PartialPath(const QString& target);
+    // Where a download's bytes go: the partial file, or the target itself when it is a file this
+    // user may write but could not replace by a rename (a folder the user may not write, a sticky
+    // folder holding another user's file); a restart finds its part there too.
+    static QString LocalPartOf(const QString& target);
     // Gives a local file a modification time (FILETIME).
     static void SetLocalFileTime(const QString& path, uint64_t fileTime);
 
@@ -149,6 +154,11 @@ private:
     // be replaced (the user asked, or the settings answering). 1 go on, 4 skip the record, 2
     // fail it.
     int CheckDownloadTarget();
+    // The cause (an errno) for which an existing local target is not replaced: a file this user
+    // may not write stays as it is, whatever a rename in its folder would allow. 0 otherwise.
+    static int RefusedTarget(const QByteArray& path, const struct stat& existing);
+    // Logs (and, where the user watches, shows) that the target could not be opened.
+    void TargetNotOpened(const QString& path, int error);
     bool DownloadFile();
     // Opens an upload's target; `count` bytes of the source were read into the buffer.
     bool UploadFile(int count);
@@ -264,6 +274,8 @@ private:
     // The download's partial file while it is being filled; it takes the target's place only
     // once the file arrived whole.
     QString m_partialPath;
+    // The download is written into its target itself (LocalPartOf).
+    bool m_inPlace = false;
     // Removes the partial file of a download that will not be taken up again.
     void DiscardPartial();
     bool m_transferBinary = true;

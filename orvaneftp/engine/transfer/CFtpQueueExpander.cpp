@@ -458,8 +458,9 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
                 present = item.Size;
         } else if (!(flags & CFtpQueue::TF_UPLOAD)) {
             struct stat info {};
-            // A download goes on filling the partial file beside its target.
-            const QString partial = CFtpQueue::PartialPath(entry.targetFolder + entry.name);
+            // A download goes on filling its part: the partial file beside its target, or the
+            // target itself where it is written into.
+            const QString partial = CFtpQueue::LocalPartOf(entry.targetFolder + entry.name);
             if (::stat(QFile::encodeName(partial).constData(), &info) == 0)
                 present = uint64_t(info.st_size);
         }

@@ -372,10 +372,11 @@ bool CFtpQueue::EndOfFile()
     }
     m_localFd = -1;
     QString failure = IncompleteTransfer(finalResult, expected);
-    if (!IsUpload() && !m_partialPath.isEmpty() && !failure.isEmpty() && StopWanted()) {
+    if (!IsUpload() && (!m_partialPath.isEmpty() || m_inPlace) && !failure.isEmpty() && StopWanted()) {
         // Stopped as the file closed: the record stays, and a restart goes on from its part.
         SaveRestartPoint(true);
         m_partialPath.clear();
+        m_inPlace = false;
         return true;
     }
     if (!IsUpload() && !m_partialPath.isEmpty()) {
@@ -484,6 +485,7 @@ void CFtpQueue::CloseFiles()
     m_localFd = -1;
     // A partial file left here is taken up by the queue file's restart point.
     m_partialPath.clear();
+    m_inPlace = false;
     m_haveRecord = false;
     m_targetOpen = false;
 }

@@ -12,6 +12,9 @@
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 
+#include "platform/FileWriting.h"
+#include "platform/MessageBox.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -128,6 +131,18 @@ int CFtpQueue::CheckDownloadTarget()
         NoteResult(kLocalFileError);
         return 4;
     }
+    // A file this user may not write is refused before a byte of it is fetched.
+    if (!m_folderRecord) {
+        const QString path = LocalTargetPath();
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat existing {};
+        if (::lstat(encoded.constData(), &existing) == 0) {
+            if (const int error = RefusedTarget(encoded, existing); error != 0) {
+                TargetNotOpened(path, error);
+                return SkipsFailedFiles() ? 4 : 2;
+            }
+        }
+    }
     const uint32_t flags = m_record.flags;
     if (m_folderRecord || m_replaceAll || (flags & (TF_VIEW | TF_RUN))
         || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)))
@@ -187,10 +202,13 @@ bool CFtpQueue::DownloadFile()
     int error = 0;
     if (restart != 0) {
         // Files over 4 GB resume too: the offset is 64-bit throughout.
-        m_localFd = ::open(partialName.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        const QString part = LocalPartOf(path);
+        m_localFd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (m_localFd >= 0 && ::lseek(m_localFd, off_t(restart), SEEK_SET) == off_t(restart)) {
             m_runBytesDone = restart;
-            m_partialPath = partial;
+            m_inPlace = part == path;
+            if (!m_inPlace)
+                m_partialPath = part;
             m_resumedBytes = restart;
             m_targetOpen = true;
             return true;
@@ -202,13 +220,16 @@ bool CFtpQueue::DownloadFile()
         bool replaceNow = replace;
         for (;;) {
             struct stat existing {};
-            if (::lstat(encoded.constData(), &existing) != 0) {
+            const bool exists = ::lstat(encoded.constData(), &existing) == 0;
+            if (!exists) {
                 error = errno;
                 if (error != ENOENT)
                     break;
             } else if (S_ISLNK(existing.st_mode)) {
                 error = ELOOP; // never written through a link
                 break;
+            } else if ((error = RefusedTarget(encoded, existing)) != 0) {
+                break; // never replaced past its permissions
             } else if (!replaceNow) {
                 if (flags & TF_NEVER_REPLACE)
                     return false;
@@ -225,20 +246,30 @@ bool CFtpQueue::DownloadFile()
                 }
                 return false;
             }
-            // Never an execute bit for a new file; a replaced one keeps its permissions.
-            m_localFd = ::open(partialName.constData(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+            const bool regular = exists && S_ISREG(existing.st_mode);
+            // A file this user may write but not replace by a rename is written into: it keeps
+            // its owner and permissions.
+            m_inPlace = regular && !platform::renameCanReplace(encoded, existing);
+            if (m_inPlace) {
+                m_localFd = ::open(encoded.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+            } else {
+                // Never an execute bit for a new file; a replaced one keeps its permissions.
+                m_localFd = ::open(partialName.constData(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+                if (m_localFd >= 0 && regular)
+                    ::fchmod(m_localFd, existing.st_mode & 0777);
+            }
             if (m_localFd < 0) {
                 error = errno;
+                m_inPlace = false;
                 break;
             }
-            if (error != ENOENT && S_ISREG(existing.st_mode))
-                ::fchmod(m_localFd, existing.st_mode & 0777);
             // A file fetched to be viewed or opened lives in the Temp folder until the program
             // ends.
             if (flags & (TF_VIEW | TF_RUN))
                 OnGuiThread([this, path] { m_host.RememberTempFile(path); });
-            m_partialPath = partial;
+            if (!m_inPlace)
+                m_partialPath = partial;
             m_targetOpen = true;
             return true;
         }
@@ -246,11 +277,38 @@ bool CFtpQueue::DownloadFile()
     if (m_localFd >= 0)
         ::close(m_localFd);
     m_localFd = -1;
+    TargetNotOpened(path, error);
+    return false;
+}
+
+int CFtpQueue::RefusedTarget(const QByteArray& path, const struct stat& existing)
+{
+    if (!S_ISREG(existing.st_mode))
+        return 0;
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+void CFtpQueue::TargetNotOpened(const QString& path, int error)
+{
     NoteResult(kLocalFileError);
-    Log(kLogError, QStringLiteral("Could not open target file %1: %2").arg(path, SystemText(error)));
+    const QString text = QStringLiteral("Could not open target file %1: %2").arg(path, SystemText(error));
+    Log(kLogError, text);
     if (SkipsFailedFiles())
         Log(kLogSummary, QStringLiteral("Skipping file"));
-    return false;
+    else if (AsksTheUser())
+        m_host.Ask(text, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+QString CFtpQueue::LocalPartOf(const QString& target)
+{
+    const QString partial = PartialPath(target);
+    const QByteArray encoded = QFile::encodeName(target);
+    struct stat existing {};
+    if (::lstat(QFile::encodeName(partial).constData(), &existing) == 0
+        || ::lstat(encoded.constData(), &existing) != 0 || !S_ISREG(existing.st_mode)
+        || RefusedTarget(encoded, existing) != 0 || platform::renameCanReplace(encoded, existing))
+        return partial;
+    return target;
 }
 
 bool CFtpQueue::DescriptionsOn() const

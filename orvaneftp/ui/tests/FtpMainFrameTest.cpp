@@ -16,7 +16,7 @@
 #include "orvaneftp/ui/COutputTabs.h"
 #include "orvaneftp/ui/COutputView.h"
 #include "orvaneftp/ui/CProgramPropertiesSheet.h"
-#include "orvaneftp/ui/CSessionLogFiles.h"
+#include "orvaneftp/engine/app/CSessionLogFiles.h"
 #include "orvaneftp/ui/CViewLogFiles.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
 #include "orvaneftp/ui/tests/FtpFrameBed.h"
@@ -24,6 +24,7 @@
 #include "platform/MessagePump.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TestFiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -333,19 +334,20 @@ TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
     CSessionLogFiles& logs = frame->SessionLogs();
-    logs.Open(1, "alpha");
+    QString failure;
+    ASSERT_TRUE(logs.Open(1, "alpha", failure));
     ASSERT_TRUE(logs.IsOpen(1));
     EXPECT_EQ(QFileInfo(logs.FileName(1)).fileName(), "00000042.log");
     EXPECT_EQ(app.FtpString("Settings", "Log File"), "00000043");
-    frame->OnLogLine(4, 1, "USER jane");
-    frame->OnLogLine(5, 0, "not for this file");
+    logs.Write("USER jane", 1);
+    logs.Write("not for this file", 0);
     // A line of a later second carries its own time.
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     ASSERT_TRUE(platform::pumpUntil([&] { return QDateTime::currentSecsSinceEpoch() > second; }, 3000));
-    frame->OnLogLine(4, 1, "PASS ****");
+    logs.Write("PASS ****", 1);
     const QString path = logs.FileName(1);
     logs.Close(1);
-    frame->OnLogLine(5, 1, "after closing");
+    logs.Write("after closing", 1);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
@@ -359,9 +361,6 @@ TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)
         return QDateTime::fromString(line.left(19), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     };
     EXPECT_GT(stamped(lines[2]), stamped(lines[1])) << lines.join(u'\n').toStdString();
-    // The document opens a slot's log when it connects and closes it when it frees the slot.
-    app.UserInterface()->SessionLog(4, nullptr);
-    EXPECT_FALSE(logs.IsOpen(4));
 }
 
 // An open log gets its lines without being closed: a reader of the file sees them shortly after
@@ -369,10 +368,11 @@ TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)
 TEST_F(FtpMainFrameTest, AnOpenSessionLogGetsItsLinesWhileItStaysOpen)
 {
     CSessionLogFiles& logs = frame->SessionLogs();
-    logs.Open(2, "live");
+    QString failure;
+    ASSERT_TRUE(logs.Open(2, "live", failure));
     ASSERT_TRUE(logs.IsOpen(2));
     for (int line = 0; line < 50; ++line)
-        frame->OnLogLine(5, 2, QStringLiteral("226 Transfer %1 complete").arg(line));
+        logs.Write(QStringLiteral("226 Transfer %1 complete").arg(line), 2);
     QFile file(logs.FileName(2));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray written;
@@ -680,9 +680,10 @@ TEST_F(FtpMainFrameTest, CancelledPromptCancelsAndWithoutWindowsNothingIsAsked)
 TEST_F(FtpMainFrameTest, LogFilesCommandLeavesTheLogOfAConnectedSession)
 {
     // The closed log sorts first (earlier, or as early and its name first).
-    frame->SessionLogs().Open(1, QStringLiteral("a-closed"));
+    QString failure;
+    frame->SessionLogs().Open(1, QStringLiteral("a-closed"), failure);
     frame->SessionLogs().Close(1);
-    frame->SessionLogs().Open(0, QStringLiteral("b-open"));
+    frame->SessionLogs().Open(0, QStringLiteral("b-open"), failure);
     const QString open = frame->SessionLogs().FileName(0);
     ASSERT_FALSE(open.isEmpty());
     QStringList listed;
@@ -701,6 +702,38 @@ TEST_F(FtpMainFrameTest, LogFilesCommandLeavesTheLogOfAConnectedSession)
     EXPECT_EQ(listed, QStringList({"a-closed", "b-open", "b-open"}));
     EXPECT_TRUE(QFile::exists(open));
     EXPECT_EQ(QDir(app.LogFolder()).entryList({"*.log"}).size(), 1);
+}
+
+// Exit offers to save a changed session; a save that fails (its folder is a file here) says why
+// and keeps the program, the session and its changes. Not saving then lets it end.
+TEST_F(FtpMainFrameTest, ExitAfterAFailedSaveKeepsTheProgramAndTheChanges)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath("not-a-folder");
+    ASSERT_TRUE(testfiles::writeBytes(blocker, "a file"));
+    const int slot = doc->AllocateSessionSlot();
+    CFtpPersistentSession& session = doc->Session(slot);
+    session.ResetToDefaults();
+    session.Profile().name = "kept";
+    session.Profile().host = "ftp.example.org";
+    session.SetFilePath(blocker + "/kept.fps");
+    session.SetChanged(true);
+
+    boxes.push(platform::IDYES);
+    boxes.push(platform::IDOK);
+    EXPECT_FALSE(frame->Commands().CanCloseFrame());
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_EQ(boxes.requests()[0].text, "Do you want to save the changes you made to kept?");
+    EXPECT_EQ(boxes.requests()[1].text,
+              "Failed to save document " + blocker + "/kept.fps: Not a directory.");
+    EXPECT_TRUE(doc->InUse(slot));
+    EXPECT_TRUE(session.IsChanged());
+    EXPECT_EQ(session.Profile().host, "ftp.example.org");
+
+    boxes.push(platform::IDNO);
+    EXPECT_TRUE(frame->Commands().CanCloseFrame());
+    EXPECT_FALSE(doc->InUse(slot));
+    EXPECT_EQ(testfiles::readBytes(blocker), "a file");
 }
 
 // The sheet's toolbar box shows and switches the frame's own Standard toolbar, even when the

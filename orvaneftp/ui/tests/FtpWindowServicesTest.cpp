@@ -60,13 +60,10 @@ TEST(FtpWindowServicesTest, WhatTheEngineTellsReachesTheFrameOnTheGuiThread)
         std::function<void(FtpUserInterface&)> tell;
         const char* call;
     };
-    const QString name = QStringLiteral("alpha");
     const Case cases[] = {
         {"a view hint", [](FtpUserInterface& ui) { ui.UpdateViews(kHintRemote, 3); }, "hint 4 3"},
         {"a log line", [](FtpUserInterface& ui) { ui.LogLine(5, 1, "226 done"); }, "log 5 1 226 done"},
         {"a request's start", [](FtpUserInterface& ui) { ui.RequestStarted(4); }, "started 4"},
-        {"a log file opened", [&name](FtpUserInterface& ui) { ui.SessionLog(4, &name); }, "log file 4 alpha"},
-        {"a log file closed", [](FtpUserInterface& ui) { ui.SessionLog(4, nullptr); }, "log file 4 closed"},
         {"a traced block", [](FtpUserInterface& ui) { ui.TraceSocketData('>', 7, "USER x", 6); }, "trace > 7 USER x"},
         {"a deletion to confirm, refused",
          [](FtpUserInterface& ui) { EXPECT_FALSE(ui.ConfirmDelete({"a", "b"})); },

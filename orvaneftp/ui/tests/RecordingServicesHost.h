@@ -1,6 +1,6 @@
 #pragma once
 // A frame around the windows' services built alone: it records what they handed on, a line each
-// ("hint 2 3", "log 1 2 text", "started 4", "log file 4 name", "log file 4 closed",
+// ("hint 2 3", "log 1 2 text", "started 4",
 // "trace > 7 USER x", "delete a b"), with whether each came on the GUI thread; a deletion is
 // confirmed as deleteAnswer says.
 
@@ -18,10 +18,6 @@ struct RecordingServicesHost : FtpServicesHost
         Note(QStringLiteral("log %1 %2 %3").arg(kind).arg(slot).arg(text));
     }
     void OnRequestStarted(int slot) override { Note(QStringLiteral("started %1").arg(slot)); }
-    void OnSessionLog(int slot, const QString* sessionName) override
-    {
-        Note(QStringLiteral("log file %1 %2").arg(slot).arg(sessionName != nullptr ? *sessionName : QStringLiteral("closed")));
-    }
     void TraceSocketData(char direction, int socket, const char* data, int length) override
     {
         Note(QStringLiteral("trace %1 %2 %3").arg(QChar(direction)).arg(socket).arg(QString::fromLatin1(data, length)));

@@ -17,8 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QStyleHints>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -61,51 +59,13 @@ protected:
     // with the test's local folder; back once the remote list shows the server's folder.
     void StartProgram(uint32_t options)
     {
-        CFtpPersistentSession session(&app);
-        session.ResetToDefaults();
-        session.Profile().name = "road";
-        session.Profile().host = "127.0.0.1";
-        session.Profile().port = uint16_t(m_ftp.port());
-        session.Profile().user = m_ftp.userName();
-        session.SetPassword(m_ftp.password());
-        session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive | CFtpPersistentSession::kOptionSavePassword
-                                      | CFtpPersistentSession::kOptionTransferBinary | options);
-        ASSERT_TRUE(session.Save());
+        ASSERT_NO_FATAL_FAILURE(SaveRoadSession(m_ftp.port(), m_ftp.userName(), m_ftp.password(), options));
         ASSERT_TRUE(m_program.start(ORVANEFTP_PROGRAM, {"/Session", "road", "/Localdir", m_local.path()}))
             << m_program.describe().toStdString();
-        ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
-        ASSERT_TRUE(platform::pumpUntil([&] { return !Sent(QRegularExpression("^226")).isEmpty(); },
-                                        kRoadWaitMs))
-            << Describe();
+        ASSERT_NO_FATAL_FAILURE(WaitForRoadWindow());
     }
 
-    bool Shown(const QString& pattern) { return XdoTool::run({"search", "--onlyvisible", "--name", pattern}); }
-
-    // In the remote list the entry whose name is typed is picked; Ctrl+D downloads it. With
-    // enterList the window is given the keyboard and the list entered first (the focus ring's last
-    // pane, one Shift+Tab back from the first, where the window starts); otherwise the list has
-    // the keyboard already, as a person's next keys find it.
-    void DownloadByKeys(const QString& name, bool enterList)
-    {
-        if (enterList) {
-            ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
-            ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "shift+Tab"}));
-        }
-        // A list joins the letters typed within the keyboard input interval into one name: a
-        // new name is typed after it.
-        platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
-        ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", name}));
-        ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+d"}));
-    }
-
-    // The session log's lines (without their time stamps) that match.
-    QStringList Sent(const QRegularExpression& pattern) const { return Log().filter(pattern); }
-    std::string Describe() override
-    {
-        return (Sent(QRegularExpression(".")).join(u'\n') + "\n--- program: " + m_program.describe()
-                + "\n--- server: " + m_ftp.describe())
-            .toStdString();
-    }
+    std::string Describe() override { return DescribeWith(m_ftp.describe()); }
 
     VsftpdServer m_ftp;
 };

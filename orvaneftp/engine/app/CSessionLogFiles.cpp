@@ -1,4 +1,4 @@
-#include "orvaneftp/ui/CSessionLogFiles.h"
+#include "orvaneftp/engine/app/CSessionLogFiles.h"
 
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
@@ -40,13 +40,14 @@ const QString& CSessionLogFiles::CurrentStamp()
     return m_stamp;
 }
 
-void CSessionLogFiles::Open(int slot, const QString& sessionName)
+bool CSessionLogFiles::Open(int slot, const QString& sessionName, QString& failure)
 {
     if (slot < 0 || slot >= kSlots)
-        return;
+        return true;
     Close(slot);
-    m_files[size_t(slot)] = m_app.CreateNextLogFile();
+    m_files[size_t(slot)] = m_app.CreateNextLogFile(failure);
     Write(LoadResourceString(ftptext::SessionWord) + u' ' + sessionName, slot);
+    return IsOpen(slot);
 }
 
 void CSessionLogFiles::Write(const QString& text, int slot)

@@ -27,8 +27,8 @@ public:
     CSessionLogFiles& operator=(const CSessionLogFiles&) = delete;
 
     // Closes the slot's log, creates the next numbered file and writes the session line. A file
-    // that cannot be created is reported once by the application and the slot has no log.
-    void Open(int slot, const QString& sessionName);
+    // that cannot be created leaves the slot without a log: false, with the text that says why.
+    bool Open(int slot, const QString& sessionName, QString& failure);
     void Write(const QString& text, int slot);
     // Closes the slot's log, its lines written first.
     void Close(int slot);

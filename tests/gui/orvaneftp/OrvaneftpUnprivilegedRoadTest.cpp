@@ -1,0 +1,220 @@
+// The orvaneftp program run as an ordinary user (nobody, through setpriv: the tests run as root),
+// on a virtual X server against vsftpd on 127.0.0.1, as such a user meets it. Downloads picked in
+// the remote list (Commands > Download, Ctrl+D): a file of another user's that the user may not
+// write is never replaced, though its folder would let a rename do it: the user is told why, in
+// a box and in the log, and nothing is fetched. A file the user may write but not replace by a
+// rename (in a folder the user may not write; another user's file in a sticky folder) is written
+// into, keeping its owner. Then a save into a Sessions folder the user may not write fails in a
+// box (whose text the frame's own test reads), and Exit after that save failed leaves the program
+// running, still connected.
+
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "platform/MessagePump.h"
+#include "tests/gui/XdoTool.h"
+#include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
+#include "tests/gui/orvaneftp/OrvaneftpProgramRoad.h"
+#include "tests/peers/VsftpdServer.h"
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+class OrvaneftpUnprivilegedRoadTest : public OrvaneftpProgramRoad
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "running the program as another user needs root";
+        if (PeerProcess::find("setpriv").isEmpty())
+            GTEST_FAIL() << "setpriv is not installed (tools/install-deps installs it)";
+        ASSERT_NO_FATAL_FAILURE(OrvaneftpProgramRoad::SetUp());
+        // A start with a session asks nothing before its window.
+        app.SetOption(COrvaneftpApp::kShowConnectionDialog, "0");
+        app.SetOption(COrvaneftpApp::kShowDefaultClientDialog, "0");
+        app.SaveOptions();
+        ASSERT_TRUE(m_home.isValid());
+    }
+
+    void TearDown() override
+    {
+        m_program.stop();
+        m_ftp.stop();
+    }
+
+    static void Own(const QString& path, uid_t user, gid_t group, mode_t mode)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(::chown(name.constData(), user, group), 0) << name.constData();
+        ASSERT_EQ(::chmod(name.constData(), mode), 0) << name.constData();
+    }
+    static struct stat Stat(const QString& path)
+    {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info;
+    }
+
+    // The session "road" of vsftpd's local user, started as nobody in its window with the test's
+    // local folder; back once the remote list shows the server's folder.
+    void StartProgramAsNobody(uint32_t options)
+    {
+        ASSERT_NO_FATAL_FAILURE(SaveRoadSession(m_ftp.port(), m_ftp.userName(), m_ftp.password(), options));
+        // The user's own settings, data and home.
+        for (const QString& folder : {sandbox.root(), dataHome.path(), m_home.path()})
+            ASSERT_EQ(QProcess::execute("chown", {"-R", "nobody:nogroup", folder}), 0) << folder.toStdString();
+        ASSERT_TRUE(m_program.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                                                ORVANEFTP_PROGRAM, "/Session", "road", "/Localdir", m_local.path()}))
+            << m_program.describe().toStdString();
+        ASSERT_NO_FATAL_FAILURE(WaitForRoadWindow());
+    }
+
+    // The program's next box (titled with its name) answered with the key; back once it went.
+    void AnswerBox(const QString& key)
+    {
+        QString box;
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] {
+                const QStringList shown = XdoTool::output({"search", "--onlyvisible", "--name", "^Orvane FTP$"}, 2000)
+                                              .split(u'\n', Qt::SkipEmptyParts);
+                for (const QString& window : shown) {
+                    box = window.trimmed();
+                    if (!m_answered.contains(box))
+                        return true;
+                }
+                return false;
+            },
+            kRoadWaitMs))
+            << "no box for " << key.toStdString() << "\n" << Describe();
+        m_answered << box;
+        ASSERT_NO_FATAL_FAILURE(XdoAct({"windowfocus", "--sync", box}));
+        ASSERT_NO_FATAL_FAILURE(XdoAct({"key", key}));
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return !XdoTool::output({"search", "--onlyvisible", "--name", "^Orvane FTP$"}, 2000).contains(box); },
+            kRoadWaitMs))
+            << "the box stayed after " << key.toStdString() << "\n" << Describe();
+    }
+
+    int Runs() const { return Sent(QRegularExpression("bytes transferred in")).size(); }
+
+    std::string Describe() override { return DescribeWith(m_ftp.describe()); }
+
+    VsftpdServer m_ftp;
+    QTemporaryDir m_home;
+    EnvironmentGuard m_homeVariable{"HOME", QFile::encodeName(m_home.path())};
+    EnvironmentGuard m_runtimeVariable{"XDG_RUNTIME_DIR", QFile::encodeName(m_home.path())};
+    // The boxes answered so far (window ids): the next one is another.
+    QStringList m_answered;
+};
+
+TEST_F(OrvaneftpUnprivilegedRoadTest, DownloadsReplaceOnlyWhatTheUserMayWriteAndAFailedSaveKeepsTheProgram)
+{
+    QString error;
+    ASSERT_TRUE(m_ftp.start({VsftpdServer::Tls::Plain, false, true, 0}, error)) << error.toStdString();
+    const QByteArray fresh = "fresh from the server\n";
+    for (const char* folder : {"group", "locked", "sticky"}) {
+        ASSERT_TRUE(QDir().mkpath(m_ftp.localRoot() + "/" + folder));
+        ASSERT_TRUE(testfiles::writeBytes(m_ftp.localRoot() + "/" + folder + "/data.txt", fresh));
+    }
+    ASSERT_EQ(QProcess::execute("chown", {"-R", m_ftp.userName() + ":", m_ftp.localRoot()}), 0);
+
+    // group: a folder the user's group may write, holding root's file the user may only read.
+    // locked: a folder the user may not write, holding the user's own file.
+    // sticky: a folder everyone may write, as /tmp, holding root's file everyone may write.
+    struct Local
+    {
+        const char* folder;
+        gid_t folderGroup;
+        mode_t folderMode;
+        uid_t owner;
+        mode_t mode;
+        QByteArray before;
+    };
+    const Local locals[] = {{"group", kNogroup, 0775, 0, 0644, "root's own\n"},
+                            {"locked", 0, 0755, kNobody, 0644, "nobody's old text\n"},
+                            {"sticky", 0, 01777, 0, 0666, "root's, open to all\n"}};
+    ASSERT_NO_FATAL_FAILURE(Own(m_local.path(), 0, 0, 0755));
+    for (const Local& local : locals) {
+        const QString folder = m_local.filePath(local.folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(testfiles::writeBytes(folder + "/data.txt", local.before));
+        ASSERT_NO_FATAL_FAILURE(Own(folder + "/data.txt", local.owner, local.owner == 0 ? 0 : kNogroup, local.mode));
+        ASSERT_NO_FATAL_FAILURE(Own(folder, 0, local.folderGroup, local.folderMode));
+    }
+    const ino_t lockedFile = Stat(m_local.filePath("locked/data.txt")).st_ino;
+    const ino_t stickyFile = Stat(m_local.filePath("sticky/data.txt")).st_ino;
+    // Sub-folders, and existing files replaced without a question.
+    ASSERT_NO_FATAL_FAILURE(StartProgramAsNobody(0x100 | 0x800));
+
+    // Root's read-only file: refused with its cause before its RETR, in a box and in the log.
+    ASSERT_NO_FATAL_FAILURE(DownloadByKeys("group", true));
+    const QString refused = "Could not open target file " + m_local.filePath("group/data.txt") + ": Permission denied";
+    ASSERT_NO_FATAL_FAILURE(AnswerBox("Return"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == 1 && !Shown("^Copy Files$"); }, kRoadWaitMs)) << Describe();
+    EXPECT_EQ(Sent(QRegularExpression("^" + QRegularExpression::escape(refused) + "$")).size(), 1) << Describe();
+    EXPECT_TRUE(Sent(QRegularExpression("^RETR .*data.txt")).isEmpty()) << Describe();
+    EXPECT_EQ(testfiles::readBytes(m_local.filePath("group/data.txt")), "root's own\n");
+    EXPECT_EQ(Stat(m_local.filePath("group/data.txt")).st_uid, 0u);
+    EXPECT_EQ(testfiles::filesBelow(m_local.filePath("group")), QStringList({"data.txt"}));
+
+    // The user's own file in a folder the user may not write, and root's writable file in the
+    // sticky folder: each written into, the same file with the same owner.
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_NO_FATAL_FAILURE(DownloadByKeys("locked", false));
+    ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == 2 && !Shown("^Copy Files$"); }, kRoadWaitMs)) << Describe();
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_NO_FATAL_FAILURE(DownloadByKeys("sticky", false));
+    ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == 3 && !Shown("^Copy Files$"); }, kRoadWaitMs)) << Describe();
+    EXPECT_TRUE(Sent(QRegularExpression("^Could not|^Error")).size() == 1) << Describe();
+    for (const auto& [folder, inode, owner] : {std::tuple{"locked", lockedFile, kNobody}, std::tuple{"sticky", stickyFile, uid_t(0)}}) {
+        const QString file = m_local.filePath(QString::fromLatin1(folder) + "/data.txt");
+        EXPECT_EQ(testfiles::readBytes(file), fresh) << folder;
+        EXPECT_EQ(Stat(file).st_ino, inode) << folder;
+        EXPECT_EQ(Stat(file).st_uid, owner) << folder;
+        EXPECT_EQ(testfiles::filesBelow(m_local.filePath(folder)), QStringList({"data.txt"})) << folder;
+    }
+
+    // A Sessions folder the user may not write: Save (Ctrl+S) of the changed session (Ctrl+T,
+    // text mode) says why.
+    ASSERT_NO_FATAL_FAILURE(Own(app.SessionsFolder(), kNobody, kNogroup, 0555));
+    const QString stored = app.SessionsFolder() + "road.fps";
+    const QByteArray before = testfiles::readBytes(stored);
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+t"}));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+s"}));
+    ASSERT_NO_FATAL_FAILURE(AnswerBox("Return"));
+
+    // File > Exit: the connection's question, OK; the changes offered for saving, Yes; the save
+    // fails again and the program stays, its window, its connection and the session's changes
+    // with it.
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "alt+f"}));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "x"}));
+    ASSERT_NO_FATAL_FAILURE(AnswerBox("Return")); // Close connection to road?
+    ASSERT_NO_FATAL_FAILURE(AnswerBox("alt+y"));  // Do you want to save the changes you made to road?
+    ASSERT_NO_FATAL_FAILURE(AnswerBox("Return")); // the save failed again
+    ASSERT_TRUE(platform::pumpUntil([&] { return !Shown("^Orvane FTP$") && Shown("^road \\(connected\\) - Orvane FTP"); },
+                                    kRoadWaitMs))
+        << Describe();
+    platform::pumpUntil([] { return false; }, 1000);
+    EXPECT_TRUE(m_program.running()) << Describe();
+    EXPECT_TRUE(Sent(QRegularExpression("^QUIT")).isEmpty()) << Describe();
+    EXPECT_EQ(testfiles::readBytes(stored), before);
+}
+
+} // namespace
