@@ -144,6 +144,8 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {501, "Queue %s: Job %s has number %d, which another job has - loaded as job number %d"},
     {502, "Queue %s: Job %s has number %d, which another job has - not loaded: %s"},
     {503, "no free job number ends in %.3d"},
+    // Output as an ordinary user
+    {510, "no program reads the pipe %s - start its reader, then print the job again"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);
