@@ -144,8 +144,9 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {501, "Queue %s: Job %s has number %d, which another job has - loaded as job number %d"},
     {502, "Queue %s: Job %s has number %d, which another job has - not loaded: %s"},
     {503, "no free job number ends in %.3d"},
-    // Output as an ordinary user
+    // Output and the listening port as an ordinary user
     {510, "no program reads the pipe %s - start its reader, then print the job again"},
+    {511, "Port %d cannot be opened: ports below 1024 need privileges (root, or the capability CAP_NET_BIND_SERVICE).\nTo use another port, set Port in the section [Spoolex\\Settings] of %s (for example Port=1515) and start Spoolex again."},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

@@ -137,6 +137,7 @@ inline constexpr std::uint16_t IDS_UNOWNED_SPOOL_FILE = 500;
 inline constexpr std::uint16_t IDS_JOB_RENUMBERED = 501;
 inline constexpr std::uint16_t IDS_RENUMBER_FAILED = 502;
 inline constexpr std::uint16_t IDS_NO_FREE_NUMBER = 503;
-// A print into a pipe that nobody reads.
+// A print into a pipe that nobody reads; a port that needs privileges.
 inline constexpr std::uint16_t IDS_FAILED_NO_PIPE_READER = 510;
+inline constexpr std::uint16_t IDS_PORT_NEEDS_PRIVILEGES = 511;
 } // namespace spoolex_strings

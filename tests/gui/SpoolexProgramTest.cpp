@@ -230,4 +230,33 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAPipeThatTakesNothingHoldsNothingElse
         << spool.entryList(QDir::Files).join(u' ').toStdString();
 }
 
+// On LPD's own port 515, which only a privileged program may open, an ordinary user's Spoolex
+// names the port, says why, and says which setting chooses another (in its box and its log).
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserPort515SaysWhichSettingChoosesAnother)
+{
+    writeSettings(QByteArray(), 515);
+    handToOrdinaryUser();
+    // As root, in a network of its own, where ports below 1024 are privileged whatever this
+    // machine allows; its X display is reached through the file system.
+    QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    if (::geteuid() == 0)
+        run = QStringList{PeerProcess::find(QStringLiteral("unshare")), QStringLiteral("--net")}
+              + run;
+    ASSERT_TRUE(m_program.start(run.first(), run.mid(1))) << m_program.describe().toStdString();
+    const QStringList box = {"--all", "--onlyvisible", "--pid", QString::number(m_program.processId()),
+                             "--name", "^Orvane LPD$"};
+    QString failure;
+    ASSERT_TRUE(XdoTool::run(QStringList{"search", "--sync"} + box
+                                 + QStringList{"windowfocus", "--sync"},
+                             &failure, kWaitMs))
+        << failure.toStdString() << "\n" << m_program.describe().toStdString();
+    ASSERT_TRUE(XdoTool::run({"key", "Return"}, &failure)) << failure.toStdString();
+    const QByteArray said =
+        "Port 515 cannot be opened: ports below 1024 need privileges (root, or the capability "
+        "CAP_NET_BIND_SERVICE).\nTo use another port, set Port in the section [Spoolex\\Settings] of "
+        + settingsPath().toUtf8() + " (for example Port=1515) and start Spoolex again.";
+    EXPECT_TRUE(platform::pumpUntil([&] { return logText().contains(said); }, kWaitMs))
+        << logText().toStdString();
+}
+
 } // namespace
