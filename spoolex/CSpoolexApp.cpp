@@ -37,6 +37,12 @@ namespace {
 
 const QString kConfiguration = QStringLiteral("Configuration");
 
+bool isPipe(const QString& path)
+{
+    struct stat status{};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
 QString appFolderWithSlash(const QString& folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
@@ -63,6 +69,9 @@ CPrinterThread* CSpoolexApp::StartPrinterThread()
 {
     if (!m_ownPrinterThread)
         m_ownPrinterThread = std::make_unique<CPrinterThreadSCS>();
+    // Output written into what is there (an appended file, a device, a pipe) waits here until
+    // the job has printed whole, not beside a file in a folder the user may not write.
+    m_ownPrinterThread->SetWorkFolder(GetDataPath());
     if (!m_ownPrinterThread->StartThread())
         return nullptr;
     m_printerThread = m_ownPrinterThread.get();
@@ -476,7 +485,10 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
     }
 
     QString reason;
-    if (request.error != 0) {
+    if (request.error == ENXIO && (request.flags & PrinterJobFlags::PrintToFile)
+        && isPipe(destination)) {
+        reason = FormatString(LoadResourceString(IDS_FAILED_NO_PIPE_READER), destination);
+    } else if (request.error != 0) {
         reason = GetSystemErrorText(static_cast<std::uint32_t>(request.error));
     } else {
         std::uint16_t id = IDS_FAILED_UNKNOWN;

@@ -146,6 +146,9 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {503, "no free job number ends in %.3d"},
     {504, "data file %s was not sent with the job"},
     {505, "data file %s belongs to job number %d"},
+    // Output and the listening port as an ordinary user
+    {510, "no program reads the pipe %s - start its reader, then print the job again"},
+    {511, "Port %d cannot be opened: ports below 1024 need privileges (root, or the capability CAP_NET_BIND_SERVICE).\nTo use another port, set Port in the section [Spoolex\\Settings] of %s (for example Port=1515) and start Spoolex again."},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

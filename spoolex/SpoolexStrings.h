@@ -140,4 +140,7 @@ inline constexpr std::uint16_t IDS_NO_FREE_NUMBER = 503;
 // A control file naming a data file that is not its job's.
 inline constexpr std::uint16_t IDS_REFUSED_DATA_NOT_SENT = 504;
 inline constexpr std::uint16_t IDS_REFUSED_DATA_OF_JOB = 505;
+// A print into a pipe that nobody reads; a port that needs privileges.
+inline constexpr std::uint16_t IDS_FAILED_NO_PIPE_READER = 510;
+inline constexpr std::uint16_t IDS_PORT_NEEDS_PRIVILEGES = 511;
 } // namespace spoolex_strings

@@ -129,6 +129,18 @@ void CPrinterThread::SubmitJob(PrinterThreadJob& job)
         SendStatus(window, message, job, PrinterJobStatus::Queued);
 }
 
+void CPrinterThread::SetWorkFolder(const QString& folder)
+{
+    std::lock_guard lock(m_lock);
+    m_workFolder = folder;
+}
+
+QString CPrinterThread::WorkFolder()
+{
+    std::lock_guard lock(m_lock);
+    return m_workFolder;
+}
+
 int CPrinterThread::GetJobStatus(const PrinterThreadJob& job)
 {
     std::lock_guard lock(m_lock);

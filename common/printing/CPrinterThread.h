@@ -79,6 +79,11 @@ public:
     // A job for a printer: its data as raw data or as text pages; a job whose input files print
     // differently prints each run of files that print alike as a document of its own.
     int PrintOnPrinter(PrinterThreadJob& job);
+    // The program's own folder, where a file job with FileOpenWhole keeps its output until it
+    // gets its place when that need not be beside the named file (WholeOutputFile); empty: the
+    // system's temporary folder.
+    void SetWorkFolder(const QString& folder);
+    QString WorkFolder();
     // Opens the output of a file job: the named file itself, or with FileOpenWhole the
     // temporary one of `whole`; `output` is what the job writes. 0, or the errno.
     int OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOutputFile& whole,
@@ -212,4 +217,5 @@ private:
     // Submitted jobs; the one printing stays at the head until it is done.
     std::deque<PrinterThreadJob*> m_jobs;
     PrinterThreadJob* m_currentJob = nullptr;
+    QString m_workFolder;
 };

@@ -172,9 +172,14 @@ int CPrinterThread::OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOu
     if (job.fileOpenMode & PrinterThreadJob::FileOpenWhole) {
         output = &whole.File();
         using Mode = WholeOutputFile::Mode;
-        return whole.Open(job.outputFile, create          ? (exclusive ? Mode::New : Mode::Replace)
-                                          : createMissing ? Mode::AppendOrNew
-                                                          : Mode::Append);
+        // A pipe that takes nothing (no reader, or one that stopped reading) holds the job only
+        // until it is cancelled or the thread stops.
+        whole.SetCancelCheck([this, &job] { return IsJobAborted(job); });
+        return whole.Open(job.outputFile,
+                          create          ? (exclusive ? Mode::New : Mode::Replace)
+                          : createMissing ? Mode::AppendOrNew
+                                          : Mode::Append,
+                          WorkFolder());
     }
     output = &direct;
     if (exclusive)
@@ -230,6 +235,8 @@ int CPrinterThread::PrintToFile(PrinterThreadJob& job)
         // Printed whole: now the output takes its place.
         QString name = job.outputFile;
         if (const int failed = whole.Commit(name); failed != 0) {
+            if (failed == ECANCELED && IsJobAborted(job))
+                return FinishJob(job, PrinterJobStatus::Aborted);
             m_lastError = failed;
             return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
         }

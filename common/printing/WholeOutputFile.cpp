@@ -5,8 +5,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <QDir>
+
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,21 +23,76 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
-// Writes the whole buffer: 0 or the errno.
-int writeAll(int fd, const char* bytes, ssize_t count)
+// What the output is written into rather than given a name of its own: a pipe or a device.
+bool isWrittenInto(const struct stat& status)
+{
+    return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
+bool namesWrittenInto(const QString& path)
+{
+    struct stat status{};
+    return ::lstat(encoded(path).constData(), &status) == 0 && isWrittenInto(status);
+}
+
+// Writes the whole buffer: 0 or the errno. A descriptor that takes no more for now (a pipe whose
+// reader is slow) is waited for, asking `cancelled` between waits (ECANCELED).
+int writeAll(int fd, const char* bytes, ssize_t count, const std::function<bool()>& cancelled)
 {
     while (count > 0) {
         const ssize_t written = ::write(fd, bytes, static_cast<size_t>(count));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return errno;
+            if (cancelled && cancelled())
+                return ECANCELED;
+            pollfd ready{fd, POLLOUT, 0};
+            (void)::poll(&ready, 1, 200);
+            continue;
         }
         bytes += written;
         count -= written;
     }
     return 0;
 }
+
+// A write into a pipe whose reader went away fails with EPIPE instead of ending the program: the
+// signal is blocked on this thread while the output is written, and one it raised is taken.
+class QuietBrokenPipe
+{
+public:
+    QuietBrokenPipe()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &m_saved);
+    }
+    ~QuietBrokenPipe()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{0, 0};
+            (void)sigtimedwait(&pipe, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
+    }
+    QuietBrokenPipe(const QuietBrokenPipe&) = delete;
+    QuietBrokenPipe& operator=(const QuietBrokenPipe&) = delete;
+
+private:
+    sigset_t m_saved{};
+    bool m_wasPending = false;
+};
 
 // A name for a hidden file beside the named one, one of many: the caller makes it exclusively.
 QString hiddenNameBeside(const QString& folder, const QString& fileName)
@@ -76,31 +137,44 @@ WholeOutputFile::~WholeOutputFile()
     Discard();
 }
 
-int WholeOutputFile::Open(const QString& path, Mode mode)
+int WholeOutputFile::Open(const QString& path, Mode mode, const QString& ownFolder)
 {
     Discard();
     if (path.isEmpty())
         return ENOENT;
     m_path = path;
     m_mode = mode;
+    bool beside = false;
     if (mode == Mode::Append || mode == Mode::AppendOrNew) {
-        // Opened now: a named file that is missing fails the job before it prints, unless the
-        // output may make it.
-        m_target = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (m_target < 0 && (mode == Mode::Append || errno != ENOENT))
+        // Checked now, not opened: a missing file fails the job before it prints, unless the
+        // output may make it; a pipe's reader sees nothing until the output is there.
+        const QByteArray name = encoded(path);
+        struct stat status{};
+        if (::stat(name.constData(), &status) != 0) {
+            if (mode == Mode::Append || errno != ENOENT)
+                return errno;
+            beside = true;
+        } else if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
             return errno;
+        }
+    } else if (mode == Mode::Replace) {
+        // A file renamed over another must be in its folder.
+        m_renameTarget = renameTargetOf(path);
+        beside = !m_renameTarget.isEmpty();
+    } else {
+        beside = !namesWrittenInto(path);
     }
-    // A file renamed over another must be in its folder.
-    m_renameTarget = mode == Mode::Replace ? renameTargetOf(path) : QString();
     const QFileInfo info(m_renameTarget.isEmpty() ? path : m_renameTarget);
-    const QString folder = info.absolutePath();
+    const QString folder = beside              ? info.absolutePath()
+                           : ownFolder.isEmpty() ? QDir::tempPath()
+                                                 : QFileInfo(ownFolder).absoluteFilePath();
     int fd = ::open(encoded(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         const int error = errno;
         Discard();
         return error;
     }
-    // A file system without unnamed files: a hidden one beside the named file.
+    // A file system without unnamed files: a hidden one in the folder.
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         const QString name = hiddenNameBeside(folder, info.fileName());
         fd = ::open(encoded(name).constData(),
@@ -135,15 +209,25 @@ int WholeOutputFile::Commit(QString& path)
     else if (::fdatasync(m_file.handle()) != 0 && errno != EINVAL)
         failed = errno;
     else if (m_mode == Mode::New)
-        failed = CommitNew(path);
+        failed = CommitNewOrInto(path);
     else if (m_mode == Mode::Replace && !m_renameTarget.isEmpty())
         failed = CommitByRename();
-    else if (m_mode == Mode::AppendOrNew && m_target < 0)
+    else if (m_mode == Mode::AppendOrNew)
         failed = CommitAppendOrNew();
     else
-        failed = CommitByCopy();
+        failed = CommitInto();
     Discard();
     return failed;
+}
+
+int WholeOutputFile::CommitNewOrInto(QString& path)
+{
+    // A pipe or a device under the name is written into; a file there takes a numbered name.
+    if (namesWrittenInto(m_path)) {
+        if (const int failed = CommitInto(); failed != EEXIST)
+            return failed;
+    }
+    return CommitNew(path);
 }
 
 int WholeOutputFile::CommitNew(QString& path)
@@ -163,12 +247,13 @@ int WholeOutputFile::CommitNew(QString& path)
 
 int WholeOutputFile::CommitAppendOrNew()
 {
+    // A file is there (it stayed, or it came while the job printed): the output goes at its end.
+    // That is asked first, as a folder the user may not write refuses even a name that is taken.
+    struct stat status{};
+    if (::stat(encoded(m_path).constData(), &status) == 0)
+        return CommitInto();
     const int failed = CreateAs(m_path);
-    if (failed != EEXIST)
-        return failed;
-    // The file came while the job printed: the output goes at its end.
-    m_target = ::open(encoded(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    return m_target < 0 ? errno : CommitByCopy();
+    return failed == EEXIST ? CommitInto() : failed;
 }
 
 int WholeOutputFile::CreateAs(const QString& name)
@@ -221,7 +306,7 @@ int WholeOutputFile::CommitByRename()
         return errno;
     // What became a device or a pipe while the job printed is written into.
     if (existed && !S_ISREG(before.st_mode))
-        return CommitByCopy();
+        return CommitInto();
     // A file this user may not write stays as it is, as it would if written into.
     if (existed && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
         return errno;
@@ -266,29 +351,64 @@ int WholeOutputFile::NameBeside(QString& hidden)
     return failed;
 }
 
-int WholeOutputFile::CommitByCopy()
+int WholeOutputFile::CommitInto()
 {
-    const QByteArray name = encoded(m_path);
-    const bool replace = m_mode == Mode::Replace;
-    const int target = replace ? ::open(name.constData(),
-                                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                               : m_target;
-    if (target < 0)
-        return errno;
+    const bool over = m_mode == Mode::Replace || m_mode == Mode::New;
+    // Whatever the name holds now: a file removed or moved while the job printed is not written.
+    int target = -1;
+    const int flags = m_mode == Mode::Replace ? O_CREAT | O_TRUNC
+                      : m_mode == Mode::New   ? 0
+                                              : O_APPEND;
+    if (const int failed = OpenTarget(flags, target); failed != 0)
+        return failed;
     struct stat before{};
-    const bool regular = ::fstat(target, &before) == 0 && S_ISREG(before.st_mode);
+    const bool known = ::fstat(target, &before) == 0;
+    // A new file's name that came to hold a file meanwhile is not written over.
+    if (m_mode == Mode::New && (!known || !isWrittenInto(before))) {
+        ::close(target);
+        return EEXIST;
+    }
+    const bool regular = known && S_ISREG(before.st_mode);
     int failed = CopyTo(target);
     // Nothing of a job that did not get there whole: an appended file is cut back to where it
     // ended.
-    if (failed != 0 && regular && !replace)
+    if (failed != 0 && regular && !over)
         (void)::ftruncate(target, before.st_size);
-    if (replace && ::close(target) != 0 && failed == 0)
+    if (::close(target) != 0 && failed == 0 && errno != EINTR)
         failed = errno;
     return failed;
 }
 
+int WholeOutputFile::OpenTarget(int flags, int& target)
+{
+    const QByteArray name = encoded(m_path);
+    // Never blocking on a pipe without a reader: it is looked for again until one comes.
+    constexpr int kStepMs = 50;
+    for (int waited = 0;; waited += kStepMs) {
+        target = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+        if (target >= 0)
+            break;
+        const int failed = errno;
+        struct stat status{};
+        if (failed != ENXIO || waited >= kReaderWaitMs || ::stat(name.constData(), &status) != 0
+            || !S_ISFIFO(status.st_mode))
+            return failed;
+        if (Cancelled())
+            return ECANCELED;
+        const timespec step{0, kStepMs * 1000L * 1000L};
+        ::nanosleep(&step, nullptr);
+    }
+    // Only a pipe is written without blocking (its writes wait in poll, which a cancel ends); a
+    // file or a device is written as it always was.
+    struct stat status{};
+    if (::fstat(target, &status) == 0 && !S_ISFIFO(status.st_mode))
+        (void)::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK);
+    return 0;
+}
+
 int WholeOutputFile::CopyTo(int target)
 {
+    const QuietBrokenPipe quiet;
     const int source = m_file.handle();
     if (::lseek(source, 0, SEEK_SET) < 0)
         return errno;
@@ -301,7 +421,7 @@ int WholeOutputFile::CopyTo(int target)
             return errno;
         if (got == 0)
             return 0;
-        if (const int failed = writeAll(target, buffer.constData(), got); failed != 0)
+        if (const int failed = writeAll(target, buffer.constData(), got, m_cancelled); failed != 0)
             return failed;
     }
 }
@@ -313,9 +433,5 @@ void WholeOutputFile::Discard()
     if (!m_temporaryName.isEmpty()) {
         ::unlink(encoded(m_temporaryName).constData());
         m_temporaryName.clear();
-    }
-    if (m_target >= 0) {
-        ::close(m_target);
-        m_target = -1;
     }
 }

@@ -1,24 +1,35 @@
 #pragma once
 // A print job's output file that shows under its name only once the job has printed whole.
 //
-// The job writes a temporary file in the named file's folder: an unnamed one where the file
-// system allows it (nothing is left of it however the program ends), else a hidden one. Commit
-// then gives the output its place, by the open mode:
+// The job writes a temporary file: an unnamed one where the file system allows it (nothing is
+// left of it however the program ends), else a hidden one. It is made beside the named file only
+// where the output may become a file of that folder (a new file, a regular file replaced, the
+// first output of an append); output that is written into what the name holds (an append to a
+// file that is there, a device, a pipe) keeps its temporary file in the program's own folder, so
+// a folder the user may not write is never needed for it. Commit then gives the output its place,
+// by the open mode, by what the name holds at that moment:
 //   New      a new file under the name, or under the first free numbered one (NumberedOutputName),
-//            never over a file that exists;
+//            never over a file that exists; a pipe or a device under the name is written into;
 //   Replace  the named file (created when missing) holds the output instead of what it held: a
 //            regular file by a complete file renamed over it (it keeps its permission bits; a
 //            link to it stays a link), so the old content stays whole until the new is there
 //            whole; anything else (a device, a pipe) by writing the output into it;
-//   Append   the output is added at the end of the named file, which must exist when the job
-//            starts (Open fails otherwise, as an append job always has);
+//   Append   the output is added at the end of the named file, which must be there and writable
+//            when the job starts (Open fails otherwise, as an append job always has) and when it
+//            commits (a file removed or moved meanwhile fails the commit, ENOENT);
 //   AppendOrNew  the output is added at the end of the named file, or is a new file under the
 //            name when none is there once the job has printed.
+// A pipe is opened only at the commit, so its reader never sees an end before the output. With
+// no reader the commit waits kReaderWaitMs for one, then fails with ENXIO; while it waits, or
+// while the reader takes no more, the cancel check is asked (true fails with ECANCELED). A reader
+// that goes away fails the commit with EPIPE (no signal).
 // A job that stops, fails or is cancelled calls Discard (or lets the object go): the named file
 // stays as it was. Worker thread of the printer only.
 
 #include <QFile>
 #include <QString>
+
+#include <functional>
 
 class WholeOutputFile
 {
@@ -30,8 +41,13 @@ public:
     WholeOutputFile(const WholeOutputFile&) = delete;
     WholeOutputFile& operator=(const WholeOutputFile&) = delete;
 
-    // Makes the temporary file for the output named `path`. 0, or the errno of the failure.
-    int Open(const QString& path, Mode mode);
+    static constexpr int kReaderWaitMs = 2000;
+
+    // Makes the temporary file for the output named `path`; one not beside it goes into
+    // `ownFolder` (empty: the system's temporary folder). 0, or the errno of the failure.
+    int Open(const QString& path, Mode mode, const QString& ownFolder = QString());
+    // Asked while the commit waits for a pipe: true gives up the wait.
+    void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
     // What the job writes its output to.
     QFile& File() { return m_file; }
     // Gives the output its place; `path` becomes the name used. 0, or the errno of the failure
@@ -46,17 +62,23 @@ private:
     // Makes the output a new file of the name, never over one that exists: linked, or copied
     // where linking is not to be had. 0, EEXIST when the name is taken, or another errno.
     int CreateAs(const QString& name);
+    int CommitNewOrInto(QString& path);
     int CommitNew(QString& path);
     // AppendOrNew without a file at the start.
     int CommitAppendOrNew();
     // Replace over a regular file, or where no file is: the output, under a hidden name beside
     // the file, is renamed over it.
     int CommitByRename();
-    int CommitByCopy();
+    // The output written into what the name holds now: at its end (the appending modes), or over
+    // it (Replace, New into a device or a pipe).
+    int CommitInto();
+    // Opens what the name holds for writing, waiting for a pipe's reader: 0 or the errno.
+    int OpenTarget(int flags, int& target);
     // The output under a hidden name in the folder of the file it replaces: 0 or the errno.
     int NameBeside(QString& hidden);
     // Writes the temporary file's bytes to the descriptor: 0 or the errno.
     int CopyTo(int target);
+    bool Cancelled() const { return m_cancelled && m_cancelled(); }
 
     QFile m_file;
     QString m_path;
@@ -65,6 +87,5 @@ private:
     Mode m_mode = Mode::New;
     // Replace: the file the output replaces, links resolved; empty to write into the named file.
     QString m_renameTarget;
-    // Append (and AppendOrNew when it is there): the named file, opened when the job starts.
-    int m_target = -1;
+    std::function<bool()> m_cancelled;
 };

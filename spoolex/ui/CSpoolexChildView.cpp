@@ -8,6 +8,7 @@
 #include "common/SocketNotification.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/ProfileStore.h"
 #include "platform/SocketError.h"
 #include "spoolex/CDataSocket.h"
 #include "spoolex/CListenSocket.h"
@@ -76,6 +77,10 @@ bool CSpoolexChildView::Initialise()
                                         SocketErrorText(error))
             : error == platform::WSAEADDRINUSE
                 ? FormatString(LoadResourceString(IDS_PORT_IN_USE), m_app.Port())
+            // Ports below 1024 are the system's: the user hears which setting chooses another.
+            : error == platform::WSAEACCES && m_app.Port() < 1024
+                ? FormatString(LoadResourceString(IDS_PORT_NEEDS_PRIVILEGES), m_app.Port(),
+                               platform::ProfileStore::instance().userFile())
                 : FormatString(LoadResourceString(IDS_SOCKET_CREATE_ERROR), SocketErrorText(error));
         platform::messageBox(text, product, platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         m_app.Log(nullptr, text);

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -101,11 +104,12 @@ TEST_F(SpoolexProgramTest, AFullDiskLeavesTheAppendedFileAsItWas)
     // Paused, raw, without banner, appending to its file.
     writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=4626\r\n"
                   "PrinterFileName=" + output.toUtf8() + "\r\n");
-    // Room for the first job's output and the second's, not for the second added to the first.
+    // Room for either job's output, not for the second added to the first (its output waits in
+    // the program's own folder, not on this disk).
     ASSERT_TRUE(startOnSmallDisk(outputs, QStringLiteral("64k")))
         << m_program.describe().toStdString();
     const QByteArray first(24 * 1024, 'a');
-    const QByteArray second(36 * 1024, 'b');
+    const QByteArray second(48 * 1024, 'b');
     const QByteArray noRoom = QByteArray(std::strerror(ENOSPC));
     ASSERT_TRUE(sendJob("lp", first));
     ASSERT_TRUE(sendJob("lp", second));
@@ -127,6 +131,132 @@ TEST_F(SpoolexProgramTest, AFullDiskLeavesTheAppendedFileAsItWas)
     // Nothing of the failed print stays beside the file.
     EXPECT_EQ(QDir(asTheProgramSees(outputs)).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("printed.txt")});
+}
+
+// As an ordinary user (nobody, when the test is root), Spoolex prints into what that user may
+// write, with no file of its own beside it: into /dev/null by a queue that appends and by one
+// that makes a new file per job, and at the end of the user's own file in a folder the user may
+// not write.
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserPrintsIntoDevNullAndAFileInAClosedFolder)
+{
+    const QString closed = root() + QStringLiteral("/closed");
+    ASSERT_TRUE(QDir().mkpath(closed));
+    const QString printed = closed + QStringLiteral("/printed.txt");
+    ASSERT_TRUE(testfiles::writeBytes(printed, "old\n"));
+    // Raw without banner, appending (4610) or a new file per job (266754).
+    writeSettings("[Spoolex\\Queues]\r\nNames=nullappend:nullnew:closed\r\n"
+                  "[Spoolex\\Queues\\nullappend]\r\nOptions=4610\r\nPrinterFileName=/dev/null\r\n"
+                  "[Spoolex\\Queues\\nullnew]\r\nOptions=266754\r\nPrinterFileName=/dev/null\r\n"
+                  "[Spoolex\\Queues\\closed]\r\nOptions=4610\r\nPrinterFileName="
+                  + printed.toUtf8() + "\r\n");
+    handToOrdinaryUser();
+    // The folder is root's again, the file stays the user's.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 0, 0), 0);
+    }
+    ASSERT_TRUE(::chmod(QFile::encodeName(closed).constData(), 0555) == 0);
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+
+    const struct
+    {
+        QByteArray queue;
+        QString target;
+    } cases[] = {{"nullappend", QStringLiteral("/dev/null")},
+                 {"nullnew", QStringLiteral("/dev/null")},
+                 {"closed", printed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue.toStdString());
+        ASSERT_TRUE(sendJob(c.queue, "printed by " + c.queue + "\n"));
+        const QByteArray line = "Queue " + c.queue + " job number 1 printed to "
+                                + c.target.toUtf8() + " (deleted)";
+        EXPECT_TRUE(platform::pumpUntil([&] { return logText().contains(line); }, kWaitMs))
+            << logText().toStdString();
+    }
+    EXPECT_FALSE(logText().contains("failed")) << logText().toStdString();
+    EXPECT_EQ(testfiles::readBytes(printed), QByteArray("old\nprinted by closed\n"));
+    EXPECT_EQ(QDir(closed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("printed.txt")});
+    ::chmod(QFile::encodeName(closed).constData(), 0755);
+}
+
+// A queue that makes a new file per job, whose file is a pipe, writes into the pipe (no file
+// beside it). With nobody reading, its job fails and stays spooled, and the job of another queue
+// prints all the same; with a reader that takes nothing, the job waits, and SIGTERM still ends
+// the program, keeping the job.
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAPipeThatTakesNothingHoldsNothingElse)
+{
+    const QString outputs = root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    const QString pipe = outputs + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    writeSettings("[Spoolex\\Queues]\r\nNames=pipe:null\r\n"
+                  "[Spoolex\\Queues\\pipe]\r\nOptions=266754\r\nPrinterFileName=" + pipe.toUtf8()
+                  + "\r\n[Spoolex\\Queues\\null]\r\nOptions=4610\r\nPrinterFileName=/dev/null\r\n");
+    handToOrdinaryUser();
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+
+    ASSERT_TRUE(sendJob("pipe", "nobody reads this\n"));
+    ASSERT_TRUE(sendJob("null", "printed meanwhile\n"));
+    const QByteArray noReader = "Queue pipe job number 1 failed: no program reads the pipe "
+                                + pipe.toUtf8() + " - start its reader, then print the job again";
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            return logText().contains(noReader)
+                   && logText().contains("Queue null job number 1 printed to /dev/null (deleted)");
+        },
+        kWaitMs))
+        << logText().toStdString();
+
+    // A reader that is there but takes nothing: the second job's output waits in the pipe.
+    const int reader =
+        ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(sendJob("pipe", QByteArray(1024 * 1024, 'p')));
+    pollfd ready{reader, POLLIN, 0};
+    EXPECT_EQ(::poll(&ready, 1, int(kWaitMs)), 1);
+    EXPECT_EQ(QDir(outputs).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                      | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("pipe")});
+
+    m_program.signal(SIGTERM);
+    EXPECT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
+    ::close(reader);
+    EXPECT_TRUE(logText().contains(" terminated")) << logText().toStdString();
+    // Both jobs of the pipe's queue are still spooled: the failed one and the one cut short.
+    const QDir spool(root() + QStringLiteral("/data/Orvane/Termora/pipe"));
+    EXPECT_EQ(spool.entryList({QStringLiteral("*.cfa")}, QDir::Files).size(), 2)
+        << spool.entryList(QDir::Files).join(u' ').toStdString();
+}
+
+// On LPD's own port 515, which only a privileged program may open, an ordinary user's Spoolex
+// names the port, says why, and says which setting chooses another (in its box and its log).
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserPort515SaysWhichSettingChoosesAnother)
+{
+    writeSettings(QByteArray(), 515);
+    handToOrdinaryUser();
+    // As root, in a network of its own, where ports below 1024 are privileged whatever this
+    // machine allows; its X display is reached through the file system.
+    QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    if (::geteuid() == 0)
+        run = QStringList{PeerProcess::find(QStringLiteral("unshare")), QStringLiteral("--net")}
+              + run;
+    ASSERT_TRUE(m_program.start(run.first(), run.mid(1))) << m_program.describe().toStdString();
+    const QStringList box = {"--all", "--onlyvisible", "--pid", QString::number(m_program.processId()),
+                             "--name", "^Orvane LPD$"};
+    QString failure;
+    ASSERT_TRUE(XdoTool::run(QStringList{"search", "--sync"} + box
+                                 + QStringList{"windowfocus", "--sync"},
+                             &failure, kWaitMs))
+        << failure.toStdString() << "\n" << m_program.describe().toStdString();
+    ASSERT_TRUE(XdoTool::run({"key", "Return"}, &failure)) << failure.toStdString();
+    const QByteArray said =
+        "Port 515 cannot be opened: ports below 1024 need privileges (root, or the capability "
+        "CAP_NET_BIND_SERVICE).\nTo use another port, set Port in the section [Spoolex\\Settings] of "
+        + settingsPath().toUtf8() + " (for example Port=1515) and start Spoolex again.";
+    EXPECT_TRUE(platform::pumpUntil([&] { return logText().contains(said); }, kWaitMs))
+        << logText().toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/MessagePump.h"
 #include "tests/gui/XdoTool.h"
+#include "tests/peers/PeerProcess.h"
 #include "testsupport/ClosedPort.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/TestFiles.h"
@@ -51,12 +52,40 @@ protected:
     unsigned port() const { return m_port; }
     QString settingsPath() const { return m_root.path() + "/config/Orvane/Termora.ini"; }
 
-    // The settings file as the program starts: its port, and the lines given.
-    void writeSettings(const QByteArray& lines)
+    // The settings file as the program starts: its port (the sandbox's free one unless given),
+    // and the lines given.
+    void writeSettings(const QByteArray& lines, unsigned port = 0)
     {
         ASSERT_TRUE(testfiles::writeBytes(settingsPath(), "[Spoolex\\Settings]\r\nPort="
-                                                              + QByteArray::number(m_port)
+                                                              + QByteArray::number(port != 0 ? port : m_port)
                                                               + "\r\n" + lines));
+    }
+
+    // The sandbox becomes the user nobody's, so the program can run as that user (asOrdinaryUser);
+    // the test, as root, still reads and writes everything in it. Done after the last file the
+    // test writes there before the start.
+    void handToOrdinaryUser()
+    {
+        if (::geteuid() != 0)
+            return;
+        QByteArray errors;
+        ASSERT_TRUE(PeerProcess::run(QStringLiteral("chown"),
+                                     {QStringLiteral("-R"), QStringLiteral("nobody:nogroup"),
+                                      m_root.path()},
+                                     &errors))
+            << errors.toStdString();
+    }
+
+    // The program and its arguments as run by an ordinary user: as nobody when the test is root
+    // (as CI runs it), else as the test's own user.
+    static QStringList asOrdinaryUser(const QString& program, const QStringList& arguments = {})
+    {
+        if (::geteuid() != 0)
+            return QStringList{program} + arguments;
+        return QStringList{PeerProcess::find(QStringLiteral("setpriv")),
+                           QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                           QStringLiteral("--clear-groups"), program}
+               + arguments;
     }
 
     // The log of the day, whatever its date.

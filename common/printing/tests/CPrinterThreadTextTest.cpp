@@ -8,6 +8,7 @@
 #include "common/printing/PrinterThreadJob.h"
 #include "common/printing/tests/PrintJobRecorderWindow.h"
 #include "common/printing/tests/PrinterVisibleBytes.h"
+#include "platform/MessagePump.h"
 #include "platform/StringTable.h"
 #include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TestFiles.h"
@@ -26,13 +27,17 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 namespace Flag = PrinterJobFlags;
@@ -93,6 +98,45 @@ protected:
     TextJobPrinter printer;
     PrintJobRecorderWindow window;
 };
+
+// The reading end of a pipe, open before anything writes to it (the read never blocks).
+int openPipeReader(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// What the pipe holds now; the reading end is closed.
+QByteArray readPipe(int reader)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(reader, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, got);
+    ::close(reader);
+    return bytes;
+}
+
+// Runs the one test again in a child of this test program started through `wrapper` (which runs
+// it as another user, or in namespaces of its own), with the marker variable set so that the
+// child does the work; the child must pass it.
+void runThisTestIn(const QString& wrapper, const QStringList& wrapperArguments, const char* marker,
+                   const char* test, bool ownTemporaryFolder)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(marker), u"1"_s);
+    if (ownTemporaryFolder)
+        environment.remove(u"TMPDIR"_s);
+    child.setProcessEnvironment(environment);
+    child.start(wrapper, wrapperArguments
+                             + QStringList{QFile::symLinkTarget(u"/proc/self/exe"_s),
+                                           u"--gtest_filter="_s + QString::fromLatin1(test)});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray said = child.readAllStandardOutput() + child.readAllStandardError();
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+}
 
 // The header line of a page as the printer builds it for the fixed printed time.
 QString textJobTime()
@@ -524,19 +568,10 @@ TEST_F(TextJobFileTest, WholeOutputMeetsWhatIsUnderItsName)
                 && c.there == There::FileComesWhilePrinting)
                 testfiles::writeBytes(named, "came\r\n");
         };
-        // A pipe's reader takes what comes until the writer closes it.
-        QByteArray piped;
-        std::thread reader;
-        if (c.there == There::Pipe) {
-            reader = std::thread([&] {
-                QFile pipe(named);
-                if (pipe.open(QIODevice::ReadOnly))
-                    piped = pipe.readAll();
-            });
-        }
+        // A pipe's reader is there before the output: it takes what comes.
+        const int reader = c.there == There::Pipe ? openPipeReader(named) : -1;
         EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::Printed);
-        if (reader.joinable())
-            reader.join();
+        const QByteArray piped = reader >= 0 ? readPipe(reader) : QByteArray();
         EXPECT_EQ(job.outputFile, named);
         switch (c.there) {
         case There::File0640:
@@ -565,6 +600,215 @@ TEST_F(TextJobFileTest, WholeOutputMeetsWhatIsUnderItsName)
     }
 }
 
+// An appending job whose file is removed, moved or replaced while it prints puts its output into
+// what the name holds when the job has printed: the moved file keeps what it had. A strict
+// append with nothing under the name then fails (the job can print again); one that may make its
+// file makes it.
+TEST_F(TextJobFileTest, AnAppendGoesToWhatTheNameHoldsOnceTheJobHasPrinted)
+{
+    constexpr std::uint32_t kAppend = PrinterThreadJob::FileOpenWrite
+                                      | PrinterThreadJob::FileOpenWhole;
+    constexpr std::uint32_t kAppendOrNew = kAppend | PrinterThreadJob::FileOpenCreateMissing;
+    enum class Meanwhile { Removed, Moved, ReplacedByAnother };
+    const struct
+    {
+        const char* name;
+        std::uint32_t mode;
+        Meanwhile meanwhile;
+        int status;
+        int error;
+        std::optional<QByteArray> named; // what the name holds afterwards; none: nothing
+    } cases[] = {
+        {"append, removed", kAppend, Meanwhile::Removed, PrinterJobStatus::OutputWriteFailed,
+         ENOENT, std::nullopt},
+        {"append, moved", kAppend, Meanwhile::Moved, PrinterJobStatus::OutputWriteFailed, ENOENT,
+         std::nullopt},
+        {"append, replaced", kAppend, Meanwhile::ReplacedByAnother, PrinterJobStatus::Printed, 0,
+         QByteArray("other\r\np1\r\np2\r\n")},
+        {"append or new, removed", kAppendOrNew, Meanwhile::Removed, PrinterJobStatus::Printed, 0,
+         QByteArray("p1\r\np2\r\n")},
+        {"append or new, moved", kAppendOrNew, Meanwhile::Moved, PrinterJobStatus::Printed, 0,
+         QByteArray("p1\r\np2\r\n")},
+        {"append or new, replaced", kAppendOrNew, Meanwhile::ReplacedByAnother,
+         PrinterJobStatus::Printed, 0, QByteArray("other\r\np1\r\np2\r\n")},
+    };
+    const QString named = folder.filePath(u"out.txt"_s);
+    const QString moved = folder.filePath(u"moved.txt"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(named);
+        QFile::remove(moved);
+        ASSERT_TRUE(testfiles::writeBytes(named, "old\r\n"));
+        PrinterThreadJob job = fileJob("p1\fp2", 0);
+        job.fileOpenMode = c.mode;
+        window.onStatus = [&](PrinterThreadJob& record, int status) {
+            if (status != PrinterJobStatus::PrintingPage || record.page != 2)
+                return;
+            if (c.meanwhile == Meanwhile::Moved) {
+                ASSERT_TRUE(QFile::rename(named, moved));
+            } else {
+                ASSERT_TRUE(QFile::remove(named));
+            }
+            if (c.meanwhile == Meanwhile::ReplacedByAnother) {
+                ASSERT_TRUE(testfiles::writeBytes(named, "other\r\n"));
+            }
+        };
+        EXPECT_EQ(printer.ProcessJob(job), c.status);
+        EXPECT_EQ(job.error, c.error);
+        EXPECT_EQ(QFile::exists(named), c.named.has_value());
+        if (c.named) {
+            EXPECT_EQ(testfiles::readBytes(named), *c.named);
+        }
+        if (c.meanwhile == Meanwhile::Moved) {
+            EXPECT_EQ(testfiles::readBytes(moved), QByteArray("old\r\n"));
+        }
+        EXPECT_EQ(QDir(folder.path()).entryList({u".*"_s}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// Output written into what is there needs no file beside it: as a user who may not write the
+// folders, a job prints into /dev/null, into a pipe and at the end of a writable file in a folder
+// of someone else's, its temporary output in the printer's own folder (which it leaves as it was).
+// A new-file job whose name holds a pipe writes into the pipe. Run as nobody when the test is
+// root.
+TEST_F(TextJobFileTest, OutputIntoWhatIsThereNeedsNoFileBesideIt)
+{
+    static const char* const kAsUser = "WHOLE_OUTPUT_AS_ORDINARY_USER";
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet(kAsUser)) {
+        // Its own temporary folder: the test's may be root's alone.
+        runThisTestIn(u"setpriv"_s, {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s},
+                      kAsUser, "TextJobFileTest.OutputIntoWhatIsThereNeedsNoFileBesideIt", true);
+        return;
+    }
+    ASSERT_NE(::geteuid(), 0u) << "the folder of someone else's is writable by root";
+    constexpr std::uint32_t kNew = PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenCreate
+                                   | PrinterThreadJob::FileOpenExclusive
+                                   | PrinterThreadJob::FileOpenWhole;
+    constexpr std::uint32_t kAppendOrNew = PrinterThreadJob::FileOpenWrite
+                                           | PrinterThreadJob::FileOpenCreateMissing
+                                           | PrinterThreadJob::FileOpenWhole;
+    constexpr std::uint32_t kAppend = PrinterThreadJob::FileOpenWrite
+                                      | PrinterThreadJob::FileOpenWhole;
+    // The folder the user may not write, with the user's own writable file in it.
+    const QString closed = folder.filePath(u"closed"_s);
+    ASSERT_TRUE(QDir().mkpath(closed));
+    const QString inClosed = closed + u"/printed.txt"_s;
+    const QString pipe = folder.filePath(u"pipe"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString own = folder.filePath(u"own"_s);
+    ASSERT_TRUE(QDir().mkpath(own));
+    printer.SetWorkFolder(own);
+    enum class Target { DevNull, FileInClosedFolder, Pipe };
+    const struct
+    {
+        const char* name;
+        std::uint32_t mode;
+        Target target;
+    } cases[] = {
+        {"new file into /dev/null", kNew, Target::DevNull},
+        {"appended to /dev/null", kAppendOrNew, Target::DevNull},
+        {"appended to a file in a closed folder", kAppendOrNew, Target::FileInClosedFolder},
+        {"strictly appended to a file in a closed folder", kAppend, Target::FileInClosedFolder},
+        {"new file into a pipe", kNew, Target::Pipe},
+        {"appended to a pipe", kAppendOrNew, Target::Pipe},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner
+                                                      | QFile::ExeOwner));
+        ASSERT_TRUE(testfiles::writeBytes(inClosed, "old\r\n"));
+        ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+        const QString target = c.target == Target::DevNull   ? u"/dev/null"_s
+                               : c.target == Target::Pipe    ? pipe
+                                                             : inClosed;
+        PrinterThreadJob job = fileJob("p1\fp2", 0);
+        job.outputFile = target;
+        job.fileOpenMode = c.mode;
+        const int reader = c.target == Target::Pipe ? openPipeReader(pipe) : -1;
+        EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::Printed)
+            << std::strerror(job.error);
+        EXPECT_EQ(job.outputFile, target);
+        if (reader >= 0) {
+            EXPECT_EQ(readPipe(reader), QByteArray("p1\r\np2\r\n"));
+        }
+        if (c.target == Target::FileInClosedFolder) {
+            EXPECT_EQ(testfiles::readBytes(inClosed), QByteArray("old\r\np1\r\np2\r\n"));
+        }
+        EXPECT_EQ(QDir(folder.path()).entryList(
+                      QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDir::Name),
+                  (QStringList{u"closed"_s, u"in.txt"_s, u"own"_s, u"pipe"_s}));
+        EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner
+                                                  | QFile::ExeOwner));
+}
+
+// A pipe nobody reads holds the job only a moment: it fails (ENXIO) and can print again. A pipe
+// whose reader takes nothing holds it until the thread is asked to stop, which ends it as
+// aborted; a reader that goes away fails it (EPIPE) without ending the program.
+TEST_F(TextJobFileTest, APipeThatTakesNothingHoldsTheJobOnlyUntilItEnds)
+{
+    const QString pipe = folder.filePath(u"pipe"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    constexpr std::uint32_t kNew = PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenCreate
+                                   | PrinterThreadJob::FileOpenExclusive
+                                   | PrinterThreadJob::FileOpenWhole;
+    const QByteArray large(512 * 1024, 'x');
+    {
+        SCOPED_TRACE("no reader");
+        PrinterThreadJob job = fileJob(large, Flag::Raw);
+        job.outputFile = pipe;
+        job.fileOpenMode = kNew;
+        EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::OutputWriteFailed);
+        EXPECT_EQ(job.error, ENXIO);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                  (QStringList{u"in.txt"_s, u"pipe"_s}));
+    }
+    {
+        SCOPED_TRACE("a reader that goes away");
+        PrinterThreadJob job = fileJob(large, Flag::Raw);
+        job.outputFile = pipe;
+        job.fileOpenMode = kNew;
+        const int reader = openPipeReader(pipe);
+        ASSERT_GE(reader, 0);
+        // It leaves once the first bytes are there.
+        std::thread leaving([reader] {
+            pollfd ready{reader, POLLIN, 0};
+            while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+            }
+            ::close(reader);
+        });
+        EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::OutputWriteFailed);
+        leaving.join();
+        EXPECT_EQ(job.error, EPIPE);
+    }
+    {
+        SCOPED_TRACE("a reader that takes nothing, then the stop");
+        TextJobPrinter worker;
+        PrinterThreadJob job = fileJob(large, Flag::Raw);
+        job.outputFile = pipe;
+        job.fileOpenMode = kNew;
+        const int reader = openPipeReader(pipe);
+        ASSERT_GE(reader, 0);
+        ASSERT_TRUE(worker.StartThread());
+        worker.SubmitJob(job);
+        // The output reaches the pipe, which fills, and the job waits on it (its status messages
+        // delivered meanwhile).
+        EXPECT_TRUE(platform::pumpUntil(
+            [&] {
+                pollfd data{reader, POLLIN, 0};
+                return ::poll(&data, 1, 0) == 1;
+            },
+            60000));
+        worker.StopThread();
+        EXPECT_EQ(job.status.load(), PrinterJobStatus::Aborted);
+        ::close(reader);
+    }
+}
+
 // A file replaced on a disk that holds its output once but not twice takes the new output whole;
 // output the disk cannot hold at all fails the job and leaves the file as it was. The disk is a
 // small file system of the test's own, mounted in a mount namespace the test runs itself in.
@@ -572,17 +816,8 @@ TEST_F(TextJobFileTest, ReplacingOnAFullDiskNeverLosesTheFile)
 {
     static const char* const kOnSmallDisk = "WHOLE_OUTPUT_ON_SMALL_DISK";
     if (!qEnvironmentVariableIsSet(kOnSmallDisk)) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kOnSmallDisk), u"1"_s);
-        child.setProcessEnvironment(environment);
-        child.start(u"unshare"_s,
-                    {u"--map-root-user"_s, u"--mount"_s, QFile::symLinkTarget(u"/proc/self/exe"_s),
-                     u"--gtest_filter=TextJobFileTest.ReplacingOnAFullDiskNeverLosesTheFile"_s});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QByteArray said = child.readAllStandardOutput() + child.readAllStandardError();
-        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+        runThisTestIn(u"unshare"_s, {u"--map-root-user"_s, u"--mount"_s}, kOnSmallDisk,
+                      "TextJobFileTest.ReplacingOnAFullDiskNeverLosesTheFile", false);
         return;
     }
     const QString disk = folder.filePath(u"disk"_s);
