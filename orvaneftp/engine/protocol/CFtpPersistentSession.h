@@ -371,6 +371,10 @@ private:
     // The reply that ends a read transfer closed before its end.
     bool EndHaltedRead();
     void OnCwdReply();
+    // A folder made, a name deleted or renamed: the cached listings it changed are forgotten.
+    void DropChangedListings();
+    // A connect the document asked for (not a transfer worker's): every cached listing goes.
+    void ForgetListingsAtConnect();
     void OnUserReply(int code);
     bool FirewallType2() const;
     void AfterUserPassword(int closeFlag);
