@@ -259,6 +259,8 @@ public:
     int32_t m_openMode = 0;
     uint32_t m_lastCommandTick = 0;
     bool m_dataProtection = false;
+    // The user was asked about the server's certificate at the last handshake.
+    bool m_certificateAsked = false;
 
     CFtpSocket m_control;
     CFtpSocket m_data;

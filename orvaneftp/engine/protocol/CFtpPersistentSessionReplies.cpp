@@ -5,7 +5,6 @@
 
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
-#include "orvaneftp/engine/text/FtpProduct.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
 #include "platform/SocketError.h"
 
@@ -538,8 +537,9 @@ void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
 
 void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
 {
-    QString line = code == Code::kCertificateRefused ? ftpproduct::CertificateCaption()
-                                                     : TableText(uint16_t(code));
+    QString line = code != Code::kCertificateRefused ? TableText(uint16_t(code))
+                   : m_certificateAsked                  ? TableText(ftptext::UserRefusedCertificate)
+                                                         : TableText(ftptext::CertificateNotAccepted);
     if (line.isEmpty())
         line = TableText(ftptext::UnspecifiedError);
     else if (const QString words = platform::socketErrorSystemText(error); !words.isEmpty())
