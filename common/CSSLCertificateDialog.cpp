@@ -1,5 +1,6 @@
 #include "common/CSSLCertificateDialog.h"
 
+#include "common/CertificateFingerprint.h"
 #include "common/ControlId.h"
 #include "common/DialogButtons.h"
 #include "common/FormatString.h"
@@ -19,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -89,6 +89,7 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
         new QLabel(QStringLiteral("Not valid before:\nNot valid after:"), certificateGroup), 2, 0,
         Qt::AlignTop);
     certificateGrid->addWidget(m_validity, 2, 1);
+    m_certificateGrid = certificateGrid;
 
     auto* protocolGroup = new QGroupBox(this);
     auto* protocolGrid = new QGridLayout(protocolGroup);
@@ -152,12 +153,7 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
     }
 
     ShowProtocolAndCipher();
-    if (X509* peer = connection ? SSL_get0_peer_certificate(connection) : nullptr) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (X509_digest(peer, EVP_sha256(), digest, &length) == 1)
-            m_presentedFingerprint = QByteArray(reinterpret_cast<const char*>(digest), int(length));
-    }
+    m_presentedFingerprint = CertificateFingerprint::Sha256(connection ? SSL_get0_peer_certificate(connection) : nullptr);
     // Nothing reads the connection once the dialog stands.
     m_connection = nullptr;
 
@@ -237,10 +233,22 @@ QList<long> CSSLCertificateDialog::VerifyErrors(SSL* connection)
 QString CSSLCertificateDialog::ChangedCertificateNotice(const QByteArray& accepted,
                                                        const QByteArray& presented)
 {
-    const auto hex = [](const QByteArray& digest) {
-        return QString::fromLatin1(digest.toHex(':').toUpper());
-    };
-    return FormatString(LoadResourceString(kCertificateChanged), hex(accepted), hex(presented));
+    return FormatString(LoadResourceString(kCertificateChanged), CertificateFingerprint::Text(accepted),
+                        CertificateFingerprint::Text(presented));
+}
+
+void CSSLCertificateDialog::ShowFingerprints()
+{
+    if (m_fingerprint)
+        return;
+    QWidget* group = m_certificateGrid->parentWidget();
+    m_fingerprint = makeField(group, Control::Fingerprint, 2);
+    m_certificateGrid->addWidget(new QLabel(QStringLiteral("SHA-256 fingerprint:"), group), 3, 0,
+                                 Qt::AlignTop);
+    m_certificateGrid->addWidget(m_fingerprint, 3, 1);
+    m_fingerprint->setPlainText(CertificateFingerprint::Text(
+        m_chain ? CertificateFingerprint::Sha256(sk_X509_value(m_chain, m_index)) : m_presentedFingerprint,
+        16));
 }
 
 void CSSLCertificateDialog::SetAcceptedBefore(const QByteArray& fingerprint)
@@ -350,6 +358,8 @@ void CSSLCertificateDialog::ShowCertificate(X509* certificate)
     };
     m_validity->setPlainText(timeText(X509_get0_notBefore(certificate)) + u'\n'
                              + timeText(X509_get0_notAfter(certificate)));
+    if (m_fingerprint)
+        m_fingerprint->setPlainText(CertificateFingerprint::Text(CertificateFingerprint::Sha256(certificate), 16));
 }
 
 void CSSLCertificateDialog::ShowChainEntry(int index)

@@ -15,6 +15,7 @@
 
 #include <openssl/types.h>
 
+class QGridLayout;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -33,6 +34,7 @@ public:
             Validity = 1745,
             ProtocolAndCipher = 1746,
             VerifyMessage = 1747, // red
+            Fingerprint = 1748,   // the SHA-256 fingerprint of the certificate shown
             Previous = 1831,      // the previous certificate of the chain
             Next = 1832,          // the next one
         };
@@ -63,6 +65,11 @@ public:
     // out of range.
     static QString ValidityDate(const QByteArray& utcTime);
 
+    // The certificate group shows the SHA-256 fingerprint of the certificate shown, so that a
+    // user can tell a certificate from another with the same names (a program that remembers no
+    // accepted certificate asks at every connection).
+    void ShowFingerprints();
+
     // The text of a certificate that is not the one the user accepted for the host before: says
     // so, with the SHA-256 fingerprints of both (as "AB:CD:...").
     static QString ChangedCertificateNotice(const QByteArray& accepted, const QByteArray& presented);
@@ -92,6 +99,8 @@ private:
     QPlainTextEdit* m_validity;
     QPlainTextEdit* m_protocol;
     QPlainTextEdit* m_verifyMessage;
+    QPlainTextEdit* m_fingerprint = nullptr; // made by ShowFingerprints
+    QGridLayout* m_certificateGrid;
     QPushButton* m_acceptButton;
     QPushButton* m_rejectButton;
     QPushButton* m_previousButton;

@@ -339,6 +339,11 @@ bool CFileListCtrl::ViewportEvent(QAbstractItemView* view, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
+        // A new drag: nothing learnt of one before stays (it may have ended without a drop and
+        // without leaving the list).
+        ClearDropRow();
+        ForgetDrag();
+        [[fallthrough]];
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         UpdateDropRow(drag->position().toPoint());
@@ -353,7 +358,7 @@ bool CFileListCtrl::ViewportEvent(QAbstractItemView* view, QEvent* event)
     }
     case QEvent::DragLeave:
         ClearDropRow();
-        DragLeft();
+        ForgetDrag();
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);

@@ -91,7 +91,9 @@ protected:
     // The drag's effect over the list (Qt::IgnoreAction refuses it); the drop row is set first.
     virtual Qt::DropAction DragOverEffect(const QMimeData* data, Qt::DropAction offered) = 0;
     virtual void Drop(const QMimeData* data) = 0;
-    virtual void DragLeft() {}
+    // What the list learnt of a drag goes: it left, or a new one comes (the one before may have
+    // ended without a drop and without leaving).
+    virtual void ForgetDrag() {}
     virtual void ShowContextMenu(const QPoint& globalPosition) = 0;
     // Enter views the selection, Backspace goes up one level.
     virtual void ViewSelection() = 0;

@@ -63,6 +63,8 @@ bool CFtpWindowServices::ConfirmCertificate(SSL* tls, long verifyResult)
     return RunOnGuiThread([this, tls, verifyResult] {
                CSSLCertificateDialog dialog(tls, verifyResult, m_parent,
                                             ftpproduct::CertificateCaption());
+               // Asked at every connection: the fingerprint tells this certificate from another.
+               dialog.ShowFingerprints();
                return platform::runModalDialog(dialog);
            })
            == QDialog::Accepted;

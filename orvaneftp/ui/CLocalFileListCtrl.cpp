@@ -367,7 +367,7 @@ void CLocalFileListCtrl::Drop(const QMimeData* data)
     m_dragSourceFolder.clear();
 }
 
-void CLocalFileListCtrl::DragLeft()
+void CLocalFileListCtrl::ForgetDrag()
 {
     m_dragSourceFolder.clear();
 }

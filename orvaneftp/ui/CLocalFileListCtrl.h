@@ -52,7 +52,7 @@ protected:
     void OnEndLabelEdit(int row, const QString& text) override;
     Qt::DropAction DragOverEffect(const QMimeData* data, Qt::DropAction offered) override;
     void Drop(const QMimeData* data) override;
-    void DragLeft() override;
+    void ForgetDrag() override;
     void ShowContextMenu(const QPoint& globalPosition) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "orvaneftp/ui/COutputTabs.h"
 
+#include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
 
@@ -21,7 +22,7 @@ COutputTabs::COutputTabs(QWidget* parent) : QTabBar(parent)
 
 QString COutputTabs::DefaultText(int index)
 {
-    return LoadResourceString(ftptext::SessionWord) + QStringLiteral(" %1").arg(index + 1);
+    return FormatString(LoadResourceString(ftptext::SessionNumber), index + 1);
 }
 
 void COutputTabs::SetTabText(int index, const QString& text)

@@ -253,10 +253,13 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
     }
     session.SetChanged(false);
     m_doc.FreeSessionSlot(slot);
-    if (previous >= 0 && previous != slot)
+    if (previous >= 0 && previous != slot) {
         m_doc.SetActiveSession(previous);
-    else
+        // The freed slot's tab no longer names the session the dialog offered.
+        m_doc.UpdateTitle(slot, kHintRemote);
+    } else {
         m_doc.UpdateTitle(slot, kHintShowSlot);
+    }
     return false;
 }
 

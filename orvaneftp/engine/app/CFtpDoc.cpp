@@ -130,7 +130,12 @@ void CFtpDoc::SetActiveSession(int slot)
         return;
     m_activeSlot = slot;
     if (m_firstConnection && !m_app.CommandLine().m_localdir.isEmpty()) {
+        // The command line's folder is this run's: the session that follows the local folder
+        // takes it without the user having changed the session.
+        const bool changed = slot >= 0 && InUse(slot) && Session(slot).IsChanged();
         SetLocalFolder(m_app.CommandLine().m_localdir);
+        if (slot >= 0 && InUse(slot))
+            Session(slot).SetChanged(changed);
     } else if (slot >= 0 && InUse(slot)) {
         CFtpPersistentSession& session = Session(slot);
         if (!session.Profile().localFolder.isEmpty())
@@ -210,8 +215,15 @@ void CFtpDoc::UpdateTitle(int slot, FtpViewHint hint)
 void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
 {
     const int slot = int(session.Slot());
-    if (m_firstConnection && !m_app.CommandLine().m_remoteDir.isEmpty())
+    if (m_firstConnection && !m_app.CommandLine().m_remoteDir.isEmpty()) {
+        // Likewise the command line's remote folder: where this run starts, no change of the
+        // session to offer for saving, also once the server took it (a session that keeps its
+        // last remote folder stores it then).
+        m_commandLineFolderSlot = slot;
+        m_changedBeforeCommandLine = session.IsChanged();
         session.SetRemoteFolder(m_app.CommandLine().m_remoteDir);
+        session.SetChanged(m_changedBeforeCommandLine);
+    }
     if (session.Profile().localFolder.isEmpty())
         session.Profile().localFolder = m_localFolder;
     m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("LastSession"),
@@ -318,6 +330,11 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     session.ClearBusy();
     const int32_t type = session.CurrentRequest().type;
     const int32_t code = session.Result();
+    if (slot == m_commandLineFolderSlot && (type == Type::kCwd || code < 200 || code > 299)) {
+        m_commandLineFolderSlot = -1;
+        if (type == Type::kCwd)
+            session.SetChanged(m_changedBeforeCommandLine);
+    }
 
     if ((type == Type::kDele || type == Type::kRmd) && m_deleting && slot == m_deletionSlot) {
         ++m_deletionPosition;
@@ -367,7 +384,10 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
             m_title = session.Profile().name + QStringLiteral(" (")
                       + LoadResourceString(ftptext::ConnectedWord) + u')';
         if (type == Type::kConnectForParked && !session.m_currentFolder.isEmpty()) {
-            UpdateViews(kHintRemote, slot);
+            // Back in the folder it was in: what it showed is from before, and the server lists
+            // the folder again.
+            SetSlotListing(slot, nullptr);
+            ListRemoteFolder(session.m_currentFolder, 0, &session);
         } else {
             if (!session.Profile().remoteFolder.isEmpty())
                 ChangeRemoteFolder(session.Profile().remoteFolder, nullptr, &session);
@@ -394,7 +414,7 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
                 StartCommandLineScript(slot);
                 return;
             }
-            session.SetDocumentState(1, 1);
+            TakeParentPrompt(slot);
         }
         // After a fresh connect the session's own script runs, once.
         if (HasCommandSide() && !session.Profile().scriptFile.isEmpty() && !ScriptRuns(slot)
@@ -463,7 +483,7 @@ void CFtpDoc::OnStartupAction(int action, const QString& address)
         StartCommandLineScript(m_activeSlot);
         return;
     case COrvaneftpApp::kStartParentPrompt:
-        Session(m_activeSlot).SetDocumentState(1, 1);
+        TakeParentPrompt(m_activeSlot);
         ShowPrompt(m_activeSlot);
         return;
     case COrvaneftpApp::kStartAddress: {
@@ -698,6 +718,14 @@ void CFtpDoc::ScriptEnded(int slot)
         return;
     m_unattendedSlot = -1;
     Session(slot).SetChanged(false);
+}
+
+void CFtpDoc::TakeParentPrompt(int slot)
+{
+    // A session that owned a prompt nobody reads would take no refresh after its transfers: the
+    // prompt's next line is what follows them.
+    if (m_app.HasParentChannel())
+        Session(slot).SetDocumentState(1, 1);
 }
 
 bool CFtpDoc::Unattended(int slot) const

@@ -184,6 +184,7 @@ public:
     // FtpCommandDocument: what the command side reaches through the document.
     void OpenSessionLog(int slot, const QString& name) override;
     void ScriptEnded(int slot) override;
+    void TakeParentPrompt(int slot) override;
     const QString& ScriptsFolder() const override;
     bool HasParentChannel() override;
     bool ReadFromParent(QString& line) override;
@@ -251,4 +252,8 @@ private:
     bool m_deleting = false;
     // The slot the command line's script runs on, -1 once it ended.
     int m_unattendedSlot = -1;
+    // The slot whose connection goes to the command line's remote folder, -1 once the server
+    // answered its CWD; and whether its session was changed before.
+    int m_commandLineFolderSlot = -1;
+    bool m_changedBeforeCommandLine = false;
 };

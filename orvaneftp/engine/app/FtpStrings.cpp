@@ -141,6 +141,10 @@ const platform::StringTableEntry kFtpStrings[] = {
     // A run nobody attends
     {60497, "No answer to \"%1\": an unattended run has nobody to ask"},
     {60498, "%1 did not log in, and nobody is there to answer: the run ends (exit code 99)"},
+    // The server's certificate refused: by the user at the certificate question, or with no
+    // question (nobody to ask, no certificate)
+    {60520, "The user refused the server's certificate"},
+    {60521, "The server's certificate was not accepted"},
     // System type reply
     {60461, "%1 is an unknown operating system.  The directory listings from this server may be "
             "inaccurate and/or incomplete.  An updated version of the control file "

@@ -327,6 +327,9 @@ void CFtpCommandRunner::OnRunEnded(int slot, int32_t worst)
 {
     CFtpPersistentSession& session = m_doc.Session(slot);
     m_doc.SetLocalFolder(m_doc.GetLocalFolder(), nullptr, true);
+    // A connection lost or given up during the run: the title says so, as for an idle session.
+    if (m_doc.InUse(slot))
+        m_doc.UpdateTitle(slot, kHintRemote);
     if (Queue(slot).RefreshRemote() && m_doc.InUse(slot)
         && (session.Profile().optionFlags & CFtpPersistentSession::kOptionAutoRefresh)
         && !ScriptRunning(slot) && session.DocumentState(1) == 0)
@@ -408,7 +411,7 @@ bool CFtpCommandRunner::StartScript(const QString& path, int slot)
     if (!Script(slot).Load(file, &session)) {
         session.LogLine(kLogError, LoadResourceString(ftptext::ScriptNotLoaded) + file);
         m_doc.ExitOnError();
-        session.SetDocumentState(1, 1);
+        m_doc.TakeParentPrompt(slot);
         if (wasFree)
             m_doc.FreeSessionSlot(slot);
         return false;
@@ -446,7 +449,7 @@ void CFtpCommandRunner::RunNextScriptCommand(int slot, int32_t previousResult)
         m_doc.UpdateTitle(slot, kHintRemote);
     }
     m_doc.ScriptEnded(slot);
-    session.SetDocumentState(1, 1);
+    m_doc.TakeParentPrompt(slot);
     Continue(slot, previousResult);
 }
 

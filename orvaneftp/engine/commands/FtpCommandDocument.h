@@ -52,6 +52,9 @@ public:
     // The slot's script ended (its end, an error, or it was cancelled), and what its end did
     // (freeing a slot it had alone) is done.
     virtual void ScriptEnded(int slot) = 0;
+    // The slot's session owns the parent's command prompt from now on; only a parent has one:
+    // without it nothing changes.
+    virtual void TakeParentPrompt(int slot) = 0;
 
     // ---- Requests ----
     virtual int32_t SubmitRequest(CFtpPersistentSession& session, const CFtpRequest& request,

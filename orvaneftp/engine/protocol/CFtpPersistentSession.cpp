@@ -206,6 +206,7 @@ SSL_CTX* CFtpPersistentSession::SessionTlsContext() const
 
 int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
 {
+    m_certificateAsked = false;
     // The chain and the host name are always checked: a failure goes on only when the user
     // accepts the certificate. A program that no one sees (hidden, driven by a parent) could
     // never have the answer: it refuses at once and says why.
@@ -218,7 +219,9 @@ int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
                            X509_verify_cert_error_string(SSL_get_verify_result(tls)))));
         return Code::kCertificateRefused;
     }
+    m_certificateAsked = false;
     return CFtpSocket::AskAboutServerCertificate(tls, [this](SSL* asked, long verifyResult) {
+        m_certificateAsked = m_services != nullptr;
         return AskOutsideEvents([&] {
             return m_services != nullptr && m_services->ConfirmCertificate(asked, verifyResult);
         });

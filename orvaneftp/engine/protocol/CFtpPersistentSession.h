@@ -259,6 +259,8 @@ public:
     int32_t m_openMode = 0;
     uint32_t m_lastCommandTick = 0;
     bool m_dataProtection = false;
+    // The user was asked about the server's certificate at the last handshake.
+    bool m_certificateAsked = false;
 
     CFtpSocket m_control;
     CFtpSocket m_data;
@@ -371,6 +373,10 @@ private:
     // The reply that ends a read transfer closed before its end.
     bool EndHaltedRead();
     void OnCwdReply();
+    // A folder made, a name deleted or renamed: the cached listings it changed are forgotten.
+    void DropChangedListings();
+    // A connect the document asked for (not a transfer worker's): every cached listing goes.
+    void ForgetListingsAtConnect();
     void OnUserReply(int code);
     bool FirewallType2() const;
     void AfterUserPassword(int closeFlag);

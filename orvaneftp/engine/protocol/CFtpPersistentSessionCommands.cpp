@@ -23,8 +23,11 @@ int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
     switch (request.type) {
     case Type::kConnect:
         m_homeDataSet.clear();
+        ForgetListingsAtConnect();
         return ResolveAndConnect(true);
     case Type::kConnectForParked:
+        ForgetListingsAtConnect();
+        [[fallthrough]];
     case Type::kConnectForParkedBlocking:
         SetRuntime(kRuntimeImplicitConnect);
         return ResolveAndConnect(false);
@@ -81,6 +84,15 @@ int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
     default:
         return Code::kInternalFailure;
     }
+}
+
+void CFtpPersistentSession::ForgetListingsAtConnect()
+{
+    // What the server held before is no longer known: nothing kept from then is shown as its
+    // folders. A worker's own connect (a transfer going on) keeps them: the worker may be using
+    // a folder's entry.
+    if (!IsConnected() && m_listingCache != nullptr)
+        m_listingCache->Clear();
 }
 
 SSL_CTX* CFtpPersistentSession::SelectTlsContext()

@@ -5,9 +5,10 @@
 
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
-#include "orvaneftp/engine/text/FtpProduct.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
 #include "platform/SocketError.h"
+
+#include <QStringList>
 
 #include <utility>
 
@@ -218,13 +219,16 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
         HandleStep(Send(QStringLiteral("PWD"), State::kPwdAfterCdup), closeFlag);
         return;
     case State::kMkd:
-    case State::kRetrStor:
-    case State::kWrite:
-    case State::kCloseTransfer:
     case State::kDeleRmd:
     case State::kRnto:
     case State::kSiteChmod:
     case State::kLiteral:
+        DropChangedListings();
+        EndRequest();
+        return;
+    case State::kRetrStor:
+    case State::kWrite:
+    case State::kCloseTransfer:
     case State::kAbortAfterStop:
         EndRequest();
         return;
@@ -420,6 +424,39 @@ void CFtpPersistentSession::OnCwdReply()
     EndRequest();
 }
 
+void CFtpPersistentSession::DropChangedListings()
+{
+    if (m_listingCache == nullptr || m_current.type == Type::kLiteralBlocking)
+        return; // a transfer's own commands (file times) change no listing it keeps
+    if (m_current.type == Type::kLiteral) {
+        // A command of the user's own may have changed anything.
+        m_listingCache->Clear();
+        return;
+    }
+    // The folder the name lies in, and the name itself as a folder with all below it: a folder
+    // removed or renamed, or one made where a listing of that name was kept before.
+    QStringList names{m_current.text};
+    if (m_current.type == Type::kRename || m_current.type == Type::kRenameBlocking)
+        names << m_current.text2;
+    else if (m_current.type == Type::kSiteChmod)
+        names = QStringList{m_current.text.section(u' ', 1)}; // "MODE NAME"
+    for (QString name : std::as_const(names)) {
+        // A name that is no path (MVS data sets, VM and VMS forms), or a relative one whose
+        // folder is not known: any listing may hold it.
+        if (m_profile.hostType == 1 || m_profile.hostType == 3 || name.contains(u'[')
+            || (!name.startsWith(u'/') && m_currentFolder.isEmpty())) {
+            m_listingCache->Clear();
+            return;
+        }
+        while (name.size() > 1 && name.endsWith(u'/'))
+            name.chop(1);
+        if (!name.startsWith(u'/'))
+            name = (m_currentFolder.endsWith(u'/') ? m_currentFolder : m_currentFolder + u'/') + name;
+        m_listingCache->DropFolder(IndexFolder(name.left(name.lastIndexOf(u'/') + 1)));
+        m_listingCache->DropFolderAndBelow(IndexFolder(name));
+    }
+}
+
 void CFtpPersistentSession::OnTransientReply(int code)
 {
     if (m_state == State::kNoop || m_state == State::kAbort)
@@ -500,8 +537,9 @@ void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
 
 void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
 {
-    QString line = code == Code::kCertificateRefused ? ftpproduct::CertificateCaption()
-                                                     : TableText(uint16_t(code));
+    QString line = code != Code::kCertificateRefused ? TableText(uint16_t(code))
+                   : m_certificateAsked                  ? TableText(ftptext::UserRefusedCertificate)
+                                                         : TableText(ftptext::CertificateNotAccepted);
     if (line.isEmpty())
         line = TableText(ftptext::UnspecifiedError);
     else if (const QString words = platform::socketErrorSystemText(error); !words.isEmpty())
@@ -520,10 +558,10 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
         m_result = Code::kConnectionClosed;
         if (m_services != nullptr)
             m_services->UpdateViews(kHintRemote, m_slot);
-        // No request ends here to tell the document (the server hung up an idle connection, or
-        // its process went): it hears of the close on its own.
-        if (!HasRuntime(kRuntimeInFlight))
-            PostToMainWindow(kMsgConnectionLost, m_slot, reinterpret_cast<intptr_t>(this));
+        // The document hears of the close on its own: no request may end here to tell it (the
+        // server hung up an idle connection, or its process went), or the one that ends is a
+        // transfer worker's, whose end reaches the worker alone.
+        PostToMainWindow(kMsgConnectionLost, m_slot, reinterpret_cast<intptr_t>(this));
     }
     // A connect that gave up (time-out, refusal, unknown host) leaves the session disconnected,
     // not on its way in.

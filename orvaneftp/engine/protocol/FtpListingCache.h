@@ -32,6 +32,8 @@ public:
     virtual CSortedFileList* NewListing() const = 0;
     // Forgets the folder (an upload into it makes its listing stale).
     virtual void DropFolder(const QString& folder) = 0;
+    // Forgets the folder and every folder below it (the folder was removed or renamed).
+    virtual void DropFolderAndBelow(const QString& folder) = 0;
     // Forgets every folder (the session's profile was reset).
     virtual void Clear() = 0;
 

@@ -126,3 +126,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CachedListingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// What a request of this program changes on the server, and the listings the cache forgets.
+struct ChangeCase
+{
+    const char* name;
+    int32_t type;
+    const char* text;
+    const char* text2;
+    const char* command;  // the command the server answers last
+    const char* reply;
+    int hostType;         // -1: as the server's SYST says (Unix)
+    std::vector<const char*> calls;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FtpSessionChangedListings : public ::testing::TestWithParam<ChangeCase>
+{
+};
+
+// The folder a changed name lies in is forgotten, and the name as a folder with all below it (a
+// folder removed or renamed); a refused change forgets nothing. Names that are no paths (MVS)
+// forget every folder. A connect starts with none kept.
+TEST_P(FtpSessionChangedListings, ForgetsTheFoldersAChangeReaches)
+{
+    const ChangeCase& c = GetParam();
+    std::vector<FtpScriptedServer::Step> script = FtpScriptedServer::Login();
+    if (c.type == Type::kRename)
+        script.push_back(FtpScriptedServer::Answer("RNFR", "350 ready for the new name"));
+    script.push_back(FtpScriptedServer::Answer(c.command, c.reply));
+    FtpScriptedServer server(script);
+    FtpSessionHarness harness(server.port());
+    ListingCacheServices services;
+    services.window = harness.window.handle();
+    harness.session.SetServices(&services);
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_EQ(services.calls.join(" | ").toStdString(), "clear");
+    services.calls.clear();
+    harness.session.m_currentFolder = "/pub/";
+    if (c.hostType >= 0)
+        harness.session.Profile().hostType = c.hostType;
+
+    ASSERT_TRUE(harness.Run(c.type, QString::fromLatin1(c.text), QString::fromLatin1(c.text2)));
+    QStringList expected;
+    for (const char* line : c.calls)
+        expected << line;
+    EXPECT_EQ(services.calls.join(" | ").toStdString(), expected.join(" | ").toStdString());
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FtpSessionChangedListings,
+    ::testing::Values(
+        ChangeCase{"FolderMadeHere", Type::kMkd, "new", "", "MKD new", "257 \"/pub/new\" created", -1,
+                   {"drop /pub/", "drop below /pub/new/"}},
+        ChangeCase{"FileDeletedByPath", Type::kDele, "/pub/a.txt", "", "DELE /pub/a.txt", "250 deleted", -1,
+                   {"drop /pub/", "drop below /pub/a.txt/"}},
+        ChangeCase{"FolderRemovedBelow", Type::kRmdBlocking, "sub/inner/", "", "RMD sub/inner/", "250 removed", -1,
+                   {"drop /pub/sub/", "drop below /pub/sub/inner/"}},
+        ChangeCase{"RenamedIntoAnotherFolder", Type::kRename, "old", "/other/new", "RNTO /other/new",
+                   "250 renamed", -1,
+                   {"drop /pub/", "drop below /pub/old/", "drop /other/", "drop below /other/new/"}},
+        ChangeCase{"ModeChanged", Type::kSiteChmod, "644 sub/a.txt", "", "SITE CHMOD 644 sub/a.txt", "200 ok", -1,
+                   {"drop /pub/sub/", "drop below /pub/sub/a.txt/"}},
+        ChangeCase{"UsersOwnCommandForgetsAll", Type::kLiteral, "SITE UMASK 022", "", "SITE UMASK", "200 ok", -1,
+                   {"clear"}},
+        ChangeCase{"RefusedChangesNothing", Type::kDele, "a.txt", "", "DELE a.txt", "550 not allowed", -1, {}},
+        ChangeCase{"DataSetNamesForgetAll", Type::kMkd, "NEW.PDS", "", "MKD NEW.PDS", "257 created", 1,
+                   {"clear"}}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -36,6 +36,7 @@ public:
     }
     CSortedFileList* NewListing() const override { return nullptr; }
     void DropFolder(const QString& folder) override { m_calls << "drop " + folder; }
+    void DropFolderAndBelow(const QString& folder) override { m_calls << "drop below " + folder; }
     void Clear() override { m_calls << "clear"; }
     void AddUploadedFile(const QString& folder, const CFileListItem&) override
     {

@@ -70,4 +70,6 @@ constexpr std::uint16_t NameOfBlanks = 60495;           // "it has nothing but b
 constexpr std::uint16_t NameLeavesFolder = 60496;       // "it would leave the target folder"
 constexpr std::uint16_t NobodyToAnswer = 60497;         // "No answer to \"%1\": an unattended run has nobody ..."
 constexpr std::uint16_t RunEndsNotLoggedIn = 60498;     // "%1 did not log in, and nobody is there to answer: ..."
+constexpr std::uint16_t UserRefusedCertificate = 60520; // "The user refused the server's certificate"
+constexpr std::uint16_t CertificateNotAccepted = 60521; // "The server's certificate was not accepted"
 } // namespace ftptext

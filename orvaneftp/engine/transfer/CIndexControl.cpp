@@ -81,6 +81,11 @@ void CIndexControl::DropFolder(const QString& folder)
     std::erase_if(m_entries, [&folder](const auto& entry) { return entry->Folder() == folder; });
 }
 
+void CIndexControl::DropFolderAndBelow(const QString& folder)
+{
+    std::erase_if(m_entries, [&folder](const auto& entry) { return entry->Folder().startsWith(folder); });
+}
+
 void CIndexControl::AddUploadedFile(const QString& folder, const CFileListItem& file)
 {
     CIndexFile* entry = FindEntry(folder);

@@ -45,6 +45,7 @@ public:
                         bool readDescriptions) override;
     CSortedFileList* NewListing() const override;
     void DropFolder(const QString& folder) override;
+    void DropFolderAndBelow(const QString& folder) override;
     void Clear() override { m_entries.clear(); }
     void AddUploadedFile(const QString& folder, const CFileListItem& file) override;
     bool WriteIndex(const QString& folder, CFtpCompletionEvent& stop) override;

@@ -1,21 +1,15 @@
 #include "termora/engine/connection/AcceptedCertificates.h"
 
+#include "common/CertificateFingerprint.h"
+
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 QByteArray AcceptedCertificates::Fingerprint(X509* certificate)
 {
-    if (!certificate)
-        return QByteArray();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
-        return QByteArray();
-    return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+    return CertificateFingerprint::Sha256(certificate);
 }
 
 QList<AcceptedCertificates::Entry> AcceptedCertificates::Read() const

@@ -27,6 +27,22 @@ inline void ClickAtScreen(const QPoint& at)
     XdoAct({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
+// Drags with the left button from one screen point to another in small steps, in one run of
+// xdotool (the drag's own event loop runs until the button is let go); with escape the drag is
+// given up with Escape before the button is let go.
+inline void DragAtScreen(const QPoint& from, const QPoint& to, bool escape = false)
+{
+    QStringList arguments = {"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint at = from + (to - from) * step / 12;
+        arguments << "sleep" << "0.05" << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    }
+    if (escape)
+        arguments << "sleep" << "0.2" << "key" << "Escape";
+    arguments << "sleep" << "0.2" << "mouseup" << "1";
+    XdoAct(arguments);
+}
+
 // Waits for a shown window whose title matches the pattern and gives it the keyboard (with a
 // window manager, the window it activates); false with the failure when none came in time. A
 // window that goes while xdotool looks through the windows (a menu or a box that closed just

@@ -209,20 +209,7 @@ protected:
         const QRect cell = view->visualRect(list.Model().index(row, 0));
         return view->viewport()->mapToGlobal(QPoint(cell.left() + 20, cell.center().y()));
     }
-    // Drags with the left button from one screen point to another in small steps, in one run of
-    // xdotool: the drag's own event loop runs until the button is let go.
-    void dragFromTo(const QPoint& from, const QPoint& to)
-    {
-        QStringList arguments = {"mousemove", QString::number(from.x()), QString::number(from.y()),
-                                 "mousedown", "1"};
-        for (int step = 1; step <= 12; ++step) {
-            const QPoint at = from + (to - from) * step / 12;
-            arguments << "sleep" << "0.05" << "mousemove" << QString::number(at.x())
-                      << QString::number(at.y());
-        }
-        arguments << "sleep" << "0.2" << "mouseup" << "1";
-        act(arguments);
-    }
+    void dragFromTo(const QPoint& from, const QPoint& to) { DragAtScreen(from, to); }
     // Right-clicks the row and clicks the action in the menu that opens.
     void chooseFromRowMenu(CFileListCtrl& list, int row, QAction* action)
     {

@@ -36,6 +36,15 @@ protected:
         ASSERT_TRUE(app.InitInstance({}, 0));
     }
 
+    // A start with a session asks nothing before its window (no Connect dialog, no offer to
+    // handle ftp: links).
+    void AskNothingBeforeTheWindow()
+    {
+        app.SetOption(COrvaneftpApp::kShowConnectionDialog, "0");
+        app.SetOption(COrvaneftpApp::kShowDefaultClientDialog, "0");
+        app.SaveOptions();
+    }
+
     // What the program and its peers did, for a failure's message.
     virtual std::string Describe() = 0;
 

@@ -342,7 +342,7 @@ TEST_F(OrvaneftpScriptRunRoadTest, AMissingPasswordIsAskedOfTheUserOrOfTheParent
 // A server whose certificate the program cannot verify (pyftpdlib's own, made for the test):
 // without a parent the certificate is shown and the user's Reject ends the session, the window
 // staying; a parent cannot answer, so the certificate is refused at once and the run ends with
-// exit code 99. The log says why, its refusal line naming the program.
+// exit code 99. The log says why: the user refused the certificate, or it was not accepted.
 TEST_F(OrvaneftpScriptRunRoadTest, AnUnverifiedCertificateIsAskedOfTheUserAndRefusedForAParent)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer(PyftpdlibServer::Tls::Explicit));
@@ -353,14 +353,17 @@ TEST_F(OrvaneftpScriptRunRoadTest, AnUnverifiedCertificateIsAskedOfTheUserAndRef
         if (!parent) {
             ASSERT_NO_FATAL_FAILURE(FocusWindow("^SSL Server Certificate Details - Orvane FTP$"));
             ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Escape"}));
-            ASSERT_TRUE(WaitUntil([&] { return Logged("^SSL Server Certificate Details - Orvane FTP$") == 1; }))
+            ASSERT_TRUE(WaitUntil([&] { return Logged("^The user refused the server's certificate$") == 1; }))
                 << Describe();
             EXPECT_TRUE(m_program.running()) << Describe();
             ASSERT_NO_FATAL_FAILURE(ExitFromMenu(false));
         }
         ASSERT_TRUE(WaitForExit()) << Describe();
         EXPECT_EQ(m_program.exitCode(), parent ? 99 : 0) << Describe();
-        EXPECT_EQ(Logged("^SSL Server Certificate Details - Orvane FTP$"), 1) << Describe();
+        // The refusal says who refused; never the dialog's caption.
+        EXPECT_EQ(Logged("^The user refused the server's certificate$"), parent ? 0 : 1) << Describe();
+        EXPECT_EQ(Logged("^The server's certificate was not accepted$"), parent ? 1 : 0) << Describe();
+        EXPECT_EQ(Logged("^SSL Server Certificate Details"), 0) << Describe();
         EXPECT_EQ(Logged("^The server certificate could not be verified \\(.+\\), and no one can be asked"),
                   parent ? 1 : 0)
             << Describe();

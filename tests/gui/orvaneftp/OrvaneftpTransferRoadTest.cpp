@@ -30,10 +30,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(OrvaneftpProgramRoad::SetUp());
-        // A start with a session asks nothing before its window.
-        app.SetOption(COrvaneftpApp::kShowConnectionDialog, "0");
-        app.SetOption(COrvaneftpApp::kShowDefaultClientDialog, "0");
-        app.SaveOptions();
+        AskNothingBeforeTheWindow();
     }
 
     void TearDown() override
