@@ -4,19 +4,14 @@
 // server is asked for a byte of the new one, also when the file is to be made from the part a
 // stopped run left.
 
-#include "orvaneftp/engine/app/CFtpDoc.h"
-#include "orvaneftp/engine/app/CFtpDocWindow.h"
-#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
-#include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
-#include "orvaneftp/engine/transfer/FtpQueueProgress.h"
-#include "platform/CommandTarget.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
 #include "tests/peers/FtpPeerSlot.h"
-#include "tests/peers/FtpPeerWindows.h"
+#include "tests/peers/FtpQueueDocRig.h"
+#include "tests/peers/FtpShownRun.h"
 #include "tests/peers/ProftpdServer.h"
 
 #include <QDir>
@@ -27,29 +22,13 @@
 
 namespace {
 
-// The window of a run in the foreground, as far as the queue sees it: the run asks the user.
-class ShownRun : public FtpQueueProgress
-{
-public:
-    void ShowCurrentFile(const QString&, const QString&, const QString&) override {}
-    void RunEnded() override {}
-};
-
-class FtpQueueRunPeerTest : public ::testing::Test, protected FtpAppSandbox, public platform::CommandTarget
+class FtpQueueRunPeerTest : public ::testing::Test, protected FtpQueueDocRig
 {
 protected:
-    bool onCommand(std::uint32_t, int, void*) override { return true; }
-
     void SetUp() override
     {
         ASSERT_EQ(ProftpdServer::missing(), QString());
-        ASSERT_TRUE(app.InitInstance({}, 0));
-        app.SetUserInterface(&peerWindows);
-        doc = std::make_unique<CFtpDoc>(app);
-        window = std::make_unique<CFtpDocWindow>(app, *doc);
-        commands = std::make_unique<CFtpCommandRunner>(*doc);
-        window->SetCommandTarget(this);
-        ASSERT_TRUE(doc->SetLocalFolder(local.path()));
+        SetUpDocument();
     }
 
     // proftpd (downloads slowed to the rate, in KB a second) and a slot logged in to it.
@@ -74,17 +53,6 @@ protected:
                 .target = target};
     }
 
-    // Counts the runs of the slot's queue and keeps the last one's result.
-    void WatchRuns(int slot)
-    {
-        commands->Queue(slot).onRunEnded = [this](int32_t result) {
-            ++runs;
-            worst = result;
-        };
-    }
-
-    std::string Log() const { return log.join(u'\n').toStdString(); }
-
     // An upload of the local file into the server's folder "drop" (which the server's user may
     // write), made there.
     FtpTransferRequest UploadToDrop(const QString& localFile)
@@ -99,25 +67,8 @@ protected:
                 .target = "/drop/",
                 .upload = true};
     }
-    // Bytes that differ all along, so that a part sent twice or left out shows.
-    static QByteArray Numbered(qsizetype size)
-    {
-        QByteArray bytes;
-        for (int i = 0; bytes.size() < size; ++i)
-            bytes += QByteArray::number(i) + ' ';
-        bytes.truncate(size);
-        return bytes;
-    }
 
-    FtpPeerWindows peerWindows;
-    QTemporaryDir local;
     ProftpdServer proftpd;
-    std::unique_ptr<CFtpDoc> doc;
-    std::unique_ptr<CFtpDocWindow> window;
-    std::unique_ptr<CFtpCommandRunner> commands;
-    QStringList& log = peerWindows.logLines;
-    int runs = 0;
-    int32_t worst = 0;
 };
 
 // A second folder given to a quiet run while it fetches the first: the run lists it when it comes
@@ -165,7 +116,7 @@ TEST_F(FtpQueueRunPeerTest, TheReplaceQuestionComesBeforeTheTransferStarts)
     const QString mine = local.filePath("report.bin");
     const QByteArray old = "the user's own report";
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     struct Case
     {
         const char* what;
@@ -207,7 +158,7 @@ TEST_F(FtpQueueRunPeerTest, ANewDownloadOverAStoppedRunsPartAsksTheReplaceQuesti
     const QByteArray old = "the user's own report";
     CFtpQueue& queue = commands->Queue(slot);
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     for (const int answer : {int(FtpQueueHost::kReplaceNo), int(FtpQueueHost::kReplaceYes)}) {
         SCOPED_TRACE(answer == FtpQueueHost::kReplaceNo ? "No" : "Yes");
         testfiles::writeBytes(mine, old);
@@ -257,7 +208,7 @@ TEST_F(FtpQueueRunPeerTest, CancelInTheReplaceQuestionKeepsTheQueueFileForAResta
     testfiles::writeBytes(mine, old);
     CFtpQueue& queue = commands->Queue(slot);
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     peerWindows.replaceAnswers = {FtpQueueHost::kReplaceCancel};
     queue.Start(Download({{"/report.bin", false}}, local.path()), &shown);
     ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
@@ -304,7 +255,7 @@ TEST_F(FtpQueueRunPeerTest, ARestartAfterCancelAsksAgainAndReplacesTheServersFil
                                      .upload = true};
     CFtpQueue& queue = commands->Queue(slot);
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     peerWindows.replaceAnswers = {FtpQueueHost::kReplaceCancel};
     queue.Start(request, &shown);
     ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
@@ -389,7 +340,7 @@ TEST_F(FtpQueueRunPeerTest, AnUploadCutByTheServersEndGoesOnFromWhatTheServerHas
         CFtpQueue& queue = commands->Queue(slot);
         runs = 0;
         WatchRuns(slot);
-        ShownRun shown;
+        FtpShownRun shown;
         log.clear();
         peerWindows.replaceQuestions.clear();
         peerWindows.replaceAnswers.clear();
@@ -445,7 +396,7 @@ TEST_F(FtpQueueRunPeerTest, AnUploadStartedRightAfterACancelGoesOnAtOnce)
     const QString target = proftpd.root() + "/drop/big.bin";
     CFtpQueue& queue = commands->Queue(slot);
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     queue.Start(request, &shown);
     ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(target).size() >= (512 << 10); }, kPatience * 3))
         << Log();
