@@ -104,6 +104,46 @@ TEST_F(FtpQueueRunPeerTest, AFolderAddedWhileTheRunGoesOnIsWalkedWhenTheRunComes
     EXPECT_TRUE(log.filter("Could not list").isEmpty()) << Log();
 }
 
+// A quiet download of a folder stopped inside its first file: the log says the file did not
+// complete and that the queue keeps its place; the same folder downloaded again goes on at that
+// file from its part (REST), and fetches the rest once.
+TEST_F(FtpQueueRunPeerTest, AFolderDownloadStoppedPartWayGoesOnWhereItStopped)
+{
+    const int slot = Connect(64, 0x100 | 0x200); // sub-folders, quiet
+    ASSERT_FALSE(HasFailure());
+    const QString root = proftpd.root();
+    QDir().mkpath(root + "/box");
+    const QByteArray first = Numbered(200 * 1024);
+    const QByteArray second = Numbered(50 * 1024) + "second";
+    testfiles::writeBytes(root + "/box/a.bin", first);
+    testfiles::writeBytes(root + "/box/b.bin", second);
+    WatchRuns(slot);
+    CFtpQueue& queue = commands->Queue(slot);
+    queue.Start(Download({{"/box", true}}, local.path()), nullptr);
+    const QString part = CFtpQueue::PartialPath(local.filePath("box/a.bin"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(part).size() > 0; }, kPatience)) << Log();
+    queue.Stop();
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(worst, CFtpQueue::kStopped) << Log();
+    EXPECT_EQ(log.filter(QRegularExpression("^Transfer of a.bin not completed: stopped.*keeps its place")).size(), 1)
+        << Log();
+    ASSERT_TRUE(QFile::exists(queue.QueueFileName())) << Log();
+
+    log.clear();
+    queue.Start(Download({{"/box", true}}, local.path()), nullptr);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience * 3)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    EXPECT_TRUE(log.filter("Cannot restart").isEmpty()) << Log();
+    EXPECT_EQ(log.filter(QRegularExpression("^REST [1-9]")).size(), 1) << Log();
+    EXPECT_EQ(log.filter(QRegularExpression("^RETR ")).size(), 2) << Log();
+    EXPECT_TRUE(testfiles::readBytes(local.filePath("box/a.bin")) == first) << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("box/b.bin")), second) << Log();
+    EXPECT_FALSE(QFile::exists(part));
+    EXPECT_FALSE(QFile::exists(queue.QueueFileName())) << Log();
+}
+
 // In a run shown in the window, a file that exists is asked about before its RETR: No leaves the
 // file as it was and fetches nothing of the new one; Yes replaces it. One question each.
 TEST_F(FtpQueueRunPeerTest, TheReplaceQuestionComesBeforeTheTransferStarts)
