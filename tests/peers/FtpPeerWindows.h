@@ -57,6 +57,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_questionLock);
         replaceQuestions << question.target;
+        existingSizes << question.existingSize;
         return replaceAnswers.isEmpty() ? int(kReplaceCancel) : replaceAnswers.takeFirst();
     }
     QStringList questionsAsked()
@@ -70,6 +71,8 @@ public:
     QStringList logLines;
     // The targets asked about, and the answers still to give.
     QStringList replaceQuestions;
+    // The size each question gave for the file that exists.
+    QList<uint64_t> existingSizes;
     QList<int> replaceAnswers;
 
 private:

@@ -4,19 +4,14 @@
 // server is asked for a byte of the new one, also when the file is to be made from the part a
 // stopped run left.
 
-#include "orvaneftp/engine/app/CFtpDoc.h"
-#include "orvaneftp/engine/app/CFtpDocWindow.h"
-#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
-#include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
-#include "orvaneftp/engine/transfer/FtpQueueProgress.h"
-#include "platform/CommandTarget.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
 #include "tests/peers/FtpPeerSlot.h"
-#include "tests/peers/FtpPeerWindows.h"
+#include "tests/peers/FtpQueueDocRig.h"
+#include "tests/peers/FtpShownRun.h"
 #include "tests/peers/ProftpdServer.h"
 
 #include <QDir>
@@ -27,29 +22,13 @@
 
 namespace {
 
-// The window of a run in the foreground, as far as the queue sees it: the run asks the user.
-class ShownRun : public FtpQueueProgress
-{
-public:
-    void ShowCurrentFile(const QString&, const QString&, const QString&) override {}
-    void RunEnded() override {}
-};
-
-class FtpQueueRunPeerTest : public ::testing::Test, protected FtpAppSandbox, public platform::CommandTarget
+class FtpQueueRunPeerTest : public ::testing::Test, protected FtpQueueDocRig
 {
 protected:
-    bool onCommand(std::uint32_t, int, void*) override { return true; }
-
     void SetUp() override
     {
         ASSERT_EQ(ProftpdServer::missing(), QString());
-        ASSERT_TRUE(app.InitInstance({}, 0));
-        app.SetUserInterface(&peerWindows);
-        doc = std::make_unique<CFtpDoc>(app);
-        window = std::make_unique<CFtpDocWindow>(app, *doc);
-        commands = std::make_unique<CFtpCommandRunner>(*doc);
-        window->SetCommandTarget(this);
-        ASSERT_TRUE(doc->SetLocalFolder(local.path()));
+        SetUpDocument();
     }
 
     // proftpd (downloads slowed to the rate, in KB a second) and a slot logged in to it.
@@ -74,17 +53,6 @@ protected:
                 .target = target};
     }
 
-    // Counts the runs of the slot's queue and keeps the last one's result.
-    void WatchRuns(int slot)
-    {
-        commands->Queue(slot).onRunEnded = [this](int32_t result) {
-            ++runs;
-            worst = result;
-        };
-    }
-
-    std::string Log() const { return log.join(u'\n').toStdString(); }
-
     // An upload of the local file into the server's folder "drop" (which the server's user may
     // write), made there.
     FtpTransferRequest UploadToDrop(const QString& localFile)
@@ -99,25 +67,8 @@ protected:
                 .target = "/drop/",
                 .upload = true};
     }
-    // Bytes that differ all along, so that a part sent twice or left out shows.
-    static QByteArray Numbered(qsizetype size)
-    {
-        QByteArray bytes;
-        for (int i = 0; bytes.size() < size; ++i)
-            bytes += QByteArray::number(i) + ' ';
-        bytes.truncate(size);
-        return bytes;
-    }
 
-    FtpPeerWindows peerWindows;
-    QTemporaryDir local;
     ProftpdServer proftpd;
-    std::unique_ptr<CFtpDoc> doc;
-    std::unique_ptr<CFtpDocWindow> window;
-    std::unique_ptr<CFtpCommandRunner> commands;
-    QStringList& log = peerWindows.logLines;
-    int runs = 0;
-    int32_t worst = 0;
 };
 
 // A second folder given to a quiet run while it fetches the first: the run lists it when it comes
@@ -153,6 +104,46 @@ TEST_F(FtpQueueRunPeerTest, AFolderAddedWhileTheRunGoesOnIsWalkedWhenTheRunComes
     EXPECT_TRUE(log.filter("Could not list").isEmpty()) << Log();
 }
 
+// A quiet download of a folder stopped inside its first file: the log says the file did not
+// complete and that the queue keeps its place; the same folder downloaded again goes on at that
+// file from its part (REST), and fetches the rest once.
+TEST_F(FtpQueueRunPeerTest, AFolderDownloadStoppedPartWayGoesOnWhereItStopped)
+{
+    const int slot = Connect(64, 0x100 | 0x200); // sub-folders, quiet
+    ASSERT_FALSE(HasFailure());
+    const QString root = proftpd.root();
+    QDir().mkpath(root + "/box");
+    const QByteArray first = Numbered(200 * 1024);
+    const QByteArray second = Numbered(50 * 1024) + "second";
+    testfiles::writeBytes(root + "/box/a.bin", first);
+    testfiles::writeBytes(root + "/box/b.bin", second);
+    WatchRuns(slot);
+    CFtpQueue& queue = commands->Queue(slot);
+    queue.Start(Download({{"/box", true}}, local.path()), nullptr);
+    const QString part = CFtpQueue::PartialPath(local.filePath("box/a.bin"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(part).size() > 0; }, kPatience)) << Log();
+    queue.Stop();
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(worst, CFtpQueue::kStopped) << Log();
+    EXPECT_EQ(log.filter(QRegularExpression("^Transfer of a.bin not completed: stopped.*keeps its place")).size(), 1)
+        << Log();
+    ASSERT_TRUE(QFile::exists(queue.QueueFileName())) << Log();
+
+    log.clear();
+    queue.Start(Download({{"/box", true}}, local.path()), nullptr);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience * 3)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    EXPECT_TRUE(log.filter("Cannot restart").isEmpty()) << Log();
+    EXPECT_EQ(log.filter(QRegularExpression("^REST [1-9]")).size(), 1) << Log();
+    EXPECT_EQ(log.filter(QRegularExpression("^RETR ")).size(), 2) << Log();
+    EXPECT_TRUE(testfiles::readBytes(local.filePath("box/a.bin")) == first) << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("box/b.bin")), second) << Log();
+    EXPECT_FALSE(QFile::exists(part));
+    EXPECT_FALSE(QFile::exists(queue.QueueFileName())) << Log();
+}
+
 // In a run shown in the window, a file that exists is asked about before its RETR: No leaves the
 // file as it was and fetches nothing of the new one; Yes replaces it. One question each.
 TEST_F(FtpQueueRunPeerTest, TheReplaceQuestionComesBeforeTheTransferStarts)
@@ -165,7 +156,7 @@ TEST_F(FtpQueueRunPeerTest, TheReplaceQuestionComesBeforeTheTransferStarts)
     const QString mine = local.filePath("report.bin");
     const QByteArray old = "the user's own report";
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     struct Case
     {
         const char* what;
@@ -207,7 +198,7 @@ TEST_F(FtpQueueRunPeerTest, ANewDownloadOverAStoppedRunsPartAsksTheReplaceQuesti
     const QByteArray old = "the user's own report";
     CFtpQueue& queue = commands->Queue(slot);
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     for (const int answer : {int(FtpQueueHost::kReplaceNo), int(FtpQueueHost::kReplaceYes)}) {
         SCOPED_TRACE(answer == FtpQueueHost::kReplaceNo ? "No" : "Yes");
         testfiles::writeBytes(mine, old);
@@ -257,7 +248,7 @@ TEST_F(FtpQueueRunPeerTest, CancelInTheReplaceQuestionKeepsTheQueueFileForAResta
     testfiles::writeBytes(mine, old);
     CFtpQueue& queue = commands->Queue(slot);
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     peerWindows.replaceAnswers = {FtpQueueHost::kReplaceCancel};
     queue.Start(Download({{"/report.bin", false}}, local.path()), &shown);
     ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
@@ -304,7 +295,7 @@ TEST_F(FtpQueueRunPeerTest, ARestartAfterCancelAsksAgainAndReplacesTheServersFil
                                      .upload = true};
     CFtpQueue& queue = commands->Queue(slot);
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     peerWindows.replaceAnswers = {FtpQueueHost::kReplaceCancel};
     queue.Start(request, &shown);
     ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
@@ -389,7 +380,7 @@ TEST_F(FtpQueueRunPeerTest, AnUploadCutByTheServersEndGoesOnFromWhatTheServerHas
         CFtpQueue& queue = commands->Queue(slot);
         runs = 0;
         WatchRuns(slot);
-        ShownRun shown;
+        FtpShownRun shown;
         log.clear();
         peerWindows.replaceQuestions.clear();
         peerWindows.replaceAnswers.clear();
@@ -445,7 +436,7 @@ TEST_F(FtpQueueRunPeerTest, AnUploadStartedRightAfterACancelGoesOnAtOnce)
     const QString target = proftpd.root() + "/drop/big.bin";
     CFtpQueue& queue = commands->Queue(slot);
     WatchRuns(slot);
-    ShownRun shown;
+    FtpShownRun shown;
     queue.Start(request, &shown);
     ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(target).size() >= (512 << 10); }, kPatience * 3))
         << Log();

@@ -51,6 +51,8 @@ void CFtpDoc::Stop()
 {
     m_deletions.clear();
     m_deleting = false;
+    // The session's queue stops with it: a run left going would only meet the stopped session.
+    CommandSide().StopQueue(m_activeSlot);
     SubmitRequest(Session(m_activeSlot), CFtpRequest(Type::kStop), true);
 }
 

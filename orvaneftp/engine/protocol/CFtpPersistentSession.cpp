@@ -316,11 +316,11 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
     // The request is in flight from here, on the GUI thread: one submitted on a worker thread
     // waits for this call, and a reply that ends the previous request in the meantime (a
     // download's 226 after its 150 had ended the open) must not end this one.
-    // A stop that meets a worker's read or write still waiting for its data ends that wait: the
-    // worker's request is replaced here and nothing else would ever complete it.
+    // A stop that meets a worker's file transfer still waiting (a read or write for its data,
+    // its open or close for the server's reply) ends that wait: the worker's request is replaced
+    // here and nothing else would ever complete it.
     const bool stopsTransfer = request.type == Type::kStop && m_current.IsBlocking()
-                               && HasRuntime(kRuntimeInFlight)
-                               && (m_state == State::kRead || m_state == State::kWrite);
+                               && HasRuntime(kRuntimeInFlight) && IsFileTransferState(m_state);
     SetRuntime(kRuntimeInFlight);
     m_current = request;
     if (request.IsBlocking())
@@ -341,8 +341,8 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
 
     m_result = StartOperation(request);
     if (stopsTransfer) {
-        // The worker takes the cancelled read or write as a transfer cut short.
-        m_result = Code::kConnectionClosed;
+        // The worker's request is answered as stopped.
+        m_result = Code::kCancelled;
         m_completion.Set();
         return;
     }

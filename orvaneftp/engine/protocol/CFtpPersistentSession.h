@@ -212,6 +212,9 @@ public:
     // The key of a remote folder in the cache, to which "index.txt" can be appended: the current
     // folder for an empty text, with a '/' at its end outside the MVS and VMS forms.
     QString IndexFolder(const QString& folder) const;
+    // Whether a file of this name goes as text (TYPE A): by the profile's transfer mode, or by
+    // its extension in automatic mode.
+    bool TransfersAsText(const QString& name) const;
     // The most of a server's index.txt that is read; a larger one is refused.
     static constexpr qsizetype kIndexFileLimit = 1 << 20;
     bool ListingComplete() const { return m_listingReceived && m_endReplySeen; }
@@ -415,6 +418,9 @@ private:
     bool TransferFailed() const { return m_transferEnd != 0 && (m_transferEnd < 200 || m_transferEnd > 299); }
     // Keeps a reply that ends the running file transfer.
     void NoteTransferEnd(int code);
+    // The running read or write of a file transfer failed (the server ended the transfer, or its
+    // data connection broke): the data connection goes, and the caller's buffer with it.
+    void GiveUpTransferData();
     QByteArray m_listingText;
     SSL_CTX* m_tlsContext = nullptr;
     std::unique_ptr<FtpListingCache> m_listingCache;

@@ -170,17 +170,18 @@ int32_t CFtpPersistentSession::StartListing()
     return result;
 }
 
+bool CFtpPersistentSession::TransfersAsText(const QString& name) const
+{
+    if ((m_profile.optionFlags & kOptionTransferAuto) != 0) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        return dot >= 0 && m_services != nullptr && m_services->IsTextExtension(name.mid(dot + 1));
+    }
+    return (m_profile.optionFlags & kOptionTransferAscii) != 0;
+}
+
 int32_t CFtpPersistentSession::OpenTransfer()
 {
-    m_transferType = kTransferBinary;
-    if ((m_profile.optionFlags & kOptionTransferAuto) != 0) {
-        const QString& name = m_current.text;
-        const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot >= 0 && m_services != nullptr && m_services->IsTextExtension(name.mid(dot + 1)))
-            m_transferType = kTransferAscii;
-    } else if ((m_profile.optionFlags & kOptionTransferAscii) != 0) {
-        m_transferType = kTransferAscii;
-    }
+    m_transferType = TransfersAsText(m_current.text) ? kTransferAscii : kTransferBinary;
     m_endReplySeen = false;
     m_data.SetDataProtected(TlsOn() && m_dataProtection);
     if ((m_optionWord & kOptionPassive) != 0)
@@ -297,6 +298,24 @@ int32_t CFtpPersistentSession::StopTransfer()
         return Send(QStringLiteral("ABOR"), State::kAbortAfterStop);
     case State::kRead:
         m_data.Close();
+        ClearRuntime(kRuntimeBusy);
+        return Code::kSuccess;
+    case State::kWrite:
+        // Not a byte more of the worker's block (the buffer is the worker's); the upload's close
+        // resets the data connection, and the server answers at once.
+        m_data.SetSendBuffer(nullptr, 0);
+        m_writeCancelled = true;
+        ClearRuntime(kRuntimeBusy);
+        return Code::kSuccess;
+    case State::kTransferPasv:
+    case State::kTransferPort:
+    case State::kTransferType:
+    case State::kRest:
+    case State::kRetrStor:
+        // A transfer on its way starts no more, and one just started ends: its data connection
+        // is reset, and the replies still to come end nothing.
+        m_data.Abort();
+        SetState(State::kAbort);
         ClearRuntime(kRuntimeBusy);
         return Code::kSuccess;
     default:

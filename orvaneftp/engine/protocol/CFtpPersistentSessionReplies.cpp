@@ -109,6 +109,19 @@ void CFtpPersistentSession::NoteTransferEnd(int code)
         m_transferEnd = code;
 }
 
+void CFtpPersistentSession::GiveUpTransferData()
+{
+    if (m_state == State::kWrite) {
+        // Not a byte more of the worker's block: the buffer is the worker's again. The reset
+        // tells a server still reading that the file ends short.
+        m_data.SetSendBuffer(nullptr, 0);
+        m_data.Abort();
+    } else if (m_state == State::kRead) {
+        m_data.SetReceiveBuffer(nullptr);
+        m_data.Close();
+    }
+}
+
 bool CFtpPersistentSession::EndHaltedRead()
 {
     if (m_state != State::kCloseTransfer || !m_haltingRead)
@@ -486,6 +499,7 @@ void CFtpPersistentSession::OnTransientReply(int code)
     if (m_state == State::kListPort || m_state == State::kList || m_state == State::kListDone ||
         m_state == State::kTransferPort || m_state == State::kRetrStor || m_state == State::kRest)
         m_data.Close();
+    GiveUpTransferData();
     EndRequest();
 }
 
@@ -531,6 +545,7 @@ void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
     if (m_state == State::kListPort || m_state == State::kList || m_state == State::kListDone ||
         m_state == State::kTransferPort || m_state == State::kRetrStor || m_state == State::kRest)
         m_data.Close();
+    GiveUpTransferData();
     ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
     EndRequest();
 }
@@ -549,6 +564,10 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
     LogLine(kLogError, line);
     if (m_data.Mode() == 3)
         m_data.Close();
+    // The data connection of a file transfer broke: the control connection lives on, and the
+    // server's word on the transfer is taken when the transfer is closed.
+    if (closeFlag == 0)
+        GiveUpTransferData();
     m_result = code;
     if (closeFlag != 0) {
         m_data.Close();

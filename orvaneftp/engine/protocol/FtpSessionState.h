@@ -63,6 +63,24 @@ constexpr bool IsConnecting(FtpSessionState state)
     return state >= FtpSessionState::kLookup && state <= FtpSessionState::kSyst;
 }
 
+// Whether the session is in a file transfer: from its data connection's set-up to its close.
+constexpr bool IsFileTransferState(FtpSessionState state)
+{
+    switch (state) {
+    case FtpSessionState::kTransferPort:
+    case FtpSessionState::kTransferPasv:
+    case FtpSessionState::kTransferType:
+    case FtpSessionState::kRest:
+    case FtpSessionState::kRetrStor:
+    case FtpSessionState::kRead:
+    case FtpSessionState::kWrite:
+    case FtpSessionState::kCloseTransfer:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The state's name, as the trace shows it.
 constexpr const char* FtpSessionStateName(FtpSessionState state)
 {

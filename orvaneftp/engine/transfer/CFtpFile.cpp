@@ -161,9 +161,11 @@ void CFtpFile::Close()
     m_open = false;
     // An upload cancelled in the middle of a write is ended as well: its data connection
     // closed and the server's reply to that taken, so the next command finds the server ready.
-    // One whose write failed otherwise has nothing left to close.
+    // So is one whose write failed while the control connection lives on (its data connection
+    // cut, or the transfer ended by the server): the server's word on it, 426 or 451, is taken
+    // here and not by the next command. With the connection gone there is nothing to close.
     const bool cancelledWrite = !(m_flags & kReading) && (m_flags & kFailed) && m_cancelSubmitted;
-    if (!(m_flags & kReading) && (m_flags & kFailed) && !cancelledWrite)
+    if (!(m_flags & kReading) && (m_flags & kFailed) && !cancelledWrite && !m_session.IsConnected())
         return;
     // An unfinished download: the session halts the transfer and drops what still comes, within
     // a bounded time; after it the transfer is stopped outright.

@@ -166,10 +166,14 @@ private:
     // the part the server holds, else (a server that takes neither) STOR from the first byte,
     // over that part, the buffer's `count` bytes read again from there.
     bool OpenUploadTarget(const QString& path, uint64_t restart, int count);
-    // For an upload queued without its target check: looks for the target now. False when the
-    // record is to be skipped (an existing target not older, with newer-only); a target that
-    // cannot be looked for counts as there.
-    bool CheckUploadTarget(const QString& folder, uint32_t& flags);
+    // For an upload queued without its target check: looks for the target now. 1 go on (an
+    // existing target marked), 0 skip the record (an existing target not older, with
+    // newer-only), -1 fail it (the target could not be looked for: nothing is replaced unasked,
+    // and no question shows a size that is not known).
+    int CheckUploadTarget(const QString& folder, uint32_t& flags);
+    // The upload goes from the local file's first byte: the buffer's `count` bytes read again
+    // from there, and the restart point 0.
+    bool RereadFromFirstByte(int count);
     // Looks for the record's name in the remote folder's listing: 1 found (its entry in item),
     // 0 not there, -1 the folder could not be listed.
     int FindUploadTarget(const QString& folder, CFileListItem& item);
@@ -185,8 +189,8 @@ private:
     // What the record asks of a file that moved whole: a move's source removed, the file shown
     // or opened, an upload's description kept.
     void FinishWholeFile(const QString& localPath);
-    // An upload whose end the server never confirmed (the connection went, or its reply timed
-    // out) keeps its record: true when it was so.
+    // An upload whose end the server never confirmed (the connection went, its reply timed out,
+    // or a stop answered the wait for it) keeps its record: true when it was so.
     bool KeepsUnconfirmedUpload(int32_t finalResult);
     // Why the file just ended did not move whole (its final result, the bytes against those
     // expected); empty when it did.
@@ -195,6 +199,9 @@ private:
     void NoteSourceKept(const QString& why);
     // A file that did not move whole: the log says why (and, for a move, that the source stays).
     void LogIncomplete(const QString& why);
+    // The run ended inside a file: the log says that it did not move whole, how far it got, and
+    // that the queue keeps its place (once per file).
+    void LogFileLeftIncomplete();
     void CloseFiles();
     bool CompleteRecord();
     void SaveRestartPoint(bool force);
@@ -202,6 +209,10 @@ private:
     // Whether a file that fails is skipped and the run goes on: the record's settings say so, or
     // a command asked for the run and nobody can be asked.
     bool SkipsFailedFiles();
+    // An upload whose transfer broke under way (its data connection cut, the server's end, its
+    // end never confirmed) keeps its record, and the run ends: a file skipped would lose its
+    // place in the queue file.
+    bool KeepsCutUpload() const;
     // An existing target: 6 replace, 7 skip the record, 4 the target went (try again), 2 fail.
     // In the window the user is asked; in the background the settings answer.
     int AskReplace(const QString& path);
@@ -264,6 +275,9 @@ private:
     QString m_sourcePath;
     QString m_localName;
     bool m_haveRecord = false;
+    // The current file's incompleteness was logged; why it failed, as far as known.
+    bool m_incompleteLogged = false;
+    QString m_incompleteWhy;
     bool m_folderRecord = false;
     // The download may replace the file at its target (asked before its transfer started).
     bool m_replaceAgreed = false;

@@ -417,26 +417,46 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
     if (!m_run.file.Open(m_run.fileName()))
         return false;
     CFtpQueueFile::Record stored;
-    if (!m_run.file.Read(stored, false) || stored.name != entry.name) {
+    if (!m_run.file.Read(stored, false)) {
         m_run.file.Close();
         return false;
     }
+    // A folder's transfer that stopped inside it is taken up again by the same folder: the
+    // record reached lies below it, and what the folder held then is queued already.
+    const bool inside = (entry.attributes & CFtpQueueFile::kFolderAttribute)
+                        && stored.name.startsWith(WithTrailingSlash(entry.name))
+                        && stored.sourceFolder == entry.sourceFolder && stored.targetFolder == entry.targetFolder;
+    if (stored.name != entry.name && !inside) {
+        m_run.file.Close();
+        return false;
+    }
+    // The record's own file is what the record says of it still: a local file is looked at now.
+    CFtpQueueFile::Record now = entry;
+    if (inside) {
+        now = stored;
+        struct stat info {};
+        if ((flags & CFtpQueue::TF_UPLOAD)
+            && ::stat(QFile::encodeName(stored.sourceFolder + stored.name).constData(), &info) == 0) {
+            now.size = uint64_t(info.st_size);
+            now.modified = FileTimeOf(info);
+        }
+    }
     uint32_t code = 0;
-    if (stored.sourceFolder != entry.sourceFolder)
+    if (stored.sourceFolder != now.sourceFolder)
         code = 0x8001;
-    else if (stored.attributes != entry.attributes)
+    else if (stored.attributes != now.attributes)
         code = 0x8002;
-    else if (stored.size != entry.size)
+    else if (stored.size != now.size)
         code = 0x8003;
-    else if (stored.modified != entry.modified)
+    else if (stored.modified != now.modified)
         code = 0x8004;
-    else if (stored.targetFolder != entry.targetFolder)
+    else if (stored.targetFolder != now.targetFolder)
         code = 0x8005;
     else if ((stored.flags ^ flags)
              & ~(CFtpQueue::TF_FIRST | CFtpQueue::TF_TARGET_EXISTS | CFtpQueue::TF_TARGET_UNCHECKED
                  | CFtpQueue::TF_WALK_LATER))
         code = 0x8006;
-    if (code == 0 && !(entry.attributes & CFtpQueueFile::kFolderAttribute)) {
+    if (code == 0 && !(now.attributes & CFtpQueueFile::kFolderAttribute)) {
         uint64_t present = 0;
         // An upload's target is the stopped run's part only when the run recorded bytes of it.
         // One the run never began may have met a file that was there before (one it was not to
@@ -444,7 +464,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
         // again.
         const bool uploadBegun = m_run.file.header.restartOffset != 0;
         if ((flags & CFtpQueue::TF_UPLOAD) && uploadBegun) {
-            const QString path = entry.targetFolder + entry.name;
+            const QString path = now.targetFolder + now.name;
             const qsizetype slash = path.lastIndexOf(u'/');
             QString name = path.mid(slash + 1);
             int32_t result = 0;
@@ -460,7 +480,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             struct stat info {};
             // A download goes on filling its part: the partial file beside its target, or the
             // target itself where it is written into.
-            const QString partial = CFtpQueue::LocalPartOf(entry.targetFolder + entry.name);
+            const QString partial = CFtpQueue::LocalPartOf(now.targetFolder + now.name);
             if (::stat(QFile::encodeName(partial).constData(), &info) == 0)
                 present = uint64_t(info.st_size);
         }
@@ -468,7 +488,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
         // loses what was still on its way, so the server may hold less. What it holds is the
         // place to go on from, as long as it is no larger than the file to send.
         const bool refused = (flags & CFtpQueue::TF_UPLOAD) && uploadBegun
-                                 ? present > entry.size
+                                 ? present > now.size
                                  : m_run.file.header.restartOffset > present;
         if (refused) {
             code = 0x8007;

@@ -37,6 +37,7 @@ void CFtpQueue::Finish()
     }
     if (StopWanted())
         NoteResult(kStopped);
+    LogFileLeftIncomplete();
     CloseFiles();
     WriteUploadIndex();
     m_lastUploadFolder.clear();
@@ -91,7 +92,7 @@ bool CFtpQueue::RunStep()
         }
     }
     if (!WriteChunk(count)) {
-        if (StopWanted() || !SkipsFailedFiles())
+        if (StopWanted() || !SkipsFailedFiles() || KeepsCutUpload())
             return false;
         CloseFiles();
     }
@@ -134,6 +135,8 @@ int CFtpQueue::OpenNextSource()
             return 0;
         m_record = record;
         m_queuedRecord = record;
+        m_incompleteLogged = false;
+        m_incompleteWhy.clear();
         SplitRecordName(record.name, m_nameFolder, m_name);
         m_record.sourceFolder += m_nameFolder;
         m_folderRecord = (record.attributes & CFtpQueueFile::kFolderAttribute) != 0;
@@ -162,6 +165,10 @@ int CFtpQueue::OpenDownloadSource()
     m_sourcePath = m_record.sourceFolder + m_name;
     if (m_record.flags & TF_MVS)
         m_sourcePath = u'\'' + m_sourcePath + u'\'';
+    // A text file comes again from its first byte: the local part, with its own line ends,
+    // says nothing about where the server's file stands.
+    if (m_file.header.restartOffset != 0 && m_session.TransfersAsText(m_sourcePath))
+        m_file.header.restartOffset = 0;
     for (;;) {
         m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
         uint64_t offset = m_file.header.restartOffset;
@@ -172,7 +179,9 @@ int CFtpQueue::OpenDownloadSource()
                 m_totalBytes += m_session.m_announcedSize;
             return 1;
         }
-        if (m_file.header.restartOffset != 0) {
+        // A restart point the server would not take is dropped; a stopped open keeps it.
+        if (m_file.header.restartOffset != 0 && !StopWanted()
+            && m_remote->Result() != CFtpFile::kCancelledResult) {
             m_file.header.restartOffset = 0;
             continue;
         }
@@ -230,6 +239,13 @@ int CFtpQueue::ReportFileError(const QString& headline, const QString& reason)
         return 1;
     }
     return 2;
+}
+
+bool CFtpQueue::KeepsCutUpload() const
+{
+    // Only the user's "Ignore errors" passes over it: a command's run ends there, so that the
+    // same command again goes on from what the server holds.
+    return IsUpload() && m_targetOpen && !(m_record.flags & TF_IGNORE_ERRORS);
 }
 
 bool CFtpQueue::SkipsFailedFiles()
@@ -290,6 +306,10 @@ bool CFtpQueue::WriteChunk(int count)
         } else {
             written = WriteLocal(data, size);
         }
+        if (!written && StopWanted()) {
+            NoteSourceKept(QStringLiteral("stopped"));
+            return false;
+        }
         if (!written) {
             Log(kLogError, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
             NoteResult(kWriteError);
@@ -307,16 +327,35 @@ bool CFtpQueue::WriteChunk(int count)
 
 void CFtpQueue::NoteSourceKept(const QString& why)
 {
-    if (m_record.flags & TF_MOVE)
-        Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2; the source is kept").arg(m_name, why));
+    m_incompleteWhy = why;
+    if (!(m_record.flags & TF_MOVE))
+        return;
+    Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2; the source is kept").arg(m_name, why));
+    m_incompleteLogged = true;
 }
 
 void CFtpQueue::LogIncomplete(const QString& why)
 {
-    if (m_record.flags & TF_MOVE)
+    if (m_record.flags & TF_MOVE) {
         NoteSourceKept(why);
-    else
-        Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, why));
+        return;
+    }
+    Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, why));
+    m_incompleteLogged = true;
+}
+
+void CFtpQueue::LogFileLeftIncomplete()
+{
+    if (!m_haveRecord || m_folderRecord || m_incompleteLogged)
+        return;
+    const QString why = StopWanted() ? QStringLiteral("stopped")
+                        : m_incompleteWhy.isEmpty() ? QStringLiteral("the transfer failed")
+                                                    : m_incompleteWhy;
+    LogIncomplete(QStringLiteral("%1; %2 of %3 bytes moved, and the queue keeps its place: a new "
+                                 "transfer of it goes on from there")
+                      .arg(why)
+                      .arg(m_fileBytesDone)
+                      .arg(m_record.size));
 }
 
 QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const
@@ -332,12 +371,18 @@ QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) co
 
 bool CFtpQueue::KeepsUnconfirmedUpload(int32_t finalResult)
 {
+    // A transient refusal at the end (426, 451: the data connection cut, a local error of the
+    // server) leaves a part on the server as well.
+    const bool transient = finalResult >= 400 && finalResult <= 499;
     if (!IsUpload()
-        || (finalResult != FtpResultCode::kConnectionClosed && finalResult != FtpResultCode::kDataTimeout))
+        || (finalResult != FtpResultCode::kConnectionClosed && finalResult != FtpResultCode::kDataTimeout
+            && finalResult != FtpResultCode::kCancelled && !transient))
         return false;
-    // Every byte went out but the server's word on the file never came: the record stays, and a
-    // restart goes on from what the server holds.
-    LogIncomplete(QStringLiteral("it ended with %1").arg(finalResult));
+    // Every byte went out but the server's word on the file never came, or it was no: the record
+    // stays, and a restart goes on from what the server holds.
+    LogIncomplete(finalResult == FtpResultCode::kCancelled
+                      ? QStringLiteral("stopped as its end was awaited; the queue keeps its place")
+                      : QStringLiteral("it ended with %1").arg(finalResult));
     SaveRestartPoint(true);
     return true;
 }

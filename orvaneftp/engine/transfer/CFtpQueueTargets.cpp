@@ -338,22 +338,31 @@ int CFtpQueue::FindUploadTarget(const QString& folder, CFileListItem& item)
     return found ? 1 : 0;
 }
 
-bool CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
+int CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
 {
     CFileListItem item;
     const int target = FindUploadTarget(folder, item);
-    const bool listed = target >= 0;
+    if (target < 0) {
+        // Nobody is asked to replace a file whose size and time are not known, and nothing is
+        // written over it unasked: the file fails, and keeps its record.
+        if (!StopWanted()) {
+            Log(kLogError, QStringLiteral("Could not look for %1 in %2: the folder could not be listed")
+                               .arg(m_name, folder));
+            NoteSourceKept(QStringLiteral("its target could not be looked for"));
+        }
+        return -1;
+    }
     if (target == 0)
-        return true;
+        return 1;
     m_record.targetModified = item.Modified;
     m_record.targetSize = item.Size;
-    if (listed && (flags & TF_NEWER_ONLY) && (m_record.dateFlags & CFtpQueueFile::kDateKnown)
+    if ((flags & TF_NEWER_ONLY) && (m_record.dateFlags & CFtpQueueFile::kDateKnown)
         && (item.DateFlags & CFtpQueueFile::kDateKnown) && item.Modified >= m_record.modified) {
         Log(kLogSummary, QStringLiteral("Skipping %1: the target is not older").arg(m_name));
-        return false;
+        return 0;
     }
     flags |= TF_TARGET_EXISTS;
-    return true;
+    return 1;
 }
 
 bool CFtpQueue::UploadFile(int count)
@@ -387,12 +396,26 @@ bool CFtpQueue::UploadFile(int count)
     }
     uint32_t flags = m_record.flags;
     const bool replace = m_replaceAll || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
-    const uint64_t restart = m_file.header.restartOffset;
-    if (restart == 0 && (flags & TF_TARGET_UNCHECKED) && !CheckUploadTarget(folder, flags)) {
-        CloseFiles();
-        return true;
+    uint64_t restart = m_file.header.restartOffset;
+    // A file taken up where a run left it goes over that run's own part: nobody is asked.
+    const bool resumed = restart != 0;
+    // A text file goes again from its first byte: the server counts its bytes with other line
+    // ends, so what it holds says nothing about where the local file stands.
+    if (restart != 0 && m_session.TransfersAsText(m_name)) {
+        if (!RereadFromFirstByte(count))
+            return false;
+        restart = 0;
     }
-    if (restart == 0 && !replace && (flags & TF_TARGET_EXISTS)) {
+    if (!resumed && (flags & TF_TARGET_UNCHECKED)) {
+        const int checked = CheckUploadTarget(folder, flags);
+        if (checked < 0)
+            return false;
+        if (checked == 0) {
+            CloseFiles();
+            return true;
+        }
+    }
+    if (!resumed && !replace && (flags & TF_TARGET_EXISTS)) {
         if (flags & TF_NEVER_REPLACE)
             return false;
         const int answer = AskReplace(path);
@@ -440,8 +463,14 @@ bool CFtpQueue::OpenUploadTarget(const QString& path, uint64_t restart, int coun
         return true;
     if (!refused())
         return false;
-    // The server takes no restart: the file goes whole, over the part this run's transfer left;
-    // the block read from the restart point is read again from the first byte.
+    // The server takes no restart: the file goes whole, over the part this run's transfer left.
+    if (!RereadFromFirstByte(count))
+        return false;
+    return open(Type::kOpenWrite, 0);
+}
+
+bool CFtpQueue::RereadFromFirstByte(int count)
+{
     if (::lseek(m_localFd, 0, SEEK_SET) != 0)
         return false;
     for (int done = 0; done < count;) {
@@ -452,7 +481,7 @@ bool CFtpQueue::OpenUploadTarget(const QString& path, uint64_t restart, int coun
     }
     m_fileBytesDone = 0;
     SaveRestartPoint(true);
-    return open(Type::kOpenWrite, 0);
+    return true;
 }
 
 void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime)

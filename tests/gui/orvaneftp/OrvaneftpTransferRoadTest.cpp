@@ -1,17 +1,21 @@
-// Downloads as a person starts them in the orvaneftp program, on a virtual X server against vsftpd
+// Transfers as a person starts them in the orvaneftp program, on a virtual X server against vsftpd
 // on 127.0.0.1: the program started with a stored session, a file or folder picked in the remote
 // list by typing its name, Commands > Download by its keys (Ctrl+D). A file that exists here is
 // asked about before its RETR goes out, and No fetches nothing; a second folder picked while a
-// quiet download runs arrives whole in the same run. Keys are real X events from xdotool; what
-// the program sent is read from the session's log file.
+// quiet download runs arrives whole in the same run. A quiet folder upload (Ctrl+U) stopped by
+// Commands > Stop just as a file's data ended ends and keeps its place, with and without a window
+// manager. Keys are real X events from xdotool; what the program sent is read from the session's
+// log file.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "platform/MessagePump.h"
+#include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/gui/orvaneftp/OrvaneftpProgramRoad.h"
+#include "tests/peers/FtpDataCutRelay.h"
 #include "tests/peers/VsftpdServer.h"
 #include "testsupport/TestFiles.h"
 
@@ -54,9 +58,9 @@ protected:
 
     // The session "road" with its password kept and the options given, started in its window
     // with the test's local folder; back once the remote list shows the server's folder.
-    void StartProgram(uint32_t options)
+    void StartProgram(uint32_t options, unsigned port = 0)
     {
-        ASSERT_NO_FATAL_FAILURE(SaveRoadSession(m_ftp.port(), m_ftp.userName(), m_ftp.password(), options));
+        ASSERT_NO_FATAL_FAILURE(SaveRoadSession(port != 0 ? port : m_ftp.port(), m_ftp.userName(), m_ftp.password(), options));
         ASSERT_TRUE(m_program.start(ORVANEFTP_PROGRAM, {"/Session", "road", "/Localdir", m_local.path()}))
             << m_program.describe().toStdString();
         ASSERT_NO_FATAL_FAILURE(WaitForRoadWindow());
@@ -118,5 +122,78 @@ TEST_F(OrvaneftpTransferRoadTest, AFolderDownloadedWhileAnotherRunsArrivesWhole)
     EXPECT_EQ(Sent(QRegularExpression("bytes transferred in")).size(), 1) << Describe();
     EXPECT_TRUE(Sent(QRegularExpression("Could not list")).isEmpty()) << Describe();
 }
+
+// A quiet upload of a folder (the local list's entry typed, Ctrl+U), Commands > Stop by its keys
+// just as the first file's data ended, the server's word on it not yet come: the run ends at
+// once, nothing more is sent, and the log says that the file did not complete and that the queue
+// keeps its place. Ctrl+U again goes on from there: every file arrives whole, the first one not
+// sent again.
+class OrvaneftpStopRoadTest : public OrvaneftpTransferRoadTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OrvaneftpTransferRoadTest::SetUp());
+        if (GetParam()) {
+            ASSERT_EQ(OpenboxWindowManager::missing(), QString());
+            ASSERT_TRUE(m_openbox.start()) << m_openbox.describe().toStdString();
+        }
+    }
+    void TearDown() override
+    {
+        OrvaneftpTransferRoadTest::TearDown();
+        m_openbox.stop();
+    }
+
+    OpenboxWindowManager m_openbox;
+};
+
+TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeepsItsPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(0));
+    FtpDataCutRelay relay(m_ftp.port());
+    ASSERT_NE(relay.port(), 0u);
+    QDir().mkpath(m_local.filePath("box"));
+    const QStringList names = {"one.bin", "three.bin", "two.bin"};
+    const auto bytesOf = [](const QString& name) { return QByteArray(300 << 10, 'x') + name.toLatin1(); };
+    for (const QString& name : names)
+        testfiles::writeBytes(m_local.filePath("box/" + name), bytesOf(name));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(0x10000 | 0x20000, relay.port())); // upload sub-folders, quiet
+
+    relay.HoldNextUploadEnd();
+    // The window starts in the local tree; the local list is the next pane.
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
+    platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", "box"}));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+u"}));
+    const bool held = platform::pumpUntil([&] { return relay.Holding(); }, kRoadWaitMs);
+    ASSERT_TRUE(held) << Describe();
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+c", "s"})); // Commands > Stop
+    const bool ended = platform::pumpUntil(
+        [&] { return !Sent(QRegularExpression("bytes transferred in")).isEmpty(); }, kRoadWaitMs);
+    relay.ReleaseHeld();
+    ASSERT_TRUE(ended) << "the run still waits after the stop\n" << Describe();
+    EXPECT_EQ(Sent(QRegularExpression("^Transfer of one.bin not completed: stopped.*keeps its place")).size(), 1)
+        << Describe();
+    EXPECT_EQ(Sent(QRegularExpression("^STOR ")).size(), 1) << Describe();
+
+    // The same folder again, as the person gives it (the list, shown anew after the run, is
+    // typed into again): the run goes on at the first file.
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", "box"}));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+u"}));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return Sent(QRegularExpression("bytes transferred in")).size() >= 2; }, kRoadWaitMs))
+        << Describe();
+    for (const QString& name : names)
+        EXPECT_EQ(testfiles::readBytes(Remote("box/" + name)), bytesOf(name)) << name.toStdString() << "\n" << Describe();
+    EXPECT_EQ(Sent(QRegularExpression("^STOR ")).size(), 4) << Describe();
+    EXPECT_TRUE(Sent(QRegularExpression("not overwriting|Cannot restart")).isEmpty()) << Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, OrvaneftpStopRoadTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Openbox" : "Plain"; });
 
 } // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// The FTP client's document with its command side, for the peer tests that run a session's
+// transfer queue: the application in its sandbox with the peer tests' windows, the document, its
+// window and command side, a local folder, the log lines, and the runs of a slot's queue counted.
+
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "platform/CommandTarget.h"
+#include "tests/peers/FtpPeerWindows.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class FtpQueueDocRig : protected FtpAppSandbox, public platform::CommandTarget
+{
+protected:
+    bool onCommand(std::uint32_t, int, void*) override { return true; }
+
+    // The application started and the document made; a failure is reported to the running test.
+    void SetUpDocument()
+    {
+        ASSERT_TRUE(app.InitInstance({}, 0));
+        app.SetUserInterface(&peerWindows);
+        doc = std::make_unique<CFtpDoc>(app);
+        window = std::make_unique<CFtpDocWindow>(app, *doc);
+        commands = std::make_unique<CFtpCommandRunner>(*doc);
+        window->SetCommandTarget(this);
+        ASSERT_TRUE(doc->SetLocalFolder(local.path()));
+    }
+
+    // Counts the runs of the slot's queue and keeps the last one's result.
+    void WatchRuns(int slot)
+    {
+        commands->Queue(slot).onRunEnded = [this](int32_t result) {
+            ++runs;
+            worst = result;
+        };
+    }
+
+    std::string Log() const { return log.join(u'\n').toStdString(); }
+
+    // Bytes that differ all along, so that a part sent twice or left out shows.
+    static QByteArray Numbered(qsizetype size)
+    {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < size; ++i)
+            bytes += QByteArray::number(i) + ' ';
+        bytes.truncate(size);
+        return bytes;
+    }
+
+    FtpPeerWindows peerWindows;
+    QTemporaryDir local;
+    std::unique_ptr<CFtpDoc> doc;
+    std::unique_ptr<CFtpDocWindow> window;
+    std::unique_ptr<CFtpCommandRunner> commands;
+    QStringList& log = peerWindows.logLines;
+    int runs = 0;
+    int32_t worst = 0;
+};
