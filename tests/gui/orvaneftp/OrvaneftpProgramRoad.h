@@ -68,8 +68,9 @@ protected:
     }
 
     // Stores the session "road" for the user of the server at the port, its password kept,
-    // passive and binary with the options given.
-    void SaveRoadSession(unsigned port, const QString& user, const QString& password, uint32_t options)
+    // passive and binary with the options given; its file's path goes into filePath when one is given.
+    void SaveRoadSession(unsigned port, const QString& user, const QString& password, uint32_t options,
+                         QString* filePath = nullptr)
     {
         CFtpPersistentSession session(&app);
         session.ResetToDefaults();
@@ -81,6 +82,8 @@ protected:
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive | CFtpPersistentSession::kOptionSavePassword
                                       | CFtpPersistentSession::kOptionTransferBinary | options);
         ASSERT_TRUE(session.Save());
+        if (filePath != nullptr)
+            *filePath = session.FilePath();
     }
 
     // The window of the session "road" the program was started for, given the keyboard once the

@@ -106,17 +106,7 @@ protected:
     // local folder. Back once the remote list shows the server's folder.
     void StartProgram(uint32_t options, const QStringList& more = {})
     {
-        CFtpPersistentSession session(&app);
-        session.ResetToDefaults();
-        session.Profile().name = "road";
-        session.Profile().host = "127.0.0.1";
-        session.Profile().port = uint16_t(m_port);
-        session.Profile().user = m_user;
-        session.SetPassword(m_password);
-        session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive | CFtpPersistentSession::kOptionSavePassword
-                                      | CFtpPersistentSession::kOptionTransferBinary | options);
-        ASSERT_TRUE(session.Save());
-        m_sessionFile = session.FilePath();
+        ASSERT_NO_FATAL_FAILURE(SaveRoadSession(m_port, m_user, m_password, options, &m_sessionFile));
         ASSERT_TRUE(m_program.start(ORVANEFTP_PROGRAM, QStringList{"/Session", "road", "/Localdir", m_local.path()} + more))
             << m_program.describe().toStdString();
         ASSERT_NO_FATAL_FAILURE(Focus(kConnected));
