@@ -73,22 +73,6 @@ QRegularExpression filePattern(const QString& wildcard)
 
 } // namespace
 
-std::uint32_t CTermoraApp::GetPolicy(const QString& name, std::uint32_t defaultValue)
-{
-    static const QStringList kReadOnce {
-        QStringLiteral("DisableInternetMenu"),    QStringLiteral("DisableLanguageSelection"),
-        QStringLiteral("DisableMacroRecording"),  QStringLiteral("DisableMacrosMenu"),
-        QStringLiteral("DisableMenuBar"),         QStringLiteral("DisableOnlineHelp"),
-        QStringLiteral("DisablePopupMenu"),       QStringLiteral("DisableScriptEnhancements"),
-        QStringLiteral("DisableSecurityChanges"), QStringLiteral("DisableSessionChanges")};
-    if (!kReadOnce.contains(name))
-        return AppBase::GetPolicy(name, defaultValue);
-    auto found = m_policiesRead.find(name);
-    if (found == m_policiesRead.end())
-        found = m_policiesRead.emplace(name, ReadPolicy(name)).first;
-    return found->second.value_or(defaultValue);
-}
-
 std::uint32_t CTermoraApp::GetPreferences()
 {
     return GetPolicy(QStringLiteral("Preferences"), 0xFFFFFFFFu);
