@@ -79,9 +79,14 @@ void ScreenFileWriter::StartLogging(bool append)
 
 void ScreenFileWriter::StopLogging()
 {
-    if (m_session.m_personality.FlushLog)
-        m_session.m_personality.FlushLog(m_session);
+    FlushLog();
     m_session.m_files.loggingEnabled = false;
+}
+
+void ScreenFileWriter::FlushLog()
+{
+    if (m_session.m_files.loggingEnabled && m_session.m_personality.FlushLog)
+        m_session.m_personality.FlushLog(m_session);
 }
 
 void ScreenFileWriter::Log(const QString& text)

@@ -47,6 +47,9 @@ public:
     bool LoggingEnabled() const;
     void StartLogging(bool append);
     void StopLogging();
+    // While logging is on, what the family holds for the log (the character families: the rows on
+    // the screen) goes to it, before the screen is made anew; logging goes on.
+    void FlushLog();
     // Appends the text to the log while logging is on; a failed write ends logging.
     void Log(const QString& text);
     // Writes the text to the log file in the log's encoding, afresh at the first write unless the
