@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CPrinterThreadSCS;
 class CTermoraPersistentData;
@@ -150,6 +151,22 @@ public:
     // reads the hives as they are at that moment, so a policy the administrator sets or lifts while
     // the program runs holds from its next use on; the settings files' cache answers an unchanged
     // file without reading it again.
+    // All of them as the tests below answer, from one look at each settings file (the menus ask
+    // for several at once, after every event the program handles).
+    struct Policies
+    {
+        bool internetMenu = false;
+        bool languageSelection = false;
+        bool macroRecording = false;
+        bool macrosMenu = false;
+        bool menuBar = false;
+        bool onlineHelp = false;
+        bool popupMenu = false;
+        bool scriptEnhancements = false;
+        bool securityChanges = false;
+        bool sessionChanges = false;
+    };
+    Policies GetPolicies();
     bool IsInternetMenuDisabled();
     bool IsLanguageSelectionDisabled();
     bool IsMacroRecordingDisabled();
