@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 
 namespace platform {
@@ -155,10 +156,30 @@ std::uint32_t AppBase::GetPolicy(const QString& name, std::uint32_t defaultValue
 
 std::optional<std::uint32_t> AppBase::ReadPolicy(const QString& name)
 {
+    return ReadPolicies({name}).front();
+}
+
+std::vector<std::optional<std::uint32_t>> AppBase::ReadPolicies(const QStringList& names)
+{
+    std::vector<std::optional<std::uint32_t>> found(std::size_t(names.size()));
     const ProfileStore& store = ProfileStore::instance();
-    if (auto user = store.readNumber(ProfileStore::Hive::User, kPolicySection, name))
-        return user;
-    return store.readNumber(ProfileStore::Hive::Machine, kPolicySection, name);
+    // A number the user hive holds stands; the machine hive is looked at for the others.
+    for (const ProfileStore::Hive hive : {ProfileStore::Hive::User, ProfileStore::Hive::Machine}) {
+        if (std::all_of(found.begin(), found.end(), [](const auto& value) { return value; }))
+            break;
+        const auto values = store.values(hive, kPolicySection);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (found[std::size_t(i)])
+                continue;
+            for (const auto& [key, value] : values) {
+                if (key.compare(names[i], Qt::CaseInsensitive) == 0) {
+                    found[std::size_t(i)] = ProfileStore::asNumber(value);
+                    break;
+                }
+            }
+        }
+    }
+    return found;
 }
 
 void AppBase::PumpMessages()

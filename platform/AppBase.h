@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -55,6 +56,8 @@ public:
     virtual std::uint32_t GetPolicy(const QString& name, std::uint32_t defaultValue);
     // The same, read from the hives now: empty when neither sets it.
     static std::optional<std::uint32_t> ReadPolicy(const QString& name);
+    // The same for several names, in their order, with one look at each hive.
+    static std::vector<std::optional<std::uint32_t>> ReadPolicies(const QStringList& names);
 
     // Dispatches every pending event of the GUI thread, then returns.
     virtual void PumpMessages();

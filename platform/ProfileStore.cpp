@@ -156,7 +156,11 @@ std::optional<QString> ProfileStore::readString(Hive hive, const QString& sectio
 std::optional<std::uint32_t> ProfileStore::readNumber(Hive hive, const QString& section,
                                                       const QString& name) const
 {
-    const Value value = read(hive, section, name);
+    return asNumber(read(hive, section, name));
+}
+
+std::optional<std::uint32_t> ProfileStore::asNumber(const Value& value)
+{
     if (value.type == Type::Number)
         return value.number;
     if (value.type == Type::Text)

@@ -64,6 +64,8 @@ public:
     int deleteSection(const QString& section);
 
     static Value decode(const QString& stored);
+    // A number, or a text that is one (as an administrator writes DisableMenuBar=1); else empty.
+    static std::optional<std::uint32_t> asNumber(const Value& value);
     static QString encode(const Value& value);
 
 private:

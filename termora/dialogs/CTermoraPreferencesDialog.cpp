@@ -2,6 +2,7 @@
 
 #include "common/CTermoraCodePageDialog.h"
 #include "common/DialogButtons.h"
+#include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
@@ -25,7 +26,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,6 +252,16 @@ void CTermoraPreferencesDialog::accept()
     const bool moved = !SameFolder(folder, current);
     if (moved && m_environment.CreateFolder(folder) != 0) {
         refuse();
+        return;
+    }
+    // A folder the user cannot write would keep none of the settings, and the next start would
+    // find no profiles there: it is refused by name, with the cause.
+    if (moved && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+        const QString cause = GetSystemErrorText(static_cast<std::uint32_t>(errno)).trimmed();
+        platform::messageBox(
+            FormatString(LoadResourceString(dialogtext::ConfigFolderNotWritable), folder, cause),
+            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        m_folder->setFocus();
         return;
     }
 

@@ -70,6 +70,7 @@
     X(InvalidConfigFolder,        20462) /* "Invalid Configuration Files Folder!" */ \
     X(MoveConfigFiles,            20463) /* "Do you want to move your configuration files to ..." */ \
     X(RestartNote,                20464) /* "Note: You must restart %s to enable the Configu ..." */ \
+    X(ConfigFolderNotWritable,    20962) /* "The Configuration Files Folder '%s' cannot be w ..." */ \
     X(ScreenSizeMissing,          20507) /* "Please select a screen size." */ \
     X(TelnetTerminalTypeMissing,  20508) /* "Please enter a Telnet Terminal Type." */ \
     X(KeyUnrecognized,            20509) /* "Unrecognized key: nChar=%d, nFlags=%.4x" */ \

@@ -164,6 +164,7 @@ const platform::StringTableEntry kDialogStrings[] = {
     {20462, "Invalid Configuration Files Folder!"},
     {20463, "Do you want to move your configuration files to the new location?"},
     {20464, "Note: You must restart %s to enable the Configuration Files Folder change."},
+    {20962, "The Configuration Files Folder '%s' cannot be written: %s"},
     {20714, "Select Configuration Files Folder:"},
     // Check list and custom commands
     {20890, "Assign Toolbar Command - %s"},

@@ -16,6 +16,7 @@
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/ports/SessionObserver.h"
 #include "termora/engine/ports/SessionView.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -235,6 +236,9 @@ void CTermoraSession::RevertToNvt()
 {
     if (m_currentFamily == kFamilyNvt)
         return;
+    // The rows on the screen go to the session log before the screen is made anew (a reconnect,
+    // the host leaving record mode): the log stays whole.
+    ScreenFiles().FlushLog();
     RemovePersonality();
     if (!IsCharacterFamily(m_currentFamily))
         m_currentFamily = kFamilyNvt;

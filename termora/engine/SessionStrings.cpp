@@ -175,6 +175,7 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20934, "white"},
     // ---- end of 5250 screen services ----
     {20941, "Open the file or path %s with its program?"},
+    {20953, "Logging is turned off."},
 };
 
 const std::size_t kSessionStringCount = sizeof(kSessionStrings) / sizeof(kSessionStrings[0]);

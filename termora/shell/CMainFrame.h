@@ -320,6 +320,7 @@ public:
     void ShowHelp(std::uint32_t topic) override;
     // The windows sessions open (CMainFrameSessionWindows.cpp).
     int Ask(const QString& text, unsigned style, const QString& caption = QString()) override;
+    void PostNotice(const QString& text, unsigned icon) override;
     std::optional<std::uint8_t> AskFileTransfer(CTermoraSessionProfile& profile,
                                                 CTermoraPersistentData& store) override;
     bool AskSshLogon(QString& userName, QString& secret, const QString& secondLabel,

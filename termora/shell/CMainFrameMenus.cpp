@@ -117,13 +117,14 @@ CMainFrame::MenuPolicies CMainFrame::CurrentMenuPolicies() const
 {
     MenuPolicies policies;
     if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance())) {
-        policies.internetMenuDisabled = app->IsInternetMenuDisabled();
-        policies.sessionChangesDisabled = app->IsSessionChangesDisabled();
-        policies.macrosMenuDisabled = app->IsMacrosMenuDisabled();
-        policies.macroRecordingDisabled = app->IsMacroRecordingDisabled();
-        policies.menuBarDisabled = app->IsMenuBarDisabled();
-        policies.popupMenuDisabled = app->IsPopupMenuDisabled();
-        policies.securityChangesDisabled = app->IsSecurityChangesDisabled();
+        const CTermoraApp::Policies read = app->GetPolicies();
+        policies.internetMenuDisabled = read.internetMenu;
+        policies.sessionChangesDisabled = read.sessionChanges;
+        policies.macrosMenuDisabled = read.macrosMenu;
+        policies.macroRecordingDisabled = read.macroRecording;
+        policies.menuBarDisabled = read.menuBar;
+        policies.popupMenuDisabled = read.popupMenu;
+        policies.securityChangesDisabled = read.securityChanges;
     }
     return policies;
 }

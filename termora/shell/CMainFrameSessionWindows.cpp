@@ -3,9 +3,17 @@
 
 #include "termora/dialogs/SessionWindows.h"
 
+#include <QMetaObject>
+
 int CMainFrame::Ask(const QString& text, unsigned style, const QString& caption)
 {
     return SessionWindows::Ask(text, style, caption);
+}
+
+void CMainFrame::PostNotice(const QString& text, unsigned icon)
+{
+    QMetaObject::invokeMethod(
+        this, [this, text, icon] { Tell(text, icon); }, Qt::QueuedConnection);
 }
 
 std::optional<std::uint8_t> CMainFrame::AskFileTransfer(CTermoraSessionProfile& profile,

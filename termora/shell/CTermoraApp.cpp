@@ -73,22 +73,6 @@ QRegularExpression filePattern(const QString& wildcard)
 
 } // namespace
 
-std::uint32_t CTermoraApp::GetPolicy(const QString& name, std::uint32_t defaultValue)
-{
-    static const QStringList kReadOnce {
-        QStringLiteral("DisableInternetMenu"),    QStringLiteral("DisableLanguageSelection"),
-        QStringLiteral("DisableMacroRecording"),  QStringLiteral("DisableMacrosMenu"),
-        QStringLiteral("DisableMenuBar"),         QStringLiteral("DisableOnlineHelp"),
-        QStringLiteral("DisablePopupMenu"),       QStringLiteral("DisableScriptEnhancements"),
-        QStringLiteral("DisableSecurityChanges"), QStringLiteral("DisableSessionChanges")};
-    if (!kReadOnce.contains(name))
-        return AppBase::GetPolicy(name, defaultValue);
-    auto found = m_policiesRead.find(name);
-    if (found == m_policiesRead.end())
-        found = m_policiesRead.emplace(name, ReadPolicy(name)).first;
-    return found->second.value_or(defaultValue);
-}
-
 std::uint32_t CTermoraApp::GetPreferences()
 {
     return GetPolicy(QStringLiteral("Preferences"), 0xFFFFFFFFu);
@@ -113,9 +97,35 @@ bool CTermoraApp::preferencesBit(std::uint32_t bit)
     return (word & bit) != 0;
 }
 
+CTermoraApp::Policies CTermoraApp::GetPolicies()
+{
+    static const QStringList kNames {
+        QStringLiteral("DisableInternetMenu"),    QStringLiteral("DisableLanguageSelection"),
+        QStringLiteral("DisableMacroRecording"),  QStringLiteral("DisableMacrosMenu"),
+        QStringLiteral("DisableMenuBar"),         QStringLiteral("DisableOnlineHelp"),
+        QStringLiteral("DisablePopupMenu"),       QStringLiteral("DisableScriptEnhancements"),
+        QStringLiteral("DisableSecurityChanges"), QStringLiteral("DisableSessionChanges")};
+    const std::vector<std::optional<std::uint32_t>> values = ReadPolicies(kNames);
+    const auto inForce = [&values](int index) {
+        return values[std::size_t(index)].value_or(0) != 0;
+    };
+    Policies policies;
+    policies.internetMenu = inForce(0);
+    policies.languageSelection = inForce(1);
+    policies.macroRecording = inForce(2);
+    policies.macrosMenu = inForce(3);
+    policies.menuBar = inForce(4) || preferencesBit(kPrefMenuBarDisabled);
+    policies.onlineHelp = inForce(5);
+    policies.popupMenu = inForce(6) || preferencesBit(kPrefPopupMenuDisabled);
+    policies.scriptEnhancements = inForce(7);
+    policies.securityChanges = inForce(8);
+    policies.sessionChanges = inForce(9) || preferencesBit(kPrefSessionChangesDisabled);
+    return policies;
+}
+
 bool CTermoraApp::IsInternetMenuDisabled()
 {
-    return GetPolicy(QStringLiteral("DisableInternetMenu"), 0) != 0;
+    return GetPolicies().internetMenu;
 }
 
 int CTermoraApp::CreateDesktopShortcut(const QString& name, const QStringList& arguments)
@@ -125,50 +135,47 @@ int CTermoraApp::CreateDesktopShortcut(const QString& name, const QStringList& a
 
 bool CTermoraApp::IsLanguageSelectionDisabled()
 {
-    return GetPolicy(QStringLiteral("DisableLanguageSelection"), 0) != 0;
+    return GetPolicies().languageSelection;
 }
 
 bool CTermoraApp::IsMacroRecordingDisabled()
 {
-    return GetPolicy(QStringLiteral("DisableMacroRecording"), 0) != 0;
+    return GetPolicies().macroRecording;
 }
 
 bool CTermoraApp::IsMacrosMenuDisabled()
 {
-    return GetPolicy(QStringLiteral("DisableMacrosMenu"), 0) != 0;
+    return GetPolicies().macrosMenu;
 }
 
 bool CTermoraApp::IsMenuBarDisabled()
 {
-    return preferencesBit(kPrefMenuBarDisabled)
-        || GetPolicy(QStringLiteral("DisableMenuBar"), 0) != 0;
+    return GetPolicies().menuBar;
 }
 
 bool CTermoraApp::IsOnlineHelpDisabled()
 {
-    return GetPolicy(QStringLiteral("DisableOnlineHelp"), 0) != 0;
+    return GetPolicies().onlineHelp;
 }
 
 bool CTermoraApp::IsPopupMenuDisabled()
 {
-    return preferencesBit(kPrefPopupMenuDisabled)
-        || GetPolicy(QStringLiteral("DisablePopupMenu"), 0) != 0;
+    return GetPolicies().popupMenu;
 }
 
 bool CTermoraApp::IsScriptEnhancementsDisabled()
 {
-    return GetPolicy(QStringLiteral("DisableScriptEnhancements"), 0) != 0;
+    return GetPolicies().scriptEnhancements;
 }
 
 bool CTermoraApp::IsSecurityChangesDisabled()
 {
-    return GetPolicy(QStringLiteral("DisableSecurityChanges"), 0) != 0;
+    return GetPolicies().securityChanges;
 }
 
 bool CTermoraApp::IsSessionChangesDisabled()
 {
-    return preferencesBit(kPrefSessionChangesDisabled)
-        || GetPolicy(QStringLiteral("DisableSessionChanges"), 0) != 0;
+    return GetPolicies().sessionChanges;
 }
 
 int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)

@@ -33,8 +33,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <map>
 #include <optional>
+#include <vector>
 
 class CPrinterThreadSCS;
 class CTermoraPersistentData;
@@ -139,11 +139,6 @@ public:
     };
     void SetDesktop(Desktop desktop) { m_desktop = std::move(desktop); }
 
-    // A policy's value. The administrator policies tested below (not Preferences, which the
-    // program writes) are read once, at their first use, and hold for the run: nothing in the
-    // program changes them, and the menus and toolbar buttons ask for them many times a second.
-    std::uint32_t GetPolicy(const QString& name, std::uint32_t defaultValue) override;
-
     // The Preferences policy value, or 0xFFFFFFFF when it is set nowhere.
     std::uint32_t GetPreferences();
 
@@ -152,7 +147,26 @@ public:
     void SetPreferencesWord(std::uint32_t preferences) { m_preferencesWord = preferences; }
 
     // Administrator policies (Configuration/Disable..., user hive before machine hive): true when
-    // in force. Three of them are also switched on by a bit of the Preferences word.
+    // in force. Three of them are also switched on by a bit of the Preferences word. Each test
+    // reads the hives as they are at that moment, so a policy the administrator sets or lifts while
+    // the program runs holds from its next use on; the settings files' cache answers an unchanged
+    // file without reading it again.
+    // All of them as the tests below answer, from one look at each settings file (the menus ask
+    // for several at once, after every event the program handles).
+    struct Policies
+    {
+        bool internetMenu = false;
+        bool languageSelection = false;
+        bool macroRecording = false;
+        bool macrosMenu = false;
+        bool menuBar = false;
+        bool onlineHelp = false;
+        bool popupMenu = false;
+        bool scriptEnhancements = false;
+        bool securityChanges = false;
+        bool sessionChanges = false;
+    };
+    Policies GetPolicies();
     bool IsInternetMenuDisabled();
     bool IsLanguageSelectionDisabled();
     bool IsMacroRecordingDisabled();
@@ -200,8 +214,6 @@ private:
 
     // The settings store's Preferences word; empty until the store sets it.
     std::optional<std::uint32_t> m_preferencesWord;
-    // The administrator policies read so far, by name (empty: set nowhere).
-    std::map<QString, std::optional<std::uint32_t>> m_policiesRead;
     // The data folder once worked out (GetDataPath).
     QString m_dataFolder;
 

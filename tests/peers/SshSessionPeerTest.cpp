@@ -493,60 +493,85 @@ QStringList TextLines(const QString& text)
 
 // A host that sends a megabyte and closes the channel right behind it: every line has reached the
 // screen (and, as it left the screen, the session log) when the session asks whether to connect
-// again.
+// again. The log is whole either way: with No the session's end logs the screen, with Yes the
+// reconnect does before it clears the screen.
 TEST_F(SshSessionPeerTest, AllOutputBeforeTheHostsCloseIsShownBeforeTheCloseIsTold)
 {
     if (!StartServer(false))
         GTEST_SKIP() << "no account to log in with";
-    testsupport::ScriptedDialogs dialogs;
-    CTermoraSession* session = OpenWithKey(dialogs, Profile(sshopt::AuthPublicKey));
-    ASSERT_NE(session, nullptr);
     bed.store->configuration.preferences |= ProgramConfiguration::kWarnWhenHostCloses;
-    const QString logFile = bed.folder + QStringLiteral("session.log");
-    session->ScreenFiles().SetLogFile(logFile, false);
-    session->ScreenFiles().StartLogging(false);
-    const auto readLog = [&] {
-        QFile file(logFile);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-    };
-
-    struct Seen
-    {
-        QString question;
-        QString screen;
-        QString log;
-    };
-    std::vector<Seen> seen;
-    const platform::MessageBoxHandler previous =
-        platform::setMessageBoxHandler([&](const platform::MessageBoxRequest& request) {
-            seen.push_back({request.text, Screen(session), readLog()});
-            return platform::IDNO;
-        });
-    // The shell gives way to one that writes the megabyte and ends: its last line is the last
-    // thing the host sends.
-    for (const QChar c : QStringLiteral("exec sh -c 'seq 1 150000; echo last-line-$((6*7))'\r"))
-        session->TypeCharacter(c.unicode());
-    // As long as the machine's load makes it: the wait gives up once the screen stands still.
-    bool closed = false;
-    for (QString shown = Screen(session);;) {
-        closed = bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(session); });
-        if (closed || Screen(session) == shown)
-            break;
-        shown = Screen(session);
-    }
-    platform::setMessageBoxHandler(previous);
-    ASSERT_TRUE(closed) << Utf8(Screen(session));
-
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].question.endsWith(QStringLiteral("Reconnect?")))
-        << Utf8(seen[0].question);
-    // The lines that left the screen are in the log; the rest are on the screen.
     const QString lastLine = QStringLiteral("last-line-42");
-    EXPECT_TRUE(EndWithNumbers(TextLines(seen[0].screen), 149990, 150000, lastLine))
-        << Utf8(seen[0].screen);
-    EXPECT_TRUE(EndWithNumbers(TextLines(seen[0].log + seen[0].screen), 1, 150000, lastLine));
-    // The log, once it ends with the session, holds every line once.
-    EXPECT_TRUE(EndWithNumbers(TextLines(readLog()), 1, 150000, lastLine));
+    const QString reconnecting = QStringLiteral("Trying to connect to 127.0.0.1 port %1")
+                                     .arg(server.port());
+    for (const int answer : {platform::IDNO, platform::IDYES}) {
+        const bool again = answer == platform::IDYES;
+        SCOPED_TRACE(again ? "Yes" : "No");
+        testsupport::ScriptedDialogs dialogs;
+        CTermoraSession* session = OpenWithKey(dialogs, Profile(sshopt::AuthPublicKey));
+        ASSERT_NE(session, nullptr);
+        const QString logFile = bed.folder + QStringLiteral("session-%1.log").arg(answer);
+        session->ScreenFiles().SetLogFile(logFile, false);
+        session->ScreenFiles().StartLogging(false);
+        const auto readLog = [&] {
+            QFile file(logFile);
+            return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll())
+                                                  : QString();
+        };
+        // The reconnect logs in again, and is not asked to remember the host key.
+        dialogs.push(QDialog::Accepted, {{ControlName(SshLoginIds::SecondBox),
+                                          QString::fromLatin1(SshTestServer::kPassphrase)}});
+
+        struct Seen
+        {
+            QString question;
+            QString screen;
+            QString log;
+        };
+        std::vector<Seen> seen;
+        const platform::MessageBoxHandler previous =
+            platform::setMessageBoxHandler([&](const platform::MessageBoxRequest& request) -> int {
+                if (!request.text.endsWith(QStringLiteral("Reconnect?")))
+                    return platform::IDNO;
+                seen.push_back({request.text, Screen(session), readLog()});
+                return answer;
+            });
+        // The shell gives way to one that writes the megabyte and ends: its last line is the
+        // last thing the host sends.
+        for (const QChar c : QStringLiteral("exec sh -c 'seq 1 150000; echo last-line-$((6*7))'\r"))
+            session->TypeCharacter(c.unicode());
+        // The session closes (No), or clears its screen to connect again (Yes). As long as the
+        // machine's load makes it: the wait gives up once the screen stands still.
+        const auto done = [&] {
+            if (!bed.frame->IsSessionOpen(session))
+                return true;
+            return again && !seen.empty() && ScreenShows(session, reconnecting);
+        };
+        bool ended = false;
+        for (QString shown = Screen(session);;) {
+            ended = bed.PumpUntil(done);
+            if (ended || Screen(session) == shown)
+                break;
+            shown = Screen(session);
+        }
+        // With Yes the log is read as the reconnect left it, before the session's end adds to it.
+        const QString log = readLog();
+        platform::setMessageBoxHandler(previous);
+        ASSERT_TRUE(ended) << Utf8(Screen(session));
+        EXPECT_EQ(bed.frame->IsSessionOpen(session), again);
+
+        ASSERT_EQ(seen.size(), 1u);
+        // The lines that left the screen are in the log; the rest are on the screen.
+        EXPECT_TRUE(EndWithNumbers(TextLines(seen[0].screen), 149990, 150000, lastLine))
+            << Utf8(seen[0].screen);
+        EXPECT_TRUE(EndWithNumbers(TextLines(seen[0].log + seen[0].screen), 1, 150000, lastLine));
+        // The log, once the screen is gone, holds every line once.
+        EXPECT_TRUE(EndWithNumbers(TextLines(log), 1, 150000, lastLine));
+        if (again) {
+            bed.frame->CloseSession(session);
+            ASSERT_TRUE(bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(session); }));
+            EXPECT_TRUE(readLog().contains(reconnecting)) << "the screen after the reconnect";
+        }
+    }
 }
 
 TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -67,6 +68,24 @@ protected:
         folder = sandbox.root() + u"/data/"_s;
         store = LoadedStore(folder);
         environment.current = folder;
+    }
+
+    // The dialog shown on the data folder, the folder typed and OK pressed, the question about
+    // the copy answered: the texts of the boxes shown, and whether the dialog ended with OK.
+    QStringList ConfirmFolder(const QString& typed, int answer, bool& accepted)
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        if (answer != 0)
+            boxes.push(answer);
+        CTermoraPreferencesDialog dialog(*store, environment);
+        EXPECT_EQ(control<QLineEdit>(dialog, PreferencesIds::Folder)->text(), folder);
+        type(dialog, PreferencesIds::Folder, typed);
+        dialog.accept();
+        accepted = dialog.result() == QDialog::Accepted;
+        QStringList texts;
+        for (const auto& request : boxes.requests())
+            texts.append(request.text);
+        return texts;
     }
 
     ConfigSandbox sandbox;
@@ -190,18 +209,9 @@ TEST_F(PreferencesDialogTest, AChangedFolderIsCheckedCopiedOnYesAndWrittenUnless
         environment = FakeEnvironment();
         environment.current = folder;
         environment.copySucceeds = c.copySucceeds;
-        testsupport::ScriptedMessageBoxes boxes;
-        if (c.answer != 0)
-            boxes.push(c.answer);
-        CTermoraPreferencesDialog dialog(*store, environment);
-        EXPECT_EQ(control<QLineEdit>(dialog, PreferencesIds::Folder)->text(), folder) << c.name;
-        type(dialog, PreferencesIds::Folder, c.typed);
-        dialog.accept();
-        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.name;
-        QStringList texts;
-        for (const auto& request : boxes.requests())
-            texts.append(request.text);
-        EXPECT_EQ(texts, c.texts) << c.name;
+        bool accepted = false;
+        EXPECT_EQ(ConfirmFolder(c.typed, c.answer, accepted), c.texts) << c.name;
+        EXPECT_EQ(accepted, c.accepted) << c.name;
         EXPECT_EQ(environment.copies.size(), c.copies) << c.name;
         if (c.copies == 1) {
             EXPECT_EQ(environment.copies[0], folder + u" -> "_s + target + u"/"_s) << c.name;
@@ -212,6 +222,46 @@ TEST_F(PreferencesDialogTest, AChangedFolderIsCheckedCopiedOnYesAndWrittenUnless
     environment.dataPath = target + u"/"_s;
     CTermoraPreferencesDialog dialog(*store, environment);
     EXPECT_EQ(control<QLineEdit>(dialog, PreferencesIds::Folder)->text(), target + u"/"_s);
+}
+
+// As a user who is not root: an existing folder the user cannot write is refused by its name, with
+// the cause, before anything is stored or asked; the dialog stays open. A folder that cannot be
+// made in it is invalid, as any folder that cannot be made; a folder the user may write is taken.
+TEST_F(PreferencesDialogTest, AFolderTheUserCannotWriteIsRefusedByName)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody())
+        return;
+    const QString closed = sandbox.root() + u"/closed"_s;
+    ASSERT_TRUE(QDir().mkpath(closed));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+    const QString writable = sandbox.root() + u"/writable"_s;
+    struct Case
+    {
+        const char* name;
+        QString typed;
+        bool accepted;
+        QStringList texts; // the boxes shown
+    };
+    const Case cases[] = {
+        {"a folder the user cannot write", closed, false,
+         {u"The Configuration Files Folder '"_s + closed
+          + u"/' cannot be written: Permission denied"_s}},
+        {"a folder to be made in it", closed + u"/sub"_s, false,
+         {u"Invalid Configuration Files Folder!"_s}},
+        {"a folder the user may write", writable, true,
+         {u"Do you want to move your configuration files to the new location?"_s,
+          u"Note: You must restart Termora to enable the Configuration Files Folder change."_s}},
+    };
+    for (const Case& c : cases) {
+        environment = FakeEnvironment();
+        environment.current = folder;
+        bool accepted = false;
+        const QStringList texts = ConfirmFolder(c.typed, c.accepted ? platform::IDNO : 0, accepted);
+        EXPECT_EQ(texts.join(u'|').toStdString(), c.texts.join(u'|').toStdString()) << c.name;
+        EXPECT_EQ(accepted, c.accepted) << c.name;
+        EXPECT_EQ(environment.dataPathWrites, c.accepted ? 1 : 0) << c.name;
+    }
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // With TERMORA_SCREENSHOT_DIR set, the dialog's picture is written there (make

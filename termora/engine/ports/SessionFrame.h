@@ -107,6 +107,9 @@ public:
     {
         Ask(text, platform::MB_OK | icon, caption);
     }
+    // The same once the event loop turns again, for a caller that no modal loop may interrupt
+    // (in the middle of the host's data, or of the session's close).
+    virtual void PostNotice(const QString& text, unsigned icon) { Tell(text, icon); }
     // The file transfer dialog on the session's profile, which it writes back when changed. The
     // transfer's option bits (0x80 host to PC) when an arrow button starts it; none on Cancel.
     virtual std::optional<std::uint8_t> AskFileTransfer(CTermoraSessionProfile& profile,

@@ -9,6 +9,7 @@
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SessionStringIds.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/printscreen/PrintVariables.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
@@ -79,9 +80,14 @@ void ScreenFileWriter::StartLogging(bool append)
 
 void ScreenFileWriter::StopLogging()
 {
-    if (m_session.m_personality.FlushLog)
-        m_session.m_personality.FlushLog(m_session);
+    FlushLog();
     m_session.m_files.loggingEnabled = false;
+}
+
+void ScreenFileWriter::FlushLog()
+{
+    if (m_session.m_files.loggingEnabled && m_session.m_personality.FlushLog)
+        m_session.m_personality.FlushLog(m_session);
 }
 
 void ScreenFileWriter::Log(const QString& text)
@@ -89,20 +95,29 @@ void ScreenFileWriter::Log(const QString& text)
     SessionFiles& files = m_session.m_files;
     if (!files.loggingEnabled || files.logFile.isEmpty())
         return;
-    if (!AppendLogText(text))
-        files.loggingEnabled = false;
+    const ScreenTextFile::Result result = AppendLogText(text);
+    if (result.ok)
+        return;
+    // Logging ends here: the user, who believes the session is logged, is told why.
+    files.loggingEnabled = false;
+    const std::uint16_t textId =
+        result.openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
+    const QString notice = FormatString(LoadResourceString(textId), files.logFile, result.error)
+        + QStringLiteral(". ") + LoadResourceString(sessiontext::LoggingTurnedOff);
+    m_session.ShowStatusMessage(notice);
+    if (m_session.m_frame)
+        m_session.m_frame->PostNotice(notice, platform::MB_ICONEXCLAMATION);
 }
 
-bool ScreenFileWriter::AppendLogText(const QString& text)
+ScreenTextFile::Result ScreenFileWriter::AppendLogText(const QString& text)
 {
     SessionFiles& files = m_session.m_files;
     // A session that does not append starts its log afresh with its first write.
-    if (!ScreenTextFile::Write(files.logFile, files.logAppend, files.logFormat, text,
-                               m_session.m_ansiCodePage)
-             .ok)
-        return false;
-    files.logAppend = true;
-    return true;
+    const ScreenTextFile::Result result = ScreenTextFile::Write(
+        files.logFile, files.logAppend, files.logFormat, text, m_session.m_ansiCodePage);
+    if (result.ok)
+        files.logAppend = true;
+    return result;
 }
 
 bool ScreenFileWriter::WriteTextFile(const QString& name, bool& append, int& encoding,

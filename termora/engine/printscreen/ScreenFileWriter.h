@@ -6,6 +6,8 @@
 // session's ScreenFiles() accessor. It works on the session's files (files/SessionFiles), so it is
 // compiled into the engine beside the session. GUI thread only.
 
+#include "termora/engine/printscreen/ScreenTextFile.h"
+
 #include <QString>
 
 class CTermoraSession;
@@ -47,11 +49,16 @@ public:
     bool LoggingEnabled() const;
     void StartLogging(bool append);
     void StopLogging();
-    // Appends the text to the log while logging is on; a failed write ends logging.
+    // While logging is on, what the family holds for the log (the character families: the rows on
+    // the screen) goes to it, before the screen is made anew; logging goes on.
+    void FlushLog();
+    // Appends the text to the log while logging is on. A failed write ends logging and says so
+    // once, with the file and the cause: on the status line at once, in a box when the event loop
+    // turns again (the host's data or the session's close may be under way).
     void Log(const QString& text);
     // Writes the text to the log file in the log's encoding, afresh at the first write unless the
-    // log appends (a UTF-8 or UTF-16 file begins with its byte-order mark); false when it fails.
-    bool AppendLogText(const QString& text);
+    // log appends (a UTF-8 or UTF-16 file begins with its byte-order mark).
+    ScreenTextFile::Result AppendLogText(const QString& text);
 
 private:
     CTermoraSession& m_session;

@@ -7,6 +7,7 @@
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/SshTransport.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -572,6 +573,66 @@ TEST_F(SessionConnectionTest, HostCloseAsksWhetherToReconnectWhenThePreferenceIs
             EXPECT_TRUE(session->IsMarkedForClosing());
             EXPECT_TRUE(bed.document.closeRequested);
         }
+    }
+}
+
+// Yes to "Reconnect?": a screen the reconnect makes anew has its rows logged first; the NVT
+// screen, which a reconnect keeps, has them logged as they leave it later. Either way every line
+// the host sent is in the log or still on the screen, once.
+TEST_F(SessionConnectionTest, AReconnectKeepsTheSessionLogWhole)
+{
+    bed.store->configuration.preferences |= ProgramConfiguration::kWarnWhenHostCloses;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Case
+    {
+        const char* name;
+        std::uint32_t family;
+        bool screenKept;
+    };
+    const Case cases[] = {
+        {"VT220", kFamilyVt220, false},
+        {"VT100", kFamilyVt100, false},
+        {"ANSI", kFamilyAnsi, false},
+        {"NVT", kFamilyNvt, true},
+    };
+    const QStringList sent {QStringLiteral("row 1"), QStringLiteral("row 2"),
+                            QStringLiteral("row 3")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackFarEnd host;
+        bed.profile->Host = Entry(host.port());
+        bed.profile->SetTerminalType(*bed.store, c.family, 24, 80);
+        const QString logFile = folder.filePath(QString::fromLatin1(c.name) + QStringLiteral(".log"));
+        bed.profile->LogFile = logFile;
+        bed.profile->HostOptions |= hostopt::LoggingEnabled;
+        bed.profile->HostOptions &= ~hostopt::LogAppend;
+        auto session = Attach();
+        ASSERT_TRUE(host.accept());
+        ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+        ASSERT_TRUE(host.write((sent.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1()));
+        ASSERT_TRUE(platform::pumpUntil([&] { return session->Row(2) == sent.last(); },
+                                        kDeadlineMs));
+
+        ScriptedMessageBoxes boxes{platform::IDYES};
+        host.close();
+        ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kDeadlineMs));
+        const QString reconnecting = Text(sessiontext::TryingToConnect, "127.0.0.1",
+                                          int(host.port()));
+        QStringList logged;
+        QFile log(logFile);
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : log.readAll().split('\n'))
+                if (!line.trimmed().isEmpty())
+                    logged.append(QString::fromLatin1(line.trimmed()));
+        QStringList shown;
+        for (int row = 0; row < session->Rows(); ++row)
+            if (const QString text = session->Row(row); !text.isEmpty() && text != reconnecting)
+                shown.append(text);
+        EXPECT_EQ(S((logged + shown).join(u'|')), S(sent.join(u'|')))
+            << S(logged.join(u'|')) << " / " << S(shown.join(u'|'));
+        EXPECT_EQ(shown.isEmpty(), !c.screenKept);
+        EXPECT_TRUE(session->ScreenFiles().LoggingEnabled()) << "logging goes on";
     }
 }
 

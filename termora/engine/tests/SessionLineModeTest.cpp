@@ -2,6 +2,7 @@
 // controls a line terminal knows, the wrap to the first row, the shown view's caret, and the
 // finished rows in the session log.
 #include "testsupport/SessionTestSupport.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
 
 #include "termora/model/SessionProfileOptions.h"
@@ -232,15 +233,22 @@ TEST_F(SessionLineMode, AHostWriteCopiesTheWholeScreenIntoTheLog)
     EXPECT_EQ(testfiles::readBytes(log), expected);
 }
 
-TEST_F(SessionLineMode, AFailedLogWriteEndsLogging)
+// The failure is said once, with the file and the cause, on the message line and in a box.
+TEST_F(SessionLineMode, AFailedLogWriteEndsLoggingAndIsSaidOnce)
 {
     log = bed.folder + QStringLiteral("missing-folder/line.log");
     auto session = Make(true);
     ASSERT_TRUE(session->LoggingOn());
-    session->Write("row\n");
+    testsupport::ScriptedMessageBoxes boxes;
+    session->Write("row\nrow\n");
     EXPECT_FALSE(session->LoggingOn());
     // The text is on the screen all the same.
     EXPECT_EQ(Text(*session, 0), QStringLiteral("row\r\n"));
+    const QString said =
+        log + QStringLiteral(" file open failure: No such file or directory. Logging is turned off.");
+    EXPECT_EQ(session->StatusMessage(), said);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, said);
 }
 
 TEST_F(SessionLineMode, TheShownViewGetsTheCaretAtTheNewCursorAndARepaint)

@@ -262,45 +262,55 @@ const PolicyCase kPolicies[] = {
     {"DisableSessionChanges", &CTermoraApp::IsSessionChangesDisabled, 0x800},
 };
 
-// Each program start reads the hives as they are then.
-TEST_F(CTermoraAppTest, PolicyIsInForceFromUserOrMachineHive)
+// One running program: a policy the administrator sets or lifts while it runs holds from its next
+// use, the user hive before the machine hive, 0 not in force; a machine file made while the program
+// runs is found.
+TEST_F(CTermoraAppTest, PolicyIsReadAtEachUseFromUserOrMachineHive)
 {
-    const auto inForce = [this](const PolicyCase& policy) {
-        m_app.reset();
-        m_app = std::make_unique<CTermoraApp>();
-        return (m_app.get()->*policy.test)();
+    struct Step
+    {
+        const char* what;
+        bool machineFile;                   // the machine file is there, holding the policy's line
+        QByteArray machineValue;            // the line's value; empty: no line
+        std::optional<std::uint32_t> user;  // the user hive's value; empty: none
+        bool inForce;
     };
+    const Step steps[] = {
+        {"no machine file, nothing in the user hive", false, "", std::nullopt, false},
+        {"set by hand in a machine file made now", true, "1", std::nullopt, true},
+        {"0 in the user hive comes first", true, "1", 0, false},
+        {"2 in the user hive", true, "1", 2, true},
+        {"lifted in the user hive", true, "1", std::nullopt, true},
+        {"lifted in the machine file", true, "0", std::nullopt, false},
+        {"set again", true, "7", std::nullopt, true},
+        {"the machine file removed", false, "", std::nullopt, false},
+    };
+    const QString machineFile = machineConfig() + QStringLiteral("/Orvane/Termora.ini");
     for (const PolicyCase& policy : kPolicies) {
         const QString name = QString::fromLatin1(policy.name);
-        SCOPED_TRACE(policy.name);
-
-        writeMachineHive(QByteArray());
-        ProfileStore::instance().deleteSection(QStringLiteral("Configuration"));
-        EXPECT_FALSE(inForce(policy));
-
-        // Set by hand in the machine file, as an administrator writes it.
-        writeMachineHive("[Configuration]\n" + name.toLatin1() + "=1\n");
-        EXPECT_TRUE(inForce(policy));
-
-        // The user hive comes first, and 0 is not in force.
-        setUserNumber(name, 0);
-        EXPECT_FALSE(inForce(policy));
-        setUserNumber(name, 2);
-        EXPECT_TRUE(inForce(policy));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(policy.name) + ": " + step.what);
+            if (step.machineFile)
+                writeMachineHive("[Configuration]\n"
+                                 + (step.machineValue.isEmpty()
+                                        ? QByteArray()
+                                        : name.toLatin1() + '=' + step.machineValue + '\n'));
+            else
+                QFile::remove(machineFile);
+            if (step.user)
+                setUserNumber(name, *step.user);
+            else
+                ASSERT_EQ(ProfileStore::instance().deleteValue(QStringLiteral("Configuration"), name),
+                          0);
+            EXPECT_EQ((m_app.get()->*policy.test)(), step.inForce);
+        }
     }
 }
 
-// The administrator's policies hold as the program found them for the whole run (the menus and
-// toolbar buttons ask for them many times a second); the Preferences value, which the program
-// writes itself, is read as it is.
-TEST_F(CTermoraAppTest, AdministratorPoliciesHoldForTheRunAndPreferencesIsReadAsItIs)
+// The Preferences value, which the program writes itself, is read as it is.
+TEST_F(CTermoraAppTest, PreferencesPolicyIsReadAsItIs)
 {
-    writeMachineHive("[Configuration]\nDisableMacrosMenu=1\n");
-    EXPECT_TRUE(m_app->IsMacrosMenuDisabled());
-    EXPECT_FALSE(m_app->IsSecurityChangesDisabled());
-    writeMachineHive("[Configuration]\nDisableSecurityChanges=1\nPreferences=dword:00000800\n");
-    EXPECT_TRUE(m_app->IsMacrosMenuDisabled());
-    EXPECT_FALSE(m_app->IsSecurityChangesDisabled());
+    writeMachineHive("[Configuration]\nPreferences=dword:00000800\n");
     EXPECT_EQ(m_app->GetPreferences(), 0x800u);
     setUserNumber(QStringLiteral("Preferences"), 0x10000);
     EXPECT_EQ(m_app->GetPreferences(), 0x10000u);
