@@ -12,6 +12,7 @@
 #include "platform/StringTable.h"
 #include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -118,16 +119,14 @@ QByteArray readPipe(int reader)
 }
 
 // Runs the one test again in a child of this test program started through `wrapper` (which runs
-// it as another user, or in namespaces of its own), with the marker variable set so that the
+// it in namespaces of its own), with the marker variable set so that the
 // child does the work; the child must pass it.
 void runThisTestIn(const QString& wrapper, const QStringList& wrapperArguments, const char* marker,
-                   const char* test, bool ownTemporaryFolder)
+                   const char* test)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(marker), u"1"_s);
-    if (ownTemporaryFolder)
-        environment.remove(u"TMPDIR"_s);
     child.setProcessEnvironment(environment);
     child.start(wrapper, wrapperArguments
                              + QStringList{QFile::symLinkTarget(u"/proc/self/exe"_s),
@@ -674,13 +673,8 @@ TEST_F(TextJobFileTest, AnAppendGoesToWhatTheNameHoldsOnceTheJobHasPrinted)
 // root.
 TEST_F(TextJobFileTest, OutputIntoWhatIsThereNeedsNoFileBesideIt)
 {
-    static const char* const kAsUser = "WHOLE_OUTPUT_AS_ORDINARY_USER";
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet(kAsUser)) {
-        // Its own temporary folder: the test's may be root's alone.
-        runThisTestIn(u"setpriv"_s, {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s},
-                      kAsUser, "TextJobFileTest.OutputIntoWhatIsThereNeedsNoFileBesideIt", true);
+    if (testsupport::UnprivilegedRun::RanAsNobody())
         return;
-    }
     ASSERT_NE(::geteuid(), 0u) << "the folder of someone else's is writable by root";
     constexpr std::uint32_t kNew = PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenCreate
                                    | PrinterThreadJob::FileOpenExclusive
@@ -817,7 +811,7 @@ TEST_F(TextJobFileTest, ReplacingOnAFullDiskNeverLosesTheFile)
     static const char* const kOnSmallDisk = "WHOLE_OUTPUT_ON_SMALL_DISK";
     if (!qEnvironmentVariableIsSet(kOnSmallDisk)) {
         runThisTestIn(u"unshare"_s, {u"--map-root-user"_s, u"--mount"_s}, kOnSmallDisk,
-                      "TextJobFileTest.ReplacingOnAFullDiskNeverLosesTheFile", false);
+                      "TextJobFileTest.ReplacingOnAFullDiskNeverLosesTheFile");
         return;
     }
     const QString disk = folder.filePath(u"disk"_s);
