@@ -49,6 +49,8 @@ public:
     QString certificateFile() const { return m_folder.path("cert.pem"); }
     QString userName() const { return QStringLiteral("peertest"); }
     QString password() const { return m_password; }
+    // The server's log so far (what it wrote to its error output), whole.
+    QString log() { return QString::fromLocal8Bit(m_server.errors()); }
     // The server's state and the end of its output, for failure messages.
     QString describe();
 

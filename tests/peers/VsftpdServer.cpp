@@ -162,6 +162,12 @@ void VsftpdServer::stop()
     m_server.stop();
 }
 
+QString VsftpdServer::log() const
+{
+    QFile file(m_folder.path("vsftpd.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
 QString VsftpdServer::describe()
 {
     QFile startup(m_folder.path("startup.err"));

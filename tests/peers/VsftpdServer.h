@@ -57,6 +57,8 @@ public:
     QString certificateFile() const { return m_folder.path("cert.pem"); }
     QString userName() const { return m_account ? m_account->name() : QString(); }
     QString password() const { return m_account ? m_account->password() : QString(); }
+    // The server's log as it is now, whole.
+    QString log() const;
     // The server's state and the end of its log, for failure messages.
     QString describe();
 

@@ -230,12 +230,14 @@ TEST_F(OrvaneftpStartTest, AnAddressKeepsItsPortBeforeASlashOrAPathAndAfterBrack
             ASSERT_TRUE(vsftpd.start({VsftpdServer::Tls::Plain, false, false}, error)) << error.toStdString();
         }
         const unsigned port = c.ipv6 ? pyftpdlib.port() : vsftpd.port();
-        const auto log = [&] { return c.ipv6 ? pyftpdlib.describe() : vsftpd.describe(); };
+        // The whole log: the line looked for is soon out of the end that describe() shows.
+        const auto log = [&] { return c.ipv6 ? pyftpdlib.log() : vsftpd.log(); };
         const QString reached = c.ipv6 ? QStringLiteral("FTP session opened") : QStringLiteral("\"USER anonymous\"");
         ASSERT_TRUE(m_program.start(ORVANEFTP_PROGRAM, {QString::fromLatin1(c.address).arg(port)}))
             << m_program.describe().toStdString();
         EXPECT_TRUE(platform::pumpUntil([&] { return log().contains(reached); }, kProgramWaitMs))
-            << log().toStdString() << "\n" << m_program.describe().toStdString();
+            << (c.ipv6 ? pyftpdlib.describe() : vsftpd.describe()).toStdString() << "\n"
+            << m_program.describe().toStdString();
         m_program.stop();
     }
 }
