@@ -26,6 +26,7 @@
 #include "platform/MessageWindow.h"
 #include "platform/RemoteWindowServer.h"
 #include "termora/engine/ports/SessionFrame.h"
+#include "termora/shell/AdministratorPolicies.h"
 #include "termora/shell/AppMainFrame.h"
 #include "termora/shell/CTermoraDoc.h"
 #include "termora/shell/SessionSlotTable.h"
@@ -156,16 +157,7 @@ public:
     // ---- Menus (CMainFrameMenus.cpp) ----
 
     // The administrator policies the menus follow.
-    struct MenuPolicies
-    {
-        bool internetMenuDisabled = false;
-        bool sessionChangesDisabled = false;
-        bool securityChangesDisabled = false;
-        bool macrosMenuDisabled = false;
-        bool macroRecordingDisabled = false;
-        bool menuBarDisabled = false;
-        bool popupMenuDisabled = false;
-    };
+    using MenuPolicies = AdministratorPolicies;
 
     // The session-changes policy is in force: settings and logging stay as they are.
     bool SessionChangesDisabled() const { return CurrentMenuPolicies().sessionChangesDisabled; }

@@ -115,18 +115,9 @@ QString textBeforeTab(const QString& text)
 
 CMainFrame::MenuPolicies CMainFrame::CurrentMenuPolicies() const
 {
-    MenuPolicies policies;
-    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance())) {
-        const CTermoraApp::Policies read = app->GetPolicies();
-        policies.internetMenuDisabled = read.internetMenu;
-        policies.sessionChangesDisabled = read.sessionChanges;
-        policies.macrosMenuDisabled = read.macrosMenu;
-        policies.macroRecordingDisabled = read.macroRecording;
-        policies.menuBarDisabled = read.menuBar;
-        policies.popupMenuDisabled = read.popupMenu;
-        policies.securityChangesDisabled = read.securityChanges;
-    }
-    return policies;
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        return app->GetPolicies();
+    return {};
 }
 
 void CMainFrame::LoadMainMenu()

@@ -110,22 +110,22 @@ CTermoraApp::Policies CTermoraApp::GetPolicies()
         return values[std::size_t(index)].value_or(0) != 0;
     };
     Policies policies;
-    policies.internetMenu = inForce(0);
-    policies.languageSelection = inForce(1);
-    policies.macroRecording = inForce(2);
-    policies.macrosMenu = inForce(3);
-    policies.menuBar = inForce(4) || preferencesBit(kPrefMenuBarDisabled);
-    policies.onlineHelp = inForce(5);
-    policies.popupMenu = inForce(6) || preferencesBit(kPrefPopupMenuDisabled);
-    policies.scriptEnhancements = inForce(7);
-    policies.securityChanges = inForce(8);
-    policies.sessionChanges = inForce(9) || preferencesBit(kPrefSessionChangesDisabled);
+    policies.internetMenuDisabled = inForce(0);
+    policies.languageSelectionDisabled = inForce(1);
+    policies.macroRecordingDisabled = inForce(2);
+    policies.macrosMenuDisabled = inForce(3);
+    policies.menuBarDisabled = inForce(4) || preferencesBit(kPrefMenuBarDisabled);
+    policies.onlineHelpDisabled = inForce(5);
+    policies.popupMenuDisabled = inForce(6) || preferencesBit(kPrefPopupMenuDisabled);
+    policies.scriptEnhancementsDisabled = inForce(7);
+    policies.securityChangesDisabled = inForce(8);
+    policies.sessionChangesDisabled = inForce(9) || preferencesBit(kPrefSessionChangesDisabled);
     return policies;
 }
 
 bool CTermoraApp::IsInternetMenuDisabled()
 {
-    return GetPolicies().internetMenu;
+    return GetPolicies().internetMenuDisabled;
 }
 
 int CTermoraApp::CreateDesktopShortcut(const QString& name, const QStringList& arguments)
@@ -135,47 +135,47 @@ int CTermoraApp::CreateDesktopShortcut(const QString& name, const QStringList& a
 
 bool CTermoraApp::IsLanguageSelectionDisabled()
 {
-    return GetPolicies().languageSelection;
+    return GetPolicies().languageSelectionDisabled;
 }
 
 bool CTermoraApp::IsMacroRecordingDisabled()
 {
-    return GetPolicies().macroRecording;
+    return GetPolicies().macroRecordingDisabled;
 }
 
 bool CTermoraApp::IsMacrosMenuDisabled()
 {
-    return GetPolicies().macrosMenu;
+    return GetPolicies().macrosMenuDisabled;
 }
 
 bool CTermoraApp::IsMenuBarDisabled()
 {
-    return GetPolicies().menuBar;
+    return GetPolicies().menuBarDisabled;
 }
 
 bool CTermoraApp::IsOnlineHelpDisabled()
 {
-    return GetPolicies().onlineHelp;
+    return GetPolicies().onlineHelpDisabled;
 }
 
 bool CTermoraApp::IsPopupMenuDisabled()
 {
-    return GetPolicies().popupMenu;
+    return GetPolicies().popupMenuDisabled;
 }
 
 bool CTermoraApp::IsScriptEnhancementsDisabled()
 {
-    return GetPolicies().scriptEnhancements;
+    return GetPolicies().scriptEnhancementsDisabled;
 }
 
 bool CTermoraApp::IsSecurityChangesDisabled()
 {
-    return GetPolicies().securityChanges;
+    return GetPolicies().securityChangesDisabled;
 }
 
 bool CTermoraApp::IsSessionChangesDisabled()
 {
-    return GetPolicies().sessionChanges;
+    return GetPolicies().sessionChangesDisabled;
 }
 
 int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)

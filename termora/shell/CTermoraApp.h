@@ -19,6 +19,7 @@
 #include "platform/AppBase.h"
 #include "termora/model/PrinterChoice.h"
 #include "termora/model/ProfileFont.h"
+#include "termora/shell/AdministratorPolicies.h"
 #include "termora/shell/AppMainFrame.h"
 #include "termora/shell/CGetNews.h"
 #include "termora/shell/CLanguages.h"
@@ -153,19 +154,7 @@ public:
     // file without reading it again.
     // All of them as the tests below answer, from one look at each settings file (the menus ask
     // for several at once, after every event the program handles).
-    struct Policies
-    {
-        bool internetMenu = false;
-        bool languageSelection = false;
-        bool macroRecording = false;
-        bool macrosMenu = false;
-        bool menuBar = false;
-        bool onlineHelp = false;
-        bool popupMenu = false;
-        bool scriptEnhancements = false;
-        bool securityChanges = false;
-        bool sessionChanges = false;
-    };
+    using Policies = AdministratorPolicies;
     Policies GetPolicies();
     bool IsInternetMenuDisabled();
     bool IsLanguageSelectionDisabled();
