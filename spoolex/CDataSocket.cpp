@@ -378,12 +378,15 @@ void CDataSocket::OnReceiveFile(bool control)
         // Received under a name no loading of the spool takes for a job; it takes its own name
         // at the hand-over, which a file of that name already there refuses.
         path = m_app->GetControlSpoolPath(m_queueName, spoolName);
-        const QFileInfo settled(path);
-        if (!path.isEmpty() && (settled.exists() || settled.isSymLink())) {
-            LogLine(FormatString(LoadResourceString(IDS_FILE_EXISTS), LogText(m_queueName), path));
-            nameTaken = true;
+        if (!path.isEmpty()) {
+            const QFileInfo settled(path);
+            if (settled.exists() || settled.isSymLink()) {
+                LogLine(FormatString(LoadResourceString(IDS_FILE_EXISTS), LogText(m_queueName),
+                                     path));
+                nameTaken = true;
+            }
+            path += CPrintQueue::kReceivingSuffix;
         }
-        path += CPrintQueue::kReceivingSuffix;
     } else {
         m_dataName = spoolName;
         LogLine(FormatString(LoadResourceString(IDS_RECEIVE_DATA), LogText(m_queueName),

@@ -405,6 +405,9 @@ std::vector<CPrintJob*> CPrintQueue::LoadSpooledJobs(bool renumberTaken)
     std::vector<bool> held(found.size(), false);
     for (std::size_t index = 0; index < found.size(); ++index) {
         for (const QString& name : found[index]->NamedDataFiles()) {
+            // A file a queued job owns is that job's (ClaimOnOwnedFile).
+            if (owned.contains(QFileInfo(GetDataSpoolPath(name)).fileName()))
+                continue;
             std::vector<std::size_t> claimants;
             std::vector<std::size_t> carriers;
             for (std::size_t other = 0; other < found.size(); ++other) {
