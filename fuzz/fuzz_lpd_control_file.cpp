@@ -61,7 +61,9 @@ Model model(const QByteArray& file)
         if (line.isEmpty())
             continue;
         const char letter = line[0];
-        const QString name = lpd::FromWire(line.mid(1));
+        // The job's control file has no collision prefix: a name that begins with a digit is
+        // read with "0." before it, as the receiver stores such a file.
+        const QString name = lpd::WithCollisionPrefix(QString(), lpd::FromWire(line.mid(1)));
         const bool prints = letter == 'f' || letter == 'l' || letter == 'o' || letter == 'p'
                             || letter == 'r' || letter == 'v';
         if ((prints || letter == 'U') && !result.named.contains(name))

@@ -48,17 +48,27 @@ const char* CDataSocket::StateName(ReceiveState state)
 }
 
 CDataSocket::CDataSocket(platform::CommandTarget* owner, std::uint32_t notifyId, CSpoolexApp* app)
-    : CMSocket(owner, notifyId), m_app(app), m_idleTimer(new QTimer)
+    : CMSocket(owner, notifyId), m_app(app), m_idleTimer(new QTimer), m_emptyEndTimer(new QTimer)
 {
     m_app->ConnectionOpened();
     m_idleTimer->setSingleShot(true);
     QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] { OnIdleTimeout(); });
     RestartIdleTimer();
+    m_emptyEndTimer->setSingleShot(true);
+    QObject::connect(m_emptyEndTimer.get(), &QTimer::timeout, [this] { OnEmptyEndWaitOver(); });
 }
 
 CDataSocket::~CDataSocket()
 {
     *m_alive = false;
+    // The program ends while the client is still sending: what it sent never becomes a job, now
+    // or at the next start, even a job received whole whose client had not closed yet (a client
+    // that sees the connection go sends it again).
+    if (!m_closeHandled && !m_serverEnded) {
+        m_closeHandled = true;
+        m_emptyEndPending = false;
+        DropJob(LoadResourceString(IDS_DROPPED_PROGRAM_ENDED));
+    }
     m_app->ConnectionClosed();
     if (!m_peerHost.isEmpty())
         m_app->HostConnectionClosed(m_peerHost);
@@ -232,24 +242,32 @@ bool CDataSocket::ProcessBytes(const char* data, qsizetype length)
             break;
         }
         case ReceiveState::ReceivingControl:
-            if (ReceiveCountedBytes(m_controlFile.get(), cursor, remaining)) {
-                // Kept, closed: a received control file that is not handed over yet.
-                if (m_controlFile)
-                    m_controlFile->close();
-                SetReceiveState(ReceiveState::ReceivingJob);
-            }
-            break;
         case ReceiveState::ReceivingData:
-            if (ReceiveCountedBytes(m_dataFile.get(), cursor, remaining)) {
-                m_receivedDataPaths.append(m_dataPath);
-                m_dataFile.reset();
-                m_dataPath.clear();
-                SetReceiveState(ReceiveState::ReceivingJob);
-            }
+            if (ReceiveCountedBytes(FileBeingReceived(), cursor, remaining))
+                FileReceived();
             break;
         }
     }
     return !m_ended;
+}
+
+QFile* CDataSocket::FileBeingReceived() const
+{
+    return m_state == ReceiveState::ReceivingControl ? m_controlFile.get() : m_dataFile.get();
+}
+
+void CDataSocket::FileReceived()
+{
+    if (m_state == ReceiveState::ReceivingControl) {
+        // Kept, closed: a received control file that is not handed over yet.
+        if (m_controlFile)
+            m_controlFile->close();
+    } else {
+        m_receivedDataPaths.append(m_dataPath);
+        m_dataFile.reset();
+        m_dataPath.clear();
+    }
+    SetReceiveState(ReceiveState::ReceivingJob);
 }
 
 CDataSocket::LineResult CDataSocket::ReadCommandLine(const char*& cursor, qsizetype& remaining)
@@ -352,19 +370,32 @@ void CDataSocket::OnReceiveFile(bool control)
     m_byteCount = *count;
     const QString spoolName = MakeUniqueSpoolName(clientName);
     QString path;
+    bool nameTaken = false;
     if (control) {
         m_controlName = spoolName;
         LogLine(FormatString(LoadResourceString(IDS_RECEIVE_CONTROL), LogText(m_queueName),
                              LogText(spoolName), m_byteCount));
+        // Received under a name no loading of the spool takes for a job; it takes its own name
+        // at the hand-over, which a file of that name already there refuses.
         path = m_app->GetControlSpoolPath(m_queueName, spoolName);
+        if (!path.isEmpty()) {
+            const QFileInfo settled(path);
+            if (settled.exists() || settled.isSymLink()) {
+                LogLine(FormatString(LoadResourceString(IDS_FILE_EXISTS), LogText(m_queueName),
+                                     path));
+                nameTaken = true;
+            }
+            path += CPrintQueue::kReceivingSuffix;
+        }
     } else {
         m_dataName = spoolName;
         LogLine(FormatString(LoadResourceString(IDS_RECEIVE_DATA), LogText(m_queueName),
                              LogText(spoolName), m_byteCount));
         path = m_app->GetDataSpoolPath(m_queueName, spoolName);
     }
-    std::unique_ptr<QFile> file = path.isEmpty() ? nullptr : OpenSpoolFile(path);
+    std::unique_ptr<QFile> file = path.isEmpty() || nameTaken ? nullptr : OpenSpoolFile(path);
     m_bytesWritten = 0;
+    m_emptyEndPending = false;
     if (!file) {
         if (control)
             m_controlPath.clear();
@@ -383,8 +414,73 @@ void CDataSocket::OnReceiveFile(bool control)
     SendAck();
 }
 
+bool CDataSocket::IsSubcommandByte(char byte)
+{
+    return byte == 1 || byte == 2 || byte == 3;
+}
+
+CDataSocket::CountZeroStart CDataSocket::ReadCountZeroStart(QFile* file, const char*& cursor,
+                                                            qsizetype& remaining)
+{
+    if (m_emptyEndPending) {
+        // What follows the NUL decides what it was.
+        m_emptyEndPending = false;
+        m_emptyEndTimer->stop();
+    } else if (m_bytesWritten != 0 || *cursor != '\0') {
+        return CountZeroStart::Streaming;
+    } else {
+        ++cursor;
+        --remaining;
+        if (remaining == 0) {
+            // The client may be waiting for the file's ACK.
+            m_emptyEndPending = true;
+            m_emptyEndTimer->start(kEmptyEndWaitMs);
+            return CountZeroStart::Waiting;
+        }
+    }
+    if (IsSubcommandByte(*cursor))
+        return CountZeroStart::Empty;
+    // A file sent until the connection closes that begins with a NUL.
+    static constexpr char kNul = '\0';
+    if (!WriteSpoolFile(file, &kNul, 1))
+        return CountZeroStart::Refused;
+    m_bytesWritten = 1;
+    return CountZeroStart::Streaming;
+}
+
+void CDataSocket::OnEmptyEndWaitOver()
+{
+    if (!m_emptyEndPending || m_ended || m_closeHandled)
+        return;
+    // Nothing came after the NUL: the client waits for the empty file's ACK.
+    m_emptyEndPending = false;
+    if (FinishFile(FileBeingReceived()))
+        FileReceived();
+    if (m_ended) {
+        DropReceived();
+        FinishEnding();
+    }
+}
+
 bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetype& remaining)
 {
+    if (m_byteCount == 0) {
+        switch (ReadCountZeroStart(file, cursor, remaining)) {
+        case CountZeroStart::Waiting:
+            return false;
+        case CountZeroStart::Refused:
+            cursor += remaining;
+            remaining = 0;
+            RefuseJob();
+            return false;
+        case CountZeroStart::Empty:
+            return FinishFile(file);
+        case CountZeroStart::Streaming:
+            if (remaining == 0)
+                return false;
+            break;
+        }
+    }
     const std::int64_t left = m_byteCount - m_bytesWritten;
     if (m_byteCount == 0 || remaining <= left) {
         // A count of 0 takes every byte until the connection closes, as long as the job's
@@ -417,6 +513,11 @@ bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetyp
     // The terminating byte, whatever its value.
     ++cursor;
     --remaining;
+    return FinishFile(file);
+}
+
+bool CDataSocket::FinishFile(QFile* file)
+{
     m_jobBytes += m_bytesWritten;
     if (file && file == m_controlFile.get()) {
         // Refused now, while the client can still be told: never acknowledged and then left.
@@ -545,15 +646,24 @@ QString CDataSocket::MakeUniqueSpoolName(const QString& name)
         const CPrintQueue* queue = m_app->FindQueue(m_queueName);
         m_collisionCounter = queue ? queue->FreeCollisionCount(number, 0) : 0;
     }
-    if (m_collisionCounter > 0)
-        return FormatString(u"%d.%s", m_collisionCounter, name);
-    return name;
+    const QString prefix =
+        m_collisionCounter > 0 ? QString::number(m_collisionCounter) + u'.' : QString();
+    return lpd::WithCollisionPrefix(prefix, name);
 }
 
 void CDataSocket::DeleteSpoolFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
+    // A file a queued job owns is that job's, whatever this connection took it for.
+    if (const CPrintQueue* queue = m_app->FindQueue(m_queueName);
+        queue && path.startsWith(queue->SpoolFolder())) {
+        if (const CPrintJob* owner = queue->OwnerOf(path.mid(queue->SpoolFolder().size()))) {
+            LogLine(FormatString(LoadResourceString(IDS_SPOOL_FILE_KEPT), LogText(m_queueName),
+                                 path, owner->JobNumber()));
+            return;
+        }
+    }
     const QByteArray encoded = QFile::encodeName(path);
     if (::unlink(encoded.constData()) == 0)
         return;
@@ -564,6 +674,7 @@ void CDataSocket::DeleteSpoolFile(const QString& path)
 
 void CDataSocket::AbortJob()
 {
+    m_emptyEndPending = false;
     m_controlFile.reset();
     DeleteSpoolFile(m_controlPath);
     m_controlPath.clear();
@@ -582,6 +693,8 @@ void CDataSocket::HandleClose()
     if (m_closeHandled)
         return;
     m_closeHandled = true;
+    // A NUL the client sent last ended an empty file.
+    m_emptyEndPending = false;
     if (m_state == ReceiveState::ReceivingData && m_byteCount == 0 && m_dataFile) {
         // Sent with count 0: the file ended with the connection.
         m_receivedDataPaths.append(m_dataPath);
@@ -605,6 +718,20 @@ void CDataSocket::SettleWholeJob()
 const CPrintJob* CDataSocket::HandOverJob()
 {
     QString refusal;
+    // The control file takes its own name only now: until then no loading of the spool (a
+    // refresh, the next start) takes it for a job.
+    if (CPrintQueue* queue = m_app->FindQueue(m_queueName);
+        queue && m_controlPath.endsWith(CPrintQueue::kReceivingSuffix)) {
+        QString failure;
+        if (!queue->SettleReceivedControlFile(m_controlName, failure)) {
+            LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), LogText(m_queueName),
+                                 LogText(m_controlName),
+                                 FormatString(LoadResourceString(IDS_REFUSED_CONTROL_NOT_RENAMED),
+                                              failure)));
+            return nullptr;
+        }
+        m_controlPath = queue->GetControlSpoolPath(m_controlName);
+    }
     if (const CPrintJob* job =
             m_app->AddJob(m_queueName, m_controlName, true, &refusal, &m_receivedDataPaths))
         return job;

@@ -13,7 +13,13 @@
 // them to the spool before it reads more, so what it holds stays that size however fast the
 // client sends and however slow the disk is. Nothing it received stays in the spool unless a
 // job that was received whole owns it. A job owns only data files received for it on this
-// connection, before or after its control file: one naming any other is refused. GUI thread only.
+// connection, before or after its control file: one naming any other is refused. A control file
+// is received under a name of its own (".part") and takes its name at the hand-over, so that no
+// loading of the spool (a refresh, the next start) takes a job the connection has not handed
+// over; a connection the program's end cuts off drops what it holds. A file sent with count 0
+// whose first byte is a NUL after which the client waits or sends its next subcommand is empty
+// (the NUL ends it) and acknowledged; one the client goes on sending ends with the connection.
+// GUI thread only.
 
 #include "common/CMSocket.h"
 #include "spoolex/DeleteLater.h"
@@ -45,7 +51,8 @@ public:
     static constexpr char kNak = 0x0A;
 
     CDataSocket(platform::CommandTarget* owner, std::uint32_t notifyId, CSpoolexApp* app);
-    // Closes the open files (nothing is deleted from disk) and the socket.
+    // Closes the open files and the socket. A connection whose client was still sending (the
+    // program ends) drops what it received of the job it had not handed over, with a log line.
     ~CDataSocket() override;
 
     // Runs the receiver over bytes from the client. False once the server has ended the
@@ -68,6 +75,9 @@ public:
     static constexpr qsizetype kProgressBytes = 1024;
     // The most one read takes from the connection.
     static constexpr int kReadBlock = 64 * 1024;
+    // How long a client that sent a NUL as the first byte of a file sent with count 0 may go
+    // without sending more before the file is taken as empty and acknowledged.
+    static constexpr int kEmptyEndWaitMs = 500;
 
     ReceiveState GetReceiveState() const { return m_state; }
     bool IsEnded() const { return m_ended; }
@@ -86,6 +96,9 @@ protected:
 
 private:
     enum class LineResult { Incomplete, Complete, TooLong };
+    // The first bytes of a file sent with count 0: the file goes on until the connection closes,
+    // it is empty (a NUL, then a subcommand), a NUL waits for what follows, or writing failed.
+    enum class CountZeroStart { Streaming, Empty, Waiting, Refused };
     // What separates the operands of a command line.
     static constexpr QStringView kSeparators = u" \t\v\f\n";
     // Client text for a log line (no line of its own can start in it).
@@ -112,6 +125,18 @@ private:
     void DropReceived();
     LineResult ReadCommandLine(const char*& cursor, qsizetype& remaining);
     bool ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetype& remaining);
+    CountZeroStart ReadCountZeroStart(QFile* file, const char*& cursor, qsizetype& remaining);
+    static bool IsSubcommandByte(char byte);
+    // No byte followed a NUL that began a file sent with count 0: the file is empty.
+    void OnEmptyEndWaitOver();
+    // The file being received has all its bytes: a control file that its lines refuse ends the
+    // connection (false); else ACK (true).
+    bool FinishFile(QFile* file);
+    // The control or data file being received, by the state.
+    QFile* FileBeingReceived() const;
+    // The file is complete: a control file is kept closed until the hand-over, a data file
+    // joins the connection's received files; the connection reads subcommands again.
+    void FileReceived();
     // False, after the log line, when the bytes could not be written.
     bool WriteSpoolFile(QFile* file, const char* bytes, qsizetype length);
     std::unique_ptr<QFile> OpenSpoolFile(const QString& path);
@@ -173,6 +198,9 @@ private:
     // The bytes of the job's files received before the one being received.
     std::int64_t m_jobBytes = 0;
     LaterDeleted<QTimer> m_idleTimer;
+    // Runs while a NUL that began a file sent with count 0 waits for what follows it.
+    LaterDeleted<QTimer> m_emptyEndTimer;
+    bool m_emptyEndPending = false;
     qsizetype m_progressBytes = 0;
     QString m_peerHost;
     unsigned m_peerPort = 0;

@@ -94,18 +94,22 @@ void CDataSocket::OnRemoveJobs(QString line)
     if (agent.isEmpty())
         return;
     // RFC 1179: the superuser may remove any job, but only a request from this machine speaks
-    // for it (anyone may call himself root elsewhere); any other agent removes only his own jobs
-    // sent from the host he asks from, as the control files' host lines record: a line that
-    // names the peer's address, the name that address resolves back to, or a name that resolves
-    // forward to it.
+    // for it (anyone may call himself root elsewhere), and only from a privileged port, which
+    // only the superuser may open (any local user may send the name root); any other agent
+    // removes only his own jobs sent from the host he asks from, as the control files' host
+    // lines record: a line that names the peer's address, the name that address resolves back
+    // to, or a name that resolves forward to it.
     QString address = m_peerHost;
-    if (address.isEmpty()) {
-        unsigned port = 0;
+    unsigned port = m_peerPort;
+    if (address.isEmpty())
         peerName(address, port);
-    }
     const bool thisMachine = m_app->IsThisMachine(address);
-    const bool superuser =
-        thisMachine && agent.compare(QStringLiteral("root"), Qt::CaseInsensitive) == 0;
+    const bool rootAgent = agent.compare(QStringLiteral("root"), Qt::CaseInsensitive) == 0;
+    const bool privilegedPort = port > 0 && port < 1024;
+    const bool superuser = thisMachine && rootAgent && privilegedPort;
+    if (thisMachine && rootAgent && !privilegedPort)
+        LogLine(FormatString(LoadResourceString(IDS_ROOT_FROM_UNPRIVILEGED_PORT),
+                             LogText(m_queueName), LogText(agent), port));
     const LpdPeerHost host(address, thisMachine);
     const auto refused = [&](const QString& item) {
         LogLine(FormatString(LoadResourceString(IDS_REMOVAL_REFUSED), LogText(m_queueName),

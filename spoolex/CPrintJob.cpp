@@ -142,7 +142,7 @@ QStringList CPrintJob::NamedDataFiles(const QStringList& controlLines,
     for (const QString& line : controlLines) {
         if (!IsDataFileLetter(line[0]) && line[0] != u'U')
             continue;
-        const QString spoolName = collisionPrefix + line.mid(1);
+        const QString spoolName = lpd::WithCollisionPrefix(collisionPrefix, line.mid(1));
         if (!names.contains(spoolName))
             names.append(spoolName);
     }
@@ -202,7 +202,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
         else if (letter == u'P')
             m_user = value;
         else if (IsDataFileLetter(letter)) {
-            const QString spoolName = m_collisionPrefix + value;
+            const QString spoolName = lpd::WithCollisionPrefix(m_collisionPrefix, value);
             if (spoolName == previousSpoolName)
                 continue;
             // The name comes from the client: it must name a file of this spool folder.
@@ -234,7 +234,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
         } else if (letter == u'T') {
             entry.title = value;
         } else if (IsDataFileLetter(letter)) {
-            const QString spoolName = m_collisionPrefix + value;
+            const QString spoolName = lpd::WithCollisionPrefix(m_collisionPrefix, value);
             if (spoolName != m_dataFiles[current].spoolName) {
                 if (!m_dataFiles[current].spoolName.isEmpty() && current + 1 < m_dataFiles.size())
                     ++current;
@@ -288,7 +288,7 @@ void CPrintJob::Print()
         } else if (letter == u'W') {
             m_width = controlNumber(value);
         } else if (IsDataFileLetter(letter)) {
-            const QString spoolName = m_collisionPrefix + value;
+            const QString spoolName = lpd::WithCollisionPrefix(m_collisionPrefix, value);
             for (const DataFileEntry& entry : m_dataFiles) {
                 if (entry.spoolName == spoolName) {
                     BuildPrintRequest(m_queue->GetDataSpoolPath(spoolName), letter, entry);

@@ -49,7 +49,7 @@ public:
     static std::optional<QStringList> ReadControlLines(QIODevice& file);
     // The spool names of the data files that control lines name, to print (IsDataFileLetter) or
     // to remove after printing (U), each once, in order: the values with the collision prefix
-    // in front. Every one of them must be the job's own.
+    // in front (lpd::WithCollisionPrefix). Every one of them must be the job's own.
     static QStringList NamedDataFiles(const QStringList& controlLines,
                                       const QString& collisionPrefix);
     QStringList NamedDataFiles() const { return NamedDataFiles(m_controlLines, m_collisionPrefix); }

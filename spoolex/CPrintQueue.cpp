@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 
@@ -351,15 +353,32 @@ QString CPrintQueue::ClaimOnOwnedFile(const CPrintJob& job) const
 
 namespace {
 
-// Whether every data file the job names carries the job's own number and host: "dfB123host" of
-// "cfA123host", as RFC 1179 names them.
-bool namesOnlyItsOwnFiles(const CPrintJob& job)
+// Whether a spool name, after the collision prefix, has the form RFC 1179 gives: the two letters
+// of its kind, a letter, three digits and the host ("cfA123host", "dfB123host").
+bool hasLpdForm(QStringView name, QStringView kind)
 {
-    const QString own = job.ControlName().mid(job.CollisionPrefix().size() + 3);
-    const QStringList named = job.NamedDataFiles();
-    return std::all_of(named.cbegin(), named.cend(), [&](const QString& name) {
-        return QStringView(name).mid(job.CollisionPrefix().size() + 3) == own;
-    });
+    if (name.size() < 7 || !name.startsWith(kind))
+        return false;
+    const char16_t letter = name[2].unicode();
+    if (!((letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z')))
+        return false;
+    for (qsizetype i = 3; i < 6; ++i) {
+        if (name[i] < u'0' || name[i] > u'9')
+            return false;
+    }
+    return true;
+}
+
+// Whether the data file carries the job's own number and host: "dfB123host" of "cfA123host",
+// both in the form RFC 1179 gives them, under the same collision prefix.
+bool carries(const CPrintJob& job, const QString& dataName)
+{
+    const QString& prefix = job.CollisionPrefix();
+    if (!dataName.startsWith(prefix))
+        return false;
+    const QStringView control = QStringView(job.ControlName()).mid(prefix.size());
+    const QStringView data = QStringView(dataName).mid(prefix.size());
+    return hasLpdForm(control, u"cf") && hasLpdForm(data, u"df") && control.mid(3) == data.mid(3);
 }
 
 } // namespace
@@ -380,14 +399,45 @@ std::vector<CPrintJob*> CPrintQueue::LoadSpooledJobs(bool renumberTaken)
         if (std::unique_ptr<CPrintJob> job = LoadJob(name, nullptr))
             found.push_back(std::move(job));
     }
-    // A data file that two control files name is the job's whose name it carries; failing that,
-    // the first job's. The other job is not loaded.
-    std::stable_partition(found.begin(), found.end(),
-                          [](const std::unique_ptr<CPrintJob>& job) {
-                              return namesOnlyItsOwnFiles(*job);
-                          });
-    for (std::unique_ptr<CPrintJob>& job : found) {
-        if (!ClaimOnOwnedFile(*job).isEmpty())
+    // A data file that two control files name is the job's whose name it carries. When no one
+    // job's name carries it, neither job is loaded: their files stay as they are, and the log
+    // says so (once). Which came first, or sorts first, says nothing of whose it is.
+    std::vector<bool> held(found.size(), false);
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        for (const QString& name : found[index]->NamedDataFiles()) {
+            // A file a queued job owns is that job's (ClaimOnOwnedFile).
+            if (owned.contains(QFileInfo(GetDataSpoolPath(name)).fileName()))
+                continue;
+            std::vector<std::size_t> claimants;
+            std::vector<std::size_t> carriers;
+            for (std::size_t other = 0; other < found.size(); ++other) {
+                if (!found[other]->NamedDataFiles().contains(name))
+                    continue;
+                claimants.push_back(other);
+                if (carries(*found[other], name))
+                    carriers.push_back(other);
+            }
+            if (claimants.size() < 2 || (carriers.size() == 1 && carriers.front() == index))
+                continue;
+            held[index] = true;
+            // One that loses the file to the job whose name carries it goes, as any control file
+            // naming a job's data file does (UnownedSpoolFiles).
+            if (carriers.size() == 1)
+                break;
+            const std::size_t rival = claimants.front() == index ? claimants[1] : claimants.front();
+            if (m_disputesLogged.insert(found[index]->ControlFileName()).second)
+                m_queueHost->LogQueueLine(FormatString(
+                    LoadResourceString(IDS_BAD_CONTROL_FILE), m_name,
+                    lpd::EscapeForLog(found[index]->ControlName()),
+                    FormatString(LoadResourceString(IDS_REFUSED_DATA_DISPUTED),
+                                 lpd::EscapeForLog(name),
+                                 lpd::EscapeForLog(found[rival]->ControlName()))));
+            break;
+        }
+    }
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        std::unique_ptr<CPrintJob>& job = found[index];
+        if (held[index] || !ClaimOnOwnedFile(*job).isEmpty())
             continue;
         if (NumberTaken(*job)) {
             if (!renumberTaken)
@@ -459,6 +509,28 @@ bool linkOrMove(const QString& from, const QString& to, bool& linked, QString& f
 
 } // namespace
 
+bool CPrintQueue::SettleReceivedControlFile(const QString& name, QString& failure)
+{
+    const QString from = GetReceivingControlPath(name);
+    const QString to = GetControlSpoolPath(name);
+    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                    QFile::encodeName(to).constData(), RENAME_NOREPLACE)
+        == 0)
+        return true;
+    const int error = errno;
+    // A file system that cannot rename without replacing: a second name, then the first goes.
+    if (error != EINVAL && error != ENOSYS) {
+        failure = GetSystemErrorText(static_cast<std::uint32_t>(error));
+        return false;
+    }
+    bool linked = false;
+    if (!linkOrMove(from, to, linked, failure))
+        return false;
+    if (linked)
+        QFile::remove(from);
+    return true;
+}
+
 QString CPrintQueue::RenameToFreeNumber(const CPrintJob& job, QString& failure)
 {
     const qsizetype formerPrefix = job.CollisionPrefix().size();
@@ -469,7 +541,12 @@ QString CPrintQueue::RenameToFreeNumber(const CPrintJob& job, QString& failure)
         return QString();
     }
     const QString prefix = QString::number(count) + u'.';
-    const auto renamed = [&](const QString& name) { return prefix + name.mid(formerPrefix); };
+    // The client's name of a file is what follows the prefix; without one, a "0." stands before
+    // a client's name that begins with a digit (lpd::WithCollisionPrefix).
+    const auto renamed = [&](const QString& name) {
+        const bool zeroPrefix = formerPrefix == 0 && !name.isEmpty() && name[0].isDigit();
+        return lpd::WithCollisionPrefix(prefix, name.mid(zeroPrefix ? 2 : formerPrefix));
+    };
 
     // The data files first, under their new names beside the old ones while the control file
     // still names the old: a stop at any point leaves the job whole under one of its numbers.
@@ -532,9 +609,14 @@ QStringList spoolFilesIn(const QString& folder, const QStringList& patterns)
 std::set<int> CPrintQueue::SpooledJobNumbers() const
 {
     std::set<int> numbers;
-    for (const QString& name :
-         spoolFilesIn(m_spoolFolder, {QStringLiteral("*.cfa"), QStringLiteral("*.dfa")}))
-        numbers.insert(lpd::JobNumberOfSpoolName(QStringView(name).chopped(4)));
+    const QString receiving = QStringLiteral(".cfa") + kReceivingSuffix;
+    for (const QString& name : spoolFilesIn(m_spoolFolder, {QStringLiteral("*.cfa"),
+                                                            QStringLiteral("*.dfa"),
+                                                            u'*' + receiving})) {
+        const qsizetype extension =
+            name.endsWith(receiving, Qt::CaseInsensitive) ? receiving.size() : 4;
+        numbers.insert(lpd::JobNumberOfSpoolName(QStringView(name).chopped(extension)));
+    }
     return numbers;
 }
 
@@ -546,12 +628,23 @@ QStringList CPrintQueue::OwnedSpoolFiles() const
     return owned;
 }
 
+const CPrintJob* CPrintQueue::OwnerOf(const QString& fileName) const
+{
+    for (const auto& [number, job] : m_jobs) {
+        if (job->SpoolFileNames().contains(fileName))
+            return job.get();
+    }
+    return nullptr;
+}
+
 QStringList CPrintQueue::UnownedSpoolFiles()
 {
     QStringList owned = OwnedSpoolFiles();
+    // With the control files a connection was receiving when the program stopped.
     const QStringList files = spoolFilesIn(m_spoolFolder, {QStringLiteral("*.cfa"),
                                                           QStringLiteral("*.dfa"),
-                                                          QStringLiteral("*.stp")});
+                                                          QStringLiteral("*.stp"),
+                                                          QStringLiteral("*.cfa") + kReceivingSuffix});
     // A whole job is the sender's, queued or not: its files are never taken for leftovers. One
     // that names a data file of a job of the queue is not: it goes, the other job's files stay.
     for (const QString& name : files) {
@@ -682,6 +775,11 @@ bool CPrintQueue::SetTermString(const QString& text)
 QString CPrintQueue::GetControlSpoolPath(const QString& name) const
 {
     return m_spoolFolder + name + QStringLiteral(".cfa");
+}
+
+QString CPrintQueue::GetReceivingControlPath(const QString& name) const
+{
+    return GetControlSpoolPath(name) + kReceivingSuffix;
 }
 
 QString CPrintQueue::GetDataSpoolPath(const QString& name) const

@@ -86,8 +86,10 @@ public:
                       const QStringList* sentDataPaths = nullptr);
     // Every control spool file of the folder that no job of the queue owns becomes a held job;
     // the jobs made are given. One that names a data file another job owns is not loaded: a file
-    // two control files name is the job's whose name it carries (dfA123host of cfA123host), or
-    // else the first one's by name. One whose number a job of the queue has is left alone, or
+    // two control files name is the job's whose name it carries (dfA123host of cfA123host, in
+    // the form RFC 1179 gives); when not one job's name carries it, none of them is loaded, their
+    // files stay, and the host's log says so. A control file still being received (".part", see
+    // GetReceivingControlPath) is no job. One whose number a job of the queue has is left alone, or
     // with renumberTaken takes a free number: its files get that number's collision count, as a
     // job received under a taken number does, and the host's log says so.
     std::vector<CPrintJob*> LoadSpooledJobs(bool renumberTaken = false);
@@ -132,16 +134,26 @@ public:
     std::optional<QByteArray> ParseEscapeString(const QString& text) const;
 
     QString GetControlSpoolPath(const QString& name) const;
+    // Where a connection receives a control file until it hands the job over: the control spool
+    // path with ".part" after it, which no loading of spooled jobs takes for a job.
+    QString GetReceivingControlPath(const QString& name) const;
+    static constexpr QLatin1StringView kReceivingSuffix{".part"};
+    // The control file received under the name gives up its ".part": the job is the queue's to
+    // load. Never over a file of that name; false with the reason.
+    bool SettleReceivedControlFile(const QString& name, QString& failure);
     QString GetDataSpoolPath(const QString& name) const;
 
     CPrintJob* FindJob(int number) const;
-    // The job numbers that the control and data files of the spool folder stand for, whether a
-    // job of the queue owns them or not.
+    // The job numbers that the control and data files of the spool folder stand for (control
+    // files being received too), whether a job of the queue owns them or not.
     std::set<int> SpooledJobNumbers() const;
-    // The spool files of the folder (control and data files, stop markers) that no job of the
+    // The spool files of the folder (control and data files, stop markers, control files left
+    // half received by a connection the program's stop cut off) that no job of the
     // queue owns and no whole job (a control file whose data files are all there and no job of
     // the queue owns) names. A control file naming a job's data file is said in the host's log.
     QStringList UnownedSpoolFiles();
+    // The job of the queue that owns the spool file (a name in the folder); none when no job does.
+    const CPrintJob* OwnerOf(const QString& fileName) const;
     // The jobs by number (16-bit keys), in the map's order.
     const std::map<std::uint16_t, std::unique_ptr<CPrintJob>>& Jobs() const { return m_jobs; }
     // Dequeues the job: fills the reply and marks the job removed. A job whose print request the
@@ -260,4 +272,6 @@ private:
     QString m_codePage;
     unsigned m_textCodePage = DefaultTextCodePage();
     std::int64_t m_maxJobSizeMB = kDefaultMaxJobSizeMB;
+    // Control files already said in the log to dispute a data file with another.
+    std::set<QString> m_disputesLogged;
 };

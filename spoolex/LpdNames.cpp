@@ -127,6 +127,13 @@ int JobNumberOfSpoolName(QStringView name)
     return static_cast<int>(number & 0x7FFFFFFF);
 }
 
+QString WithCollisionPrefix(const QString& prefix, const QString& clientName)
+{
+    if (prefix.isEmpty() && !clientName.isEmpty() && clientName[0].isDigit())
+        return QStringLiteral("0.") + clientName;
+    return prefix + clientName;
+}
+
 QString EscapeForLog(QStringView text)
 {
     QString escaped;

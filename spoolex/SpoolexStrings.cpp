@@ -146,9 +146,15 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {503, "no free job number ends in %.3d"},
     {504, "data file %s was not sent with the job"},
     {505, "data file %s belongs to job number %d"},
+    {506, "the program ended before its sender had finished"},
+    {507, "data file %s is also named by control file %s, and their names do not tell whose it is - both stay in the spool folder until one of them is removed"},
+    {508, "Queue %s: Agent %s from port %d is taken as an ordinary user - only a port below 1024 speaks for the superuser"},
+    {509, "control file cannot take its name: %s"},
     // Output and the listening port as an ordinary user
     {510, "no program reads the pipe %s - start its reader, then print the job again"},
     {511, "Port %d cannot be opened: ports below 1024 need privileges (root, or the capability CAP_NET_BIND_SERVICE).\nTo use another port, set Port in the section [Spoolex\\Settings] of %s (for example Port=1515) and start Spoolex again."},
+    // A refused job never takes a file from a queued one
+    {520, "Queue %s: Spool file %s kept - job number %d owns it"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

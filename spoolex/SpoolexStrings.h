@@ -140,6 +140,14 @@ inline constexpr std::uint16_t IDS_NO_FREE_NUMBER = 503;
 // A control file naming a data file that is not its job's.
 inline constexpr std::uint16_t IDS_REFUSED_DATA_NOT_SENT = 504;
 inline constexpr std::uint16_t IDS_REFUSED_DATA_OF_JOB = 505;
+// A job the program's end cut off; two spooled control files naming one data file; a removal as
+// root from a port anyone may use; a control file that cannot take its name at the hand-over; a
+// file a refused job would take from a queued one.
+inline constexpr std::uint16_t IDS_DROPPED_PROGRAM_ENDED = 506;
+inline constexpr std::uint16_t IDS_REFUSED_DATA_DISPUTED = 507;
+inline constexpr std::uint16_t IDS_ROOT_FROM_UNPRIVILEGED_PORT = 508;
+inline constexpr std::uint16_t IDS_REFUSED_CONTROL_NOT_RENAMED = 509;
+inline constexpr std::uint16_t IDS_SPOOL_FILE_KEPT = 520;
 // A print into a pipe that nobody reads; a port that needs privileges.
 inline constexpr std::uint16_t IDS_FAILED_NO_PIPE_READER = 510;
 inline constexpr std::uint16_t IDS_PORT_NEEDS_PRIVILEGES = 511;

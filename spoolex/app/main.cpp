@@ -29,6 +29,9 @@ int main(int argc, char** argv)
     TerminationSignal termination([&spoolex] { spoolex.OnTerminate(); });
     if (!spoolex.InitInstance())
         return 1;
+    // Told to end while the start showed a box.
+    if (spoolex.IsTerminated())
+        return 0;
     spoolex.MainFrame()->onClosed = [] { QApplication::quit(); };
     return app.exec();
 }

@@ -81,9 +81,10 @@ protected:
     }
 
     // Sends the pieces on one connection, closes it, and returns what the server answered.
-    QByteArray exchange(const QList<QByteArray>& pieces)
+    QByteArray exchange(const QList<QByteArray>& pieces,
+                        LpdTestClient::SourcePort sourcePort = LpdTestClient::SourcePort::Any)
     {
-        LpdTestClient client(server);
+        LpdTestClient client(server, 0, 0, sourcePort);
         EXPECT_TRUE(client.connected());
         EXPECT_TRUE(client.sendPieces(pieces));
         client.readAvailable();

@@ -280,6 +280,87 @@ TEST_F(LpdExchangeTest, TakenJobNumberGetsACollisionPrefix)
     EXPECT_EQ(job->DataFiles().at(0).spoolName, QStringLiteral("1.dfA123client"));
 }
 
+// A client's name that begins with digits and a point is the client's, not a collision count of
+// this server: its files are stored with a count of their own before it, and a job received
+// later under a taken number gets the first free count as if that name were not there.
+TEST_F(LpdExchangeTest, AClientsNameThatBeginsWithDigitsIsNotItsCollisionPrefix)
+{
+    SpoolTestBed::spool(lp, QStringLiteral("cfA123other"), controlFor("dfA123other"),
+                        {{QStringLiteral("dfA123other"), "old"}});
+    ASSERT_TRUE(bed.app->AddJob(QStringLiteral("lp"), QStringLiteral("cfA123other"), false));
+
+    const QByteArray digitsFirst =
+        "\x02lp\n" + fileSubcommand('\x02', "1.cfA123client", controlFor("1.dfA123client"))
+        + fileSubcommand('\x03', "1.dfA123client", "digits first\n");
+    EXPECT_EQ(hex(exchange({digitsFirst})), hex(acks(5)));
+    EXPECT_EQ(hex(exchange({wholeJob("123")})), hex(acks(5)));
+
+    EXPECT_EQ(spoolFiles(),
+              (QStringList{"0.1.cfA123client.cfa", "0.1.dfA123client.dfa", "1.cfA123client.cfa",
+                           "1.dfA123client.dfa", "cfA123other.cfa", "dfA123other.dfa"}));
+    const CPrintJob* renumbered = lp->FindJob(1123);
+    ASSERT_NE(renumbered, nullptr);
+    EXPECT_EQ(SpoolTestBed::read(
+                  spool(renumbered->DataFiles().at(0).spoolName + QStringLiteral(".dfa"))),
+              "hello\n");
+    // The client's own name carries no number in the place RFC 1179 gives it.
+    const CPrintJob* digits = lp->FindJob(0);
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(digits->ControlName(), QStringLiteral("0.1.cfA123client"));
+    EXPECT_EQ(SpoolTestBed::read(spool(QStringLiteral("0.1.dfA123client.dfa"))), "digits first\n");
+    EXPECT_EQ(lp->Jobs().size(), 3u);
+}
+
+// A file sent with count 0 whose bytes end with the connection, as RFC 1179 allows: rlpr and
+// CUPS's lpd backend send an empty file so, its terminating NUL straight after the subcommand,
+// and wait for the ACK. A NUL after which the client waits, or sends its next subcommand, ends an
+// empty file: acknowledged at once (not when the client gives up), and the job has 0 bytes. A
+// file that goes on after a first NUL is a file sent until the connection closes.
+TEST_F(LpdExchangeTest, ACountZeroFileThatItsNulEndsIsEmpty)
+{
+    const QByteArray controlFile = fileSubcommand('\x02', "cfA010client", controlFor("dfA010client"));
+    const QByteArray emptyData = QByteArray("\x03" "0 dfA010client\n") + '\0';
+    const struct
+    {
+        const char* name;
+        QList<QByteArray> pieces;
+        // The ACKs the client waits for after each piece.
+        QList<int> acksAfter;
+        QByteArray answer;
+        QByteArray data;
+    } cases[] = {
+        {"data file first, the client waits for its ACK", {"\x02lp\n" + emptyData, controlFile},
+         {3, 5}, acks(5), ""},
+        {"control file first, the client waits, then closes",
+         {"\x02lp\n" + controlFile + emptyData}, {5}, acks(5), ""},
+        {"the next subcommand right after the NUL", {"\x02lp\n" + emptyData + controlFile},
+         {5}, acks(5), ""},
+        {"a file that goes on after its first NUL",
+         {"\x02lp\n" + controlFile + emptyData + "and more"}, {4}, acks(4),
+         QByteArray("\0and more", 9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        {
+            LpdTestClient client(server);
+            for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+                ASSERT_TRUE(client.send(c.pieces[i]));
+                EXPECT_EQ(client.read(c.acksAfter[i]).size(), c.acksAfter[i]);
+            }
+            client.close();
+            EXPECT_EQ(hex(client.received()), hex(c.answer));
+        }
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(spoolFiles(), (QStringList{"cfA010client.cfa", "dfA010client.dfa"}));
+        EXPECT_EQ(hex(SpoolTestBed::read(spool(QStringLiteral("dfA010client.dfa")))), hex(c.data));
+        ASSERT_EQ(lp->Jobs().size(), 1u);
+        EXPECT_EQ(lp->Jobs().begin()->second->GetTotalSize(), c.data.size());
+        emptyQueue();
+    }
+}
+
 TEST_F(LpdExchangeTest, UnknownQueueGoesToTheDefaultQueueOrIsRefused)
 {
     EXPECT_EQ(hex(exchange({"\x02nosuch\n"})), hex(kNak));

@@ -8,24 +8,32 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
 using namespace lpdtest;
 
-// A remove request, what the server answers, and the jobs left.
+using SourcePort = LpdTestClient::SourcePort;
+
+// A remove request, what the server answers, and the jobs left; from a port any user may open,
+// or from a privileged one (which only the superuser may open: such a case needs the test to
+// run as root).
 struct RemovalCase
 {
     const char* name;
     QByteArray command;
     QByteArray answer;
     QList<int> left;
+    SourcePort from = SourcePort::Any;
 };
 
 class LpdRemovalTest : public LpdExchangeFixture
@@ -67,7 +75,8 @@ TEST_F(LpdRemovalTest, FollowsTheRulesOfRfc1179)
     const QByteArray dequeued3 = "dfA003client dequeued\ncfA003client dequeued\n";
     const RemovalCase cases[] = {
         {"superuser in capitals removes every job", "\x05lp ROOT -\n",
-         dequeued1 + "dfA002client dequeued\ncfA002client dequeued\n" + dequeued3, {}},
+         dequeued1 + "dfA002client dequeued\ncfA002client dequeued\n" + dequeued3, {},
+         SourcePort::Privileged},
         {"a user's '-' removes only that user's jobs", "\x05lp bob -\n", dequeued1 + dequeued3,
          {2}},
         {"a user naming another user", "\x05lp bob alice\n", "User alice permission denied\n",
@@ -81,15 +90,28 @@ TEST_F(LpdRemovalTest, FollowsTheRulesOfRfc1179)
         {"several items", "\x05lp bob 1 2 9\n",
          dequeued1 + "Job number 2 permission denied\nJob number 9 not found\n", {2, 3}},
         {"superuser removes another user's job", "\x05lp root 2\n",
-         "dfA002client dequeued\ncfA002client dequeued\n", {1, 3}},
-        {"a number starting with 0 is a user name", "\x05lp root 02\n", "", {1, 2, 3}},
+         "dfA002client dequeued\ncfA002client dequeued\n", {1, 3}, SourcePort::Privileged},
+        {"a number starting with 0 is a user name", "\x05lp root 02\n", "", {1, 2, 3},
+         SourcePort::Privileged},
+        // Any user of this machine may send the name root, from any port he may open.
+        {"root from a port anyone may open removes no one's jobs", "\x05lp root -\n", "",
+         {1, 2, 3}},
+        {"root from a port anyone may open naming a job", "\x05lp root 2\n",
+         "Job number 2 permission denied\n", {1, 2, 3}},
+        {"root from a port anyone may open naming a user", "\x05lp ROOT bob\n",
+         "User bob permission denied\n", {1, 2, 3}},
         {"empty list and no job printing", "\x05lp bob\n", "", {1, 2, 3}},
         {"no agent", "\x05lp\n", "", {1, 2, 3}},
-        {"unknown queue", "\x05nosuch root -\n", "", {1, 2, 3}},
+        {"unknown queue", "\x05nosuch root -\n", "", {1, 2, 3}, SourcePort::Privileged},
     };
+    bool skipped = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(exchange({c.command}), c.answer);
+        if (c.from == SourcePort::Privileged && ::geteuid() != 0) {
+            skipped = true;
+            continue;
+        }
+        EXPECT_EQ(exchange({c.command}, c.from), c.answer);
         EXPECT_EQ(remaining(), c.left);
         for (const int number : c.left)
             EXPECT_TRUE(SpoolTestBed::exists(
@@ -105,6 +127,15 @@ TEST_F(LpdRemovalTest, FollowsTheRulesOfRfc1179)
     EXPECT_TRUE(bed.logText().contains(
         QStringLiteral("Queue lp: Remove jobs refused. Agent=bob, Host=127.0.0.1, Item=alice")))
         << bed.logText().toStdString();
+    const QRegularExpression ordinaryRoot(QStringLiteral(
+        "Queue lp: Agent root from port [0-9]+ is taken as an ordinary user - only a port below "
+        "1024 speaks for the superuser"));
+    EXPECT_TRUE(bed.logText().contains(ordinaryRoot)) << bed.logText().toStdString();
+    EXPECT_TRUE(bed.logText().contains(
+        QStringLiteral("Queue lp: Remove jobs refused. Agent=root, Host=127.0.0.1, Item=2")))
+        << bed.logText().toStdString();
+    if (skipped)
+        GTEST_SKIP() << "the superuser's cases need a privileged port, which only root may open";
 }
 
 // Anyone may call himself root on his own machine: the superuser's word counts only from this
@@ -115,7 +146,10 @@ TEST_F(LpdRemovalTest, OnlyThisMachineSpeaksForRootAndJobsAreTheirHosts)
     const std::uint32_t otherMachine = 0x7F000003;
     bed.app->otherMachines = {QStringLiteral("127.0.0.3")};
     const auto exchangeFrom = [&](std::uint32_t from, const QByteArray& command) {
-        LpdTestClient client(server, 0, from);
+        // Root's word counts only from a privileged port, whichever host sends it.
+        LpdTestClient client(server, 0, from,
+                             command.contains(" root ") && ::geteuid() == 0 ? SourcePort::Privileged
+                                                                          : SourcePort::Any);
         EXPECT_TRUE(client.send(command));
         client.readAvailable();
         client.close();
@@ -147,6 +181,8 @@ TEST_F(LpdRemovalTest, OnlyThisMachineSpeaksForRootAndJobsAreTheirHosts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "root here removes every job" && ::geteuid() != 0)
+            GTEST_SKIP() << "root's word needs a privileged port, which only root may open";
         EXPECT_EQ(exchangeFrom(c.from, c.command), c.answer);
         EXPECT_EQ(remaining(), c.left);
     }

@@ -326,6 +326,52 @@ TEST_F(LpdSpoolingTest, AJobNamingADataFileThatCameByAnotherWayIsNotHandedOver)
     }
 }
 
+// While a connection receives a job, the spool holds its control file under a name no loading of
+// the spool takes for a job: a refresh lists nothing of it, and the job it hands over is listed
+// once. A job listed meanwhile from a control file placed by hand that names the connection's
+// data file keeps that file when the connection's job is refused for naming it too.
+TEST_F(LpdSpoolingTest, ARefreshListsNoJobAConnectionHoldsAndARefusalTakesNoListedFile)
+{
+    const QByteArray job = "\x02lp\n" + fileSubcommand('\x03', "dfA020client", "bob's\n")
+                           + fileSubcommand('\x02', "cfA020client", controlFor("dfA020client"));
+    // What View > Refresh does.
+    const auto refresh = [&] {
+        lp->LoadSpooledJobs();
+        bed.app->RebuildJobList();
+    };
+    {
+        LpdTestClient client(server);
+        ASSERT_TRUE(client.send(job));
+        EXPECT_EQ(spoolFiles(), (QStringList{"cfA020client.cfa.part", "dfA020client.dfa"}));
+        refresh();
+        EXPECT_TRUE(lp->Jobs().empty());
+        client.close();
+        EXPECT_EQ(hex(client.received()), hex(acks(5)));
+    }
+    ASSERT_NE(onlyJob(), nullptr);
+    EXPECT_EQ(spoolFiles(), (QStringList{"cfA020client.cfa", "dfA020client.dfa"}));
+    emptyQueue();
+
+    LpdTestClient client(server);
+    ASSERT_TRUE(client.send(job));
+    ASSERT_TRUE(SpoolTestBed::write(spool(QStringLiteral("cfA777hand.cfa")),
+                                    "Hclient\nPeve\nldfA020client\n"));
+    refresh();
+    ASSERT_NE(lp->FindJob(777), nullptr);
+    client.close();
+    EXPECT_TRUE(bed.logText().contains(
+        "Queue lp: Control file cfA020client rejected - data file dfA020client belongs to job "
+        "number 777"))
+        << bed.logText().toStdString();
+    EXPECT_TRUE(bed.logText().contains(
+        "Queue lp: Spool file " + spool(QStringLiteral("dfA020client.dfa")) + " kept - job number "
+        "777 owns it"))
+        << bed.logText().toStdString();
+    EXPECT_EQ(spoolContents(), (QStringList{contents("cfA777hand.cfa", "Hclient\nPeve\nldfA020client\n"),
+                                            contents("dfA020client.dfa", "bob's\n")}));
+    EXPECT_EQ(bed.app->JobList().size(), 1u);
+}
+
 // What clients send goes on working: the CUPS lpd backend's order (the control file before its
 // data file) and rlpr's --send-data-first, with a data file named on several lines (l, U, N),
 // each copy printed.

@@ -22,26 +22,47 @@
 class LpdTestClient
 {
 public:
+    // Where the client's connection comes from: the system's port, or a privileged one (below
+    // 1024, which only the superuser may open; RFC 1179's clients running as root use one).
+    enum class SourcePort { Any, Privileged };
+
     // A receive buffer size (0: the system's) makes the server's answers wait in its queue.
     // A source address (host order; 0: the system's) sends from another loopback address.
-    explicit LpdTestClient(LpdTestServer& server, int receiveBuffer = 0, std::uint32_t from = 0)
+    explicit LpdTestClient(LpdTestServer& server, int receiveBuffer = 0, std::uint32_t from = 0,
+                           SourcePort sourcePort = SourcePort::Any)
         : m_server(server)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0)
-            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        if (from != 0) {
-            sockaddr_in source{};
-            source.sin_family = AF_INET;
-            source.sin_addr.s_addr = htonl(from);
-            ::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
-        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(std::uint16_t(server.port()));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected =
-            ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        // A privileged port another connection holds, or that waits out its last connection,
+        // gives way to the next one down.
+        for (unsigned port = 1023; !m_connected && port >= 600; --port) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (receiveBuffer > 0)
+                ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+            const bool privileged = sourcePort == SourcePort::Privileged;
+            if (from != 0 || privileged) {
+                sockaddr_in source{};
+                source.sin_family = AF_INET;
+                source.sin_addr.s_addr = htonl(from);
+                source.sin_port = htons(privileged ? std::uint16_t(port) : 0);
+                if (::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0
+                    && privileged) {
+                    // Only the superuser may: no other port will do.
+                    if (errno == EACCES)
+                        break;
+                    continue;
+                }
+            }
+            m_connected =
+                ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            if (!privileged)
+                break;
+        }
         const int on = 1;
         ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         int nonBlocking = 1;

@@ -217,39 +217,72 @@ TEST(SpooledJobFiles, TwoQueuesOverOneFolderListBothJobsOfOneNumber)
     EXPECT_FALSE(bed.logText().contains(QStringLiteral("removed"))) << bed.logText().toStdString();
 }
 
-// A control file in the spool that names a data file another spooled job owns (left by an
-// older release that took such files) is not loaded at start: the file is the job's whose name
-// it carries, else the first job's by name. The refused control file goes with a log line that
-// says why; the other job's files stay as they are.
+// A control file in the spool that names a data file another spooled job owns (placed there by
+// hand, or left by an older release that took such files) is not loaded at start: the file is
+// the job's whose name carries it (dfA555farhost of cfA555farhost), however the other's name
+// sorts. The refused control file goes with a log line that says why; the other job's files stay
+// as they are. When the names do not tell whose the file is, no job takes it: both stay, unlisted,
+// and the log says why. A control file a connection was still receiving when the program stopped
+// (".part") is no job: it goes, and so does the data file only it named.
 TEST(SpooledJobFiles, AControlFileNamingAnotherJobsDataFileIsDroppedAtStart)
 {
     const QByteArray davesControl = "Hfarhost\nPdave\nldfA555farhost\nUdfA555farhost\n";
+    const QStringList davesFiles{"cfA555farhost.cfa", "dfA555farhost.dfa"};
+    const QString davesRefusal = QStringLiteral(
+        "Queue lp: Control file %1 rejected - data file dfA555farhost belongs to job number 555");
+    const QString removed = QStringLiteral("Queue lp: Spool file %1 removed - no job owns it");
+    const QString disputed = QStringLiteral(
+        "Queue lp: Control file %1 rejected - data file dfA999zed is also named by control file "
+        "%2, and their names do not tell whose it is - both stay in the spool folder until one of "
+        "them is removed");
     const SpoolAtStart cases[] = {
         {"a print line, its control file first by name",
          {{"cfA405evil.cfa", "Pmallory\nldfA555farhost\n"}, {"cfA555farhost.cfa", davesControl},
           {"dfA555farhost.dfa", "dave's data"}},
          {"555: dave's data"},
-         {"cfA555farhost.cfa", "dfA555farhost.dfa"},
-         {"Queue lp: Control file cfA405evil rejected - data file dfA555farhost belongs to job "
-          "number 555",
-          "Queue lp: Spool file cfA405evil.cfa removed - no job owns it"}},
+         davesFiles,
+         {davesRefusal.arg("cfA405evil"), removed.arg("cfA405evil.cfa")}},
         {"a U line",
          {{"cfA405evil.cfa", "Pmallory\nldfA405evil\nUdfA555farhost\n"},
           {"dfA405evil.dfa", "hers"}, {"cfA555farhost.cfa", davesControl},
           {"dfA555farhost.dfa", "dave's data"}},
          {"555: dave's data"},
-         {"cfA555farhost.cfa", "dfA555farhost.dfa"},
-         {"Queue lp: Control file cfA405evil rejected - data file dfA555farhost belongs to job "
-          "number 555",
-          "Queue lp: Spool file cfA405evil.cfa removed - no job owns it",
-          "Queue lp: Spool file dfA405evil.dfa removed - no job owns it"}},
+         davesFiles,
+         {davesRefusal.arg("cfA405evil"), removed.arg("cfA405evil.cfa"),
+          removed.arg("dfA405evil.dfa")}},
+        // Names whose number and host are the file's, and which sort before the owner's.
+        {"a blank for the control file's letter",
+         {{"cf 555farhost.cfa", "Pmallory\nldfA555farhost\n"}, {"cfA555farhost.cfa", davesControl},
+          {"dfA555farhost.dfa", "dave's data"}},
+         {"555: dave's data"},
+         davesFiles,
+         {removed.arg("cf 555farhost.cfa")}},
+        {"a digit for the control file's letter",
+         {{"cf0555farhost.cfa", "Pmallory\nldfA555farhost\n"}, {"cfA555farhost.cfa", davesControl},
+          {"dfA555farhost.dfa", "dave's data"}},
+         {"555: dave's data"},
+         davesFiles,
+         {removed.arg("cf0555farhost.cfa")}},
+        {"a control file a connection was still receiving",
+         {{"cf0555farhost.cfa.part", "Pmallory\nldfA555farhost\n"},
+          {"cfA555farhost.cfa", davesControl}, {"dfA555farhost.dfa", "dave's data"},
+          {"cfA600cut.cfa.part", "Perin\nldfA600cut\n"}, {"dfA600cut.dfa", "400 of 1000 bytes"}},
+         {"555: dave's data"},
+         davesFiles,
+         {removed.arg("cf0555farhost.cfa.part"), removed.arg("cfA600cut.cfa.part"),
+          removed.arg("dfA600cut.dfa")}},
         {"a file whose name neither job carries",
          {{"cfA100ann.cfa", "Pann\nldfA999zed\n"}, {"cfA200bob.cfa", "Pbob\nldfA999zed\n"},
           {"dfA999zed.dfa", "shared"}},
-         {"100: shared"},
-         {"cfA100ann.cfa", "dfA999zed.dfa"},
-         {"Queue lp: Control file cfA200bob rejected - data file dfA999zed belongs to job number "
-          "100"}},
+         {},
+         {"cfA100ann.cfa", "cfA200bob.cfa", "dfA999zed.dfa"},
+         {disputed.arg("cfA100ann", "cfA200bob"), disputed.arg("cfA200bob", "cfA100ann")}},
+        {"a file both jobs' names carry",
+         {{"cfA999zed.cfa", "Pann\nldfA999zed\n"}, {"cfB999zed.cfa", "Pbob\nldfA999zed\n"},
+          {"dfA999zed.dfa", "shared"}},
+         {},
+         {"cfA999zed.cfa", "cfB999zed.cfa", "dfA999zed.dfa"},
+         {disputed.arg("cfA999zed", "cfB999zed"), disputed.arg("cfB999zed", "cfA999zed")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

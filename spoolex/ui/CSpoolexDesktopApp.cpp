@@ -12,6 +12,7 @@
 #include "spoolex/ui/CSpoolexMainFrame.h"
 #include "common/ui/TraceFileChoice.h"
 
+#include <QCoreApplication>
 #include <QPrinterInfo>
 
 using namespace spoolex_strings;
@@ -62,8 +63,12 @@ void CSpoolexDesktopApp::OnExit()
 
 void CSpoolexDesktopApp::OnTerminate()
 {
+    m_terminated = true;
     if (m_frame)
         m_frame->EndProgram(false);
+    // A box still open (one the start shows before the message loop runs, "Port N is in use")
+    // closes: every loop of the GUI thread ends.
+    QCoreApplication::exit(0);
 }
 
 void CSpoolexDesktopApp::OnTraceSocket()

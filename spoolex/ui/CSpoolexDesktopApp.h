@@ -30,8 +30,10 @@ public:
     void OnAbout();
     void OnExit();
     // The program is told to end (SIGTERM): the window closes for good, even in tray mode,
-    // without a question.
+    // without a question, and a box still open closes. Told during the start, the program ends
+    // once the start is over (IsTerminated).
     void OnTerminate();
+    bool IsTerminated() const { return m_terminated; }
     void OnTraceSocket();
 
     QString DefaultPrinterName() const override;
@@ -44,4 +46,5 @@ protected:
 
 private:
     std::unique_ptr<CSpoolexMainFrame> m_frame;
+    bool m_terminated = false;
 };

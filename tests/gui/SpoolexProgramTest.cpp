@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <cstring>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -90,6 +92,111 @@ TEST_F(SpoolexProgramTest, SigtermEndsAsExitDoes)
     EXPECT_TRUE(logText().contains(" terminated")) << logText().toStdString();
     EXPECT_TRUE(testfiles::readBytes(settingsPath()).contains("LogFileRetentionDays"))
         << testfiles::readBytes(settingsPath()).toStdString();
+}
+
+// The start's box "Port N is in use by another application." is open when a SIGTERM comes: the
+// box closes and the program ends, as it would have at any other time.
+TEST_F(SpoolexProgramTest, SigtermWhileThePortInUseBoxIsOpenEndsTheProgram)
+{
+    // Another program listens on the port.
+    const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(other, 1), 0);
+    ASSERT_EQ(::getsockname(other, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const unsigned taken = ntohs(address.sin_port);
+    writeSettings(QByteArray(), taken);
+    ASSERT_TRUE(m_program.start(QStringLiteral(SPOOLEX_PROGRAM), {}))
+        << m_program.describe().toStdString();
+    QString failure;
+    EXPECT_TRUE(XdoTool::run({"search", "--sync", "--all", "--onlyvisible", "--pid",
+                              QString::number(m_program.processId()), "--name", "^Orvane LPD$"},
+                             &failure, kWaitMs))
+        << failure.toStdString() << "\n" << m_program.describe().toStdString();
+    m_program.signal(SIGTERM);
+    EXPECT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
+    EXPECT_EQ(m_program.exitCode(), 0) << m_program.describe().toStdString();
+    EXPECT_TRUE(logText().contains("Port " + QByteArray::number(taken)
+                                   + " is in use by another application."))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains(" terminated")) << logText().toStdString();
+    ::close(other);
+}
+
+// Connections still open at a stop: dave's job, handed over, stays his, with his bytes, though a
+// connection still open holds a control file naming his data file (sent before the file came,
+// under a name that sorts first and ends in his number and host). What no connection handed
+// over is dropped, with a log line, and nothing of it comes back at the next start: that control
+// file, a job cut in the middle of its data, a whole job whose client had not yet closed.
+TEST_F(SpoolexProgramTest, OnlyJobsTheirConnectionsHandedOverOutliveAStop)
+{
+    // A queue that keeps its jobs without printing them.
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=224\r\n");
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    struct Connection
+    {
+        int fd;
+        ~Connection() { ::close(fd); }
+    };
+    const auto exchange = [&](const Connection& connection, const QByteArray& bytes, int acks) {
+        EXPECT_TRUE(sendPumped(connection.fd, bytes));
+        EXPECT_EQ(readPumped(connection.fd, acks), QByteArray(acks, '\0'));
+    };
+    const QByteArray davesData = "dave's bytes\n";
+    // Dave's client sends its control file first, as CUPS's lpd backend does.
+    Connection dave{connectToServer()};
+    exchange(dave, "\x02lp\n" + fileSubcommand('\x02', "cfA557localhost",
+                                                "Hlocalhost\nPdave\nldfA557localhost\n"),
+             3);
+    // Mallory's first file fixes her connection's number; her control file names dave's file.
+    Connection mallory{connectToServer()};
+    exchange(mallory, "\x02lp\n" + fileSubcommand('\x03', "dfA123evil", "hers\n")
+                         + fileSubcommand('\x02', "cf0557localhost",
+                                          "Hlocalhost\nPmallory\nldfA557localhost\n"),
+             5);
+    exchange(dave, fileSubcommand('\x03', "dfA557localhost", davesData), 2);
+    ::shutdown(dave.fd, SHUT_WR);
+    EXPECT_EQ(readPumped(dave.fd, 1), QByteArray());
+    // Cut in the middle of its data, the control file first.
+    Connection cut{connectToServer()};
+    exchange(cut, "\x02lp\n" + fileSubcommand('\x02', "cfA600cut", "Hlocalhost\nPerin\nldfA600cut\n")
+                     + "\x03" "1000 dfA600cut\n" + QByteArray(400, 'c'),
+             4);
+    // Whole, and not closed.
+    Connection open{connectToServer()};
+    exchange(open, "\x02lp\n" + fileSubcommand('\x03', "dfA700open", "open\n")
+                      + fileSubcommand('\x02', "cfA700open", "Hlocalhost\nPfay\nldfA700open\n"),
+             5);
+
+    m_program.signal(SIGTERM);
+    ASSERT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
+    for (const char* job : {"cf0557localhost", "cfA600cut", "cfA700open"})
+        EXPECT_TRUE(logText().contains("Queue lp: Job " + QByteArray(job)
+                                       + " dropped - the program ended before its sender had "
+                                         "finished"))
+            << job << "\n" << logText().toStdString();
+    const QString spool = root() + QStringLiteral("/data/Orvane/Termora/lp/");
+    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"cfA557localhost.cfa", "dfA557localhost.dfa"}));
+
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const int fd = connectToServer();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendPumped(fd, "\x03lp\n"));
+    const QByteArray listing = readPumped(fd, 4096);
+    ::close(fd);
+    const QList<QByteArray> lines = listing.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << listing.toStdString();
+    EXPECT_TRUE(lines[1].contains(" dave ")) << listing.toStdString();
+    EXPECT_TRUE(lines[1].contains(" 557 ")) << listing.toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QByteArray::number(davesData.size()) + " bytes"))
+        << listing.toStdString();
+    EXPECT_EQ(testfiles::readBytes(spool + "dfA557localhost.dfa"), davesData);
+    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"cfA557localhost.cfa", "dfA557localhost.dfa"}));
 }
 
 // An appending disk-file queue on a disk that fills: two jobs printed together while the file is

@@ -112,6 +112,49 @@ protected:
         return -1;
     }
 
+    // Sends all the bytes on the connection as it takes them, messages pumped meanwhile (a server
+    // on this thread reads them); false when the connection failed or patience ran out.
+    static bool sendPumped(int fd, const QByteArray& bytes)
+    {
+        qsizetype put = 0;
+        platform::pumpUntil(
+            [&] {
+                const ssize_t count = ::send(fd, bytes.constData() + put,
+                                             std::size_t(bytes.size() - put),
+                                             MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (count > 0)
+                    put += count;
+                return put == bytes.size() || (count < 0 && errno != EAGAIN);
+            },
+            kWaitMs);
+        return put == bytes.size();
+    }
+
+    // What the connection answers, read (messages pumped meanwhile) until `count` bytes in all
+    // have come, the server has closed, or patience has run out.
+    static QByteArray readPumped(int fd, qsizetype count)
+    {
+        QByteArray answers;
+        platform::pumpUntil(
+            [&] {
+                char buffer[4096];
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0)
+                    answers.append(buffer, got);
+                return answers.size() >= count || got == 0;
+            },
+            kWaitMs);
+        return answers;
+    }
+
+    // A receive-file subcommand with the file, its count and its terminating byte.
+    static QByteArray fileSubcommand(char subcommand, const QByteArray& name,
+                                     const QByteArray& content)
+    {
+        return QByteArray(1, subcommand) + QByteArray::number(content.size()) + ' ' + name + '\n'
+               + content + '\0';
+    }
+
     // One job of bob sent over LPD to the queue (messages pumped meanwhile, so a server on this
     // thread runs); true when every step was acknowledged.
     bool sendJob(const QByteArray& queue, const QByteArray& data)
@@ -120,33 +163,10 @@ protected:
         if (fd < 0)
             return false;
         const QByteArray control = "Hclient\nPbob\nJpage\nldfA001client\nNpage.html\n";
-        const QByteArray job = "\x02" + queue + "\n\x02" + QByteArray::number(control.size())
-                               + " cfA001client\n" + control + '\0' + "\x03"
-                               + QByteArray::number(data.size()) + " dfA001client\n" + data + '\0';
-        // Sent as the connection takes it, messages pumped meanwhile: a server on this thread
-        // reads it.
-        qsizetype put = 0;
-        platform::pumpUntil(
-            [&] {
-                const ssize_t count = ::send(fd, job.constData() + put,
-                                             std::size_t(job.size() - put),
-                                             MSG_NOSIGNAL | MSG_DONTWAIT);
-                if (count > 0)
-                    put += count;
-                return put == job.size() || (count < 0 && errno != EAGAIN);
-            },
-            kWaitMs);
-        const bool sent = put == job.size();
-        QByteArray answers;
-        platform::pumpUntil(
-            [&] {
-                char buffer[16];
-                const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (got > 0)
-                    answers.append(buffer, got);
-                return answers.size() >= 5 || got == 0;
-            },
-            kWaitMs);
+        const QByteArray job = "\x02" + queue + "\n" + fileSubcommand('\x02', "cfA001client", control)
+                               + fileSubcommand('\x03', "dfA001client", data);
+        const bool sent = sendPumped(fd, job);
+        const QByteArray answers = readPumped(fd, 5);
         ::close(fd);
         return sent && answers == QByteArray(5, '\0');
     }

@@ -370,4 +370,75 @@ TEST_F(SpoolexWindowTest, TwoSpooledJobsOfOneNumberAreBothListedAndPrint)
         << QDir(outputs).entryList(QDir::Files).join(u' ').toStdString();
 }
 
+// View > Refresh while clients are still sending lists nothing a connection holds: a whole job
+// whose client has not closed, half a data file, the second of two jobs on one connection. Each
+// job is listed once its client has finished, with its files; what the client did not finish
+// leaves nothing. (A job placed in the spool by hand before each refresh shows that it ran.)
+TEST_F(SpoolexWindowTest, RefreshWhileClientsSendListsOnlyWhatTheyFinished)
+{
+    // A queue that keeps its jobs without printing them.
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=224\r\n");
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QString spool = root() + "/data/Orvane/Termora/lp/";
+    CSpoolexListCtrl* list = spoolex->MainFrame()->JobView()->List();
+    const auto listed = [&] {
+        QStringList numbers;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            numbers.append(list->topLevelItem(row)->text(CSpoolexListCtrl::Job));
+        numbers.sort();
+        return numbers;
+    };
+    const auto job = [](const QByteArray& number) {
+        const QByteArray data = "dfA" + number + "client";
+        return fileSubcommand('\x02', "cfA" + number + "client",
+                              "Hclient\nPbob\nl" + data + "\nNreport.txt\n")
+               + fileSubcommand('\x03', data, "job " + number + "\n");
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int acks;
+        QByteArray hand; // the job placed by hand before the refresh
+        QStringList atRefresh;
+        QStringList atClose;
+    } cases[] = {
+        {"a whole job its client has not closed", "\x02lp\n" + job("001"), 5, "901",
+         {"901"}, {"1", "901"}},
+        {"half a data file",
+         "\x02lp\n" + job("002").left(job("002").indexOf("job 002") + 3), 4, "902",
+         {"1", "901", "902"}, {"1", "901", "902"}},
+        {"the second of two jobs on one connection", "\x02lp\n" + job("003") + job("004"), 9,
+         "903", {"1", "3", "901", "902", "903"}, {"1", "3", "4", "901", "902", "903"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = connectToServer();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendPumped(fd, c.bytes));
+        EXPECT_EQ(readPumped(fd, c.acks), QByteArray(c.acks, '\0'));
+        const QByteArray hand = "dfA" + c.hand + "hand";
+        ASSERT_TRUE(testfiles::writeBytes(spool + QString::fromLatin1(hand) + ".dfa", "by hand\n"));
+        ASSERT_TRUE(testfiles::writeBytes(spool + "cfA" + QString::fromLatin1(c.hand) + "hand.cfa",
+                                          "Hclient\nPeve\nl" + hand + "\n"));
+        ASSERT_NO_FATAL_FAILURE(chooseMenuItem("View", CSpoolexChildView::ID_REFRESH));
+        EXPECT_TRUE(platform::pumpUntil(
+            [&] { return listed().contains(QString::fromLatin1(c.hand)); }, kWaitMs));
+        EXPECT_EQ(listed(), c.atRefresh);
+        ::close(fd);
+        EXPECT_TRUE(platform::pumpUntil([&] { return listed() == c.atClose; }, kWaitMs))
+            << listed().join(u' ').toStdString();
+    }
+    // Every listed job has its files, and nothing else is left.
+    EXPECT_EQ(QDir(spool).entryList(QDir::Files, QDir::Name),
+              (QStringList{"cfA001client.cfa", "cfA003client.cfa", "cfA004client.cfa",
+                           "cfA901hand.cfa", "cfA902hand.cfa", "cfA903hand.cfa",
+                           "dfA001client.dfa", "dfA003client.dfa", "dfA004client.dfa",
+                           "dfA901hand.dfa", "dfA902hand.dfa", "dfA903hand.dfa"}));
+    for (const char* number : {"001", "003", "004"})
+        EXPECT_EQ(testfiles::readBytes(spool + "dfA" + number + "client.dfa"),
+                  "job " + QByteArray(number) + "\n");
+    EXPECT_FALSE(logText().contains("rejected")) << logText().toStdString();
+}
+
 } // namespace

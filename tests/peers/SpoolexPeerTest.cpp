@@ -6,6 +6,7 @@
 #include "testsupport/EnvironmentGuard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -46,8 +48,16 @@ protected:
 
     QString port() const { return QString::number(bed.server->port()); }
 
-    // Runs the client to its end while the server runs here; a failure names what it said.
+    // Runs the client to its end while the server runs here, and waits until the job it sent
+    // has printed; a failure names what the client said.
     void runClient(const QString& program, const QStringList& arguments)
+    {
+        ASSERT_NO_FATAL_FAILURE(runClientToItsEnd(program, arguments));
+        ASSERT_TRUE(bed.waitForFinished(1, 30000));
+    }
+
+    // Runs the client to its end while the server runs here; a failure names what it said.
+    void runClientToItsEnd(const QString& program, const QStringList& arguments)
     {
         // The client runs in the folder of the files it sends.
         const QString previous = QDir::currentPath();
@@ -61,25 +71,38 @@ protected:
         ASSERT_TRUE(client.start(program, arguments)) << client.describe().toStdString();
         ASSERT_TRUE(client.waitForExit(30000)) << client.describe().toStdString();
         ASSERT_EQ(client.exitCode(), 0) << client.describe().toStdString();
-        ASSERT_TRUE(bed.waitForFinished(1, 30000)) << client.describe().toStdString();
+    }
+
+    QStringList rlprArguments(const QString& queue, const QStringList& options,
+                              const QString& file) const
+    {
+        return QStringList{QStringLiteral("-N"), QStringLiteral("-H"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port=") + port(), QStringLiteral("-P"), queue}
+               + options + QStringList{file};
     }
 
     void rlpr(const QString& queue, const QStringList& options, const QString& file)
     {
-        const QString program = PeerProcess::find(QStringLiteral("rlpr"));
-        QStringList arguments{QStringLiteral("-N"), QStringLiteral("-H"),
-                              QStringLiteral("127.0.0.1"), QStringLiteral("--port=") + port(),
-                              QStringLiteral("-P"), queue};
-        runClient(program, arguments + options + QStringList{file});
+        runClient(PeerProcess::find(QStringLiteral("rlpr")), rlprArguments(queue, options, file));
+    }
+
+    // CUPS's lpd backend as CUPS runs it: job id, user, title, copies, options, file; the
+    // printer's address in the environment.
+    QStringList cupsLpdArguments(const QString& queue, const QString& jobId, const QString& user,
+                                 const QString& title, const QString& file,
+                                 const QString& moreOptions, std::optional<EnvironmentGuard>& uri)
+    {
+        uri.emplace("DEVICE_URI",
+                    QStringLiteral("lpd://127.0.0.1:%1/%2?reserve=none&banner=off").arg(port(), queue)
+                        + moreOptions);
+        return {jobId, user, title, QStringLiteral("1"), QString(), file};
     }
 
     void cupsLpd(const QString& queue, const QString& jobId, const QString& user,
                  const QString& title, const QString& file, const QString& moreOptions = QString())
     {
-        EnvironmentGuard uri("DEVICE_URI", QStringLiteral("lpd://127.0.0.1:%1/%2?reserve=none&banner=off")
-                                               .arg(port(), queue)
-                                               + moreOptions);
-        runClient(kCupsLpd, {jobId, user, title, QStringLiteral("1"), QString(), file});
+        std::optional<EnvironmentGuard> uri;
+        runClient(kCupsLpd, cupsLpdArguments(queue, jobId, user, title, file, moreOptions, uri));
     }
 
     SpoolexPrintBed bed;
@@ -165,6 +188,50 @@ TEST_F(SpoolexPeerTest, RawJobsWithoutABannerLineArriveByteForByte)
     const QStringList outputs = bed.outputFiles();
     ASSERT_EQ(outputs.size(), 1);
     EXPECT_EQ(bed.output(outputs.front()), payload);
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+}
+
+// An empty file, as rlpr (either order) and CUPS's lpd backend send it: a data file of count 0,
+// its terminating NUL, and a wait for the ACK. Each client ends content, long before it would
+// give up, and the job it sent is there with 0 bytes.
+TEST_F(SpoolexPeerTest, EmptyFilesOfRealClientsAreJobsOfNoBytes)
+{
+    const QString rlprProgram = PeerProcess::find(QStringLiteral("rlpr"));
+    if (rlprProgram.isEmpty())
+        GTEST_FAIL() << "rlpr is not installed";
+    if (!QFileInfo(kCupsLpd).isExecutable())
+        GTEST_FAIL() << kCupsLpd.toStdString() << " is not installed (package cups-daemon)";
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("emptyq"), QStringLiteral("$JOBNO.out"),
+                                       CPrintQueue::HoldWithoutPrinting);
+    const QString file = writeFile(QStringLiteral("empty.txt"), QByteArray());
+    std::optional<EnvironmentGuard> uri;
+    const struct
+    {
+        const char* name;
+        QString program;
+        QStringList arguments;
+    } cases[] = {
+        {"rlpr, control file first", rlprProgram, rlprArguments(QStringLiteral("emptyq"), {}, file)},
+        {"rlpr, data file first", rlprProgram,
+         rlprArguments(QStringLiteral("emptyq"), {QStringLiteral("--send-data-first")}, file)},
+        {"CUPS's lpd backend", kCupsLpd,
+         cupsLpdArguments(QStringLiteral("emptyq"), QStringLiteral("1043"), QStringLiteral("gil"),
+                          QStringLiteral("nothing"), file, QString(), uri)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_NO_FATAL_FAILURE(runClientToItsEnd(c.program, c.arguments));
+        // rlpr gives up after 25 s, the backend waits 300 s.
+        EXPECT_LT(clock.elapsed(), 10000);
+        ASSERT_TRUE(platform::pumpUntil([&] { return queue->Jobs().size() == 1; }, 30000));
+        const CPrintJob* job = queue->Jobs().begin()->second.get();
+        ASSERT_EQ(job->DataFiles().size(), 1u);
+        EXPECT_EQ(job->GetTotalSize(), 0);
+        EXPECT_EQ(QFileInfo(queue->GetDataSpoolPath(job->DataFiles().front().spoolName)).size(), 0);
+        EXPECT_TRUE(bed.app->RemoveJob(QStringLiteral("emptyq"), job->JobNumber(), nullptr, false));
+    }
     EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
 }
 
@@ -269,33 +336,55 @@ TEST_F(SpoolexPeerTest, ManyRlprSendersAtOnceEachGetTheirOwnFile)
         EXPECT_EQ(printed.count("payload of sender " + QByteArray::number(n)), 1) << n;
 }
 
-// rlprm on this machine, run by the superuser, removes a held job of another user: root counts
-// for a request from this machine.
-TEST_F(SpoolexPeerTest, RlprmOfRootHereRemovesAHeldJob)
+// rlprm on this machine, run by the superuser, removes a held job of another user from the
+// privileged port it opens by default: root counts there. With -N it sends from a port any user
+// may open, where the name root is anyone's: the job stays, and the log says why.
+TEST_F(SpoolexPeerTest, RlprmOfRootRemovesAHeldJobOnlyFromAPrivilegedPort)
 {
     const QString sender = PeerProcess::find(QStringLiteral("rlpr"));
     const QString remover = PeerProcess::find(QStringLiteral("rlprm"));
     if (sender.isEmpty() || remover.isEmpty())
         GTEST_FAIL() << "rlpr is not installed";
     if (::geteuid() != 0)
-        GTEST_SKIP() << "rlprm sends the name of the user who runs it";
+        GTEST_SKIP() << "rlprm sends the name of the user who runs it, and only root may open a "
+                        "privileged port";
     CPrintQueue* queue = bed.diskQueue(QStringLiteral("heldq"), QStringLiteral("$JOBNO.out"),
                                        CPrintQueue::HoldWithoutPrinting);
     const QString file = m_files.filePath(writeFile(QStringLiteral("held.txt"), "held\n"));
-    const QStringList to{QStringLiteral("-N"), QStringLiteral("-H"), QStringLiteral("127.0.0.1"),
+    const QStringList to{QStringLiteral("-H"), QStringLiteral("127.0.0.1"),
                          QStringLiteral("--port=") + port(), QStringLiteral("-P"),
                          QStringLiteral("heldq")};
     PeerProcess send;
-    ASSERT_TRUE(send.start(sender, to + QStringList{QStringLiteral("-U"), QStringLiteral("erin"),
-                                                    file}));
+    ASSERT_TRUE(send.start(sender, QStringList{QStringLiteral("-N")} + to
+                                       + QStringList{QStringLiteral("-U"), QStringLiteral("erin"),
+                                                     file}));
     ASSERT_TRUE(send.waitForExit(30000)) << send.describe().toStdString();
     ASSERT_TRUE(platform::pumpUntil([&] { return queue->Jobs().size() == 1; }, 30000));
     const int number = queue->Jobs().begin()->second->JobNumber();
-    PeerProcess remove;
-    ASSERT_TRUE(remove.start(remover, to + QStringList{QString::number(number)}));
-    ASSERT_TRUE(remove.waitForExit(30000)) << remove.describe().toStdString();
-    EXPECT_TRUE(platform::pumpUntil([&] { return queue->Jobs().empty(); }, 30000))
-        << remove.describe().toStdString();
+    const struct
+    {
+        const char* name;
+        QStringList options;
+        bool removed;
+    } cases[] = {
+        {"from a port above 1023", {QStringLiteral("-N")}, false},
+        {"from a privileged port", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerProcess remove;
+        ASSERT_TRUE(remove.start(remover, c.options + to + QStringList{QString::number(number)}));
+        ASSERT_TRUE(remove.waitForExit(30000)) << remove.describe().toStdString();
+        // The server has ended the connection when rlprm has.
+        EXPECT_TRUE(platform::pumpUntil([&] { return bed.server->connections.empty(); }, 30000));
+        EXPECT_EQ(queue->Jobs().empty(), c.removed) << remove.describe().toStdString();
+    }
+    QFile logFile(bed.app->GetLogFileName(true));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString log = QString::fromLatin1(logFile.readAll());
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral(
+        "Queue heldq: Agent root from port [0-9]{4,5} is taken as an ordinary user"))))
+        << log.toStdString();
     EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
 }
 
