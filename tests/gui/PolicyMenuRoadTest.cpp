@@ -1,7 +1,7 @@
 // The administrator's policies reach the menu bar of a running Termora, on a virtual X server
 // (bare, and under openbox): Termora starts with a policy in force in the machine's settings, the
 // administrator lifts it while the program runs and sets it again, and the menu bar's titles (or
-// the bar itself) follow each time as they would after a restart. The administrator edits the file
+// the bar itself, or the Macros menu's Edit list) follow each time as they would after a restart. The administrator edits the file
 // in place, or an editor puts a new file in its place.
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSaveFile>
 
@@ -71,6 +72,14 @@ TEST_P(PolicyMenuRoadTest, APolicyLiftedAndSetAgainWhileTermoraRunsReachesTheMen
          [](CMainFrame& frame) { return titleUsable(frame, menuid::kMacros); }, true, false},
         {"DisableMenuBar", [](CMainFrame& frame) { return frame.menuBar()->isVisible(); }, false,
          true},
+        // Not a title: the Macros menu's Edit list.
+        {"DisableMacroRecording",
+         [](CMainFrame& frame) {
+             const QMenu* edit =
+                 MainMenuResource::FindSubmenuHolding(*frame.MacrosMenu(), menuid::EditMacro);
+             return edit && edit->menuAction()->isEnabled();
+         },
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.policy);
