@@ -98,6 +98,11 @@ CTermoraSession::~CTermoraSession()
     m_observers.clear();
     m_ssh->Shutdown();
     ForgetTraceCharacterTable();
+    // The screen goes to the log as the session ends, but only from a session that reached its
+    // host: one that never did (a host name not found) has nothing of a host's to keep, and
+    // leaves no log file of blank lines behind.
+    if (!m_hasConnected)
+        m_files.loggingEnabled = false;
     ScreenFiles().StopLogging();
     // Screens spooled for printing go to the printer now, or their file is removed.
     PrintScreens().FlushPrintScreens();

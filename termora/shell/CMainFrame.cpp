@@ -18,6 +18,8 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
+#include "platform/ProfileStore.h"
+#include "platform/ProfileStoreWatch.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/printer/PrinterSession.h"
 #include "termora/engine/hllapi/HllapiServer.h"
@@ -104,6 +106,11 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
     m_buttonUpdate->setInterval(kToolbarUpdateMs);
     QObject::connect(m_buttonUpdate, &QTimer::timeout, this, [this] { UpdateToolbarButtons(); });
     m_buttonUpdate->start();
+    // Policies set or lifted while the program runs reach the menu bar: the settings files that
+    // hold them are watched (nothing is polled while the program is idle).
+    const platform::ProfileStore& settings = platform::ProfileStore::instance();
+    m_policyWatch = std::make_unique<platform::ProfileStoreWatch>(
+        QStringList {settings.userFile(), settings.machineFile()}, [this] { ApplyMenuPolicies(); });
 
     m_messagePane = new StatusBarPane(this);
     m_messagePane->setObjectName(QStringLiteral("MessagePane"));
@@ -135,6 +142,7 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
 
 CMainFrame::~CMainFrame()
 {
+    m_policyWatch.reset();
     UninitializeDde();
     // The program closes: the scripts go before the sessions they drive.
     m_scripts.reset();

@@ -58,6 +58,9 @@ class InstanceSection;
 class QLabel;
 class QMenu;
 class QTimer;
+namespace platform {
+class ProfileStoreWatch;
+}
 class SessionTabs;
 class SessionView;
 class ViewPanArea;
@@ -171,6 +174,10 @@ public:
     void PrepareMenu(QList<QMenu*>& tops);
     // Shows the menu bar, or none; never one under the menu-bar policy.
     void SetMenu(bool shown);
+    // The policies as they are now, on the main menu: the Setup and Macros titles and the Macros
+    // menu's Edit list greyed or not, the menu bar shown as SetMenu last asked or hidden, the
+    // toolbar buttons brought in step. Run when the settings files change on disk.
+    void ApplyMenuPolicies();
     // Rebuild the macro or script lists in the menu (when given) and in the main menu.
     void UpdateMacroMenus(QMenu* menu);
     void UpdateScriptMenus(QMenu* menu);
@@ -451,6 +458,10 @@ private:
     void EditScript(const QString& path);
     // Menu bar and status bar for the active session's profile (or none), full screen included.
     void ApplyFrameBars(const CTermoraSessionProfile* profile);
+    // The titles the policies grey in a menu's top-level popups, greyed or not as they are now.
+    static void ApplyTitlePolicies(const QList<QMenu*>& tops, const MenuPolicies& policies);
+    // The Macros menu's Edit list, greyed while the macro-recording policy is in force.
+    static void ApplyMacroRecordingPolicy(QMenu& macros, const MenuPolicies& policies);
     // A custom toolbar button's command: a script, a macro or a program to start.
     void RunCustomCommand(std::uint32_t id);
 
@@ -470,6 +481,10 @@ private:
     QMenu* m_hostMenu = nullptr;
     QMenu* m_macrosMenu = nullptr;
     QList<QMenu*> m_mainMenus;
+    // What SetMenu was last asked: the menu bar shows when no policy hides it.
+    bool m_menuWanted = true;
+    // The settings files, whose changes the menus' policies follow while the program runs.
+    std::unique_ptr<platform::ProfileStoreWatch> m_policyWatch;
     // The texts of the placeholder "(Empty)" and of "More Macros...".
     QString m_emptyListText;
     QString m_moreMacrosText;

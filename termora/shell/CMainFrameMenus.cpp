@@ -156,7 +156,36 @@ void CMainFrame::LoadMainMenu()
 
 void CMainFrame::SetMenu(bool shown)
 {
+    m_menuWanted = shown;
     menuBar()->setVisible(shown && !CurrentMenuPolicies().menuBarDisabled);
+}
+
+void CMainFrame::ApplyMenuPolicies()
+{
+    const MenuPolicies policies = CurrentMenuPolicies();
+    ApplyTitlePolicies(m_mainMenus, policies);
+    if (m_macrosMenu)
+        ApplyMacroRecordingPolicy(*m_macrosMenu, policies);
+    const bool shown = m_menuWanted && !policies.menuBarDisabled;
+    if (menuBar()->isVisibleTo(this) != shown)
+        menuBar()->setVisible(shown);
+    // The buttons of the commands the policies grey follow as well.
+    if (m_buttonUpdate)
+        m_buttonUpdate->start();
+}
+
+void CMainFrame::ApplyTitlePolicies(const QList<QMenu*>& tops, const MenuPolicies& policies)
+{
+    if (QMenu* setup = tops.value(menuid::kSetup))
+        setup->menuAction()->setEnabled(!policies.sessionChangesDisabled);
+    if (QMenu* macros = tops.value(menuid::kMacros))
+        macros->menuAction()->setEnabled(!policies.macrosMenuDisabled);
+}
+
+void CMainFrame::ApplyMacroRecordingPolicy(QMenu& macros, const MenuPolicies& policies)
+{
+    if (QMenu* edit = MainMenuResource::FindSubmenuHolding(macros, menuid::EditMacro))
+        edit->menuAction()->setEnabled(!policies.macroRecordingDisabled);
 }
 
 void CMainFrame::AttachMenu(QMenu& menu, bool runsCommands)
@@ -214,10 +243,7 @@ void CMainFrame::PrepareMenu(QList<QMenu*>& tops)
             }
         }
     }
-    if (setup && policies.sessionChangesDisabled)
-        setup->menuAction()->setEnabled(false);
-    if (macros && policies.macrosMenuDisabled)
-        macros->menuAction()->setEnabled(false);
+    ApplyTitlePolicies(tops, policies);
     if (macros) {
         if (QAction* more = MainMenuResource::FindCommand(*macros, menuid::MoreMacros))
             delete more;
@@ -317,8 +343,7 @@ void CMainFrame::RebuildMacroLists(QMenu& macros)
             }
         }
     }
-    if (CurrentMenuPolicies().macroRecordingDisabled && lists.size() > 1)
-        lists[1]->menuAction()->setEnabled(false);
+    ApplyMacroRecordingPolicy(macros, CurrentMenuPolicies());
 }
 
 void CMainFrame::RebuildScriptLists(QMenu& host)

@@ -162,11 +162,14 @@ platform::SshHostKeyAnswer CTermoraDoc::OnSshServerKey(int controlId,
     const QString message = FormatString(
         LoadResourceString(changed ? shelltext::SshHostKeyChanged : shelltext::SshNewHostKey),
         SshHostKeyText::AlgorithmName(key), key.fingerprint());
-    // The box runs a modal loop: the session may go meanwhile.
+    // The box runs a modal loop: the session may go meanwhile. Enter must not take a key that
+    // changed: Cancel is then the default button; the first-time question keeps Yes.
     const std::weak_ptr<const void> life = session->LifeToken();
     const int answer = platform::messageBox(
         message, QString(),
-        platform::MB_YESNOCANCEL | (changed ? platform::MB_ICONWARNING : platform::MB_ICONQUESTION),
+        platform::MB_YESNOCANCEL
+            | (changed ? platform::MB_ICONWARNING | platform::MB_DEFBUTTON3
+                       : platform::MB_ICONQUESTION),
         &m_frame);
     switch (answer) {
     case platform::IDYES:

@@ -17,7 +17,7 @@
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
-#include "tests/gui/OpenboxWindowManager.h"
+#include "tests/gui/DesktopRoadTest.h"
 #include "tests/gui/RoadPerson.h"
 #include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
@@ -45,35 +45,16 @@ const QString kHeader = QStringLiteral("Page &p of &n");
 const QString kInitRefused =
     QStringLiteral("Printer init. string does not contain a valid hex. string.");
 
-enum class Manager { None, Openbox };
-
-class PrinterProfileRoadTest : public ::testing::TestWithParam<Manager>
+class PrinterProfileRoadTest : public DesktopRoadTest
 {
 protected:
-    static void SetUpTestSuite() { TermoraSandbox::InstallApplication(); }
-
     void SetUp() override
     {
-        if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
-            GTEST_FAIL() << missing.toStdString();
-        if (GetParam() == Manager::Openbox) {
-            if (const QString missing = OpenboxWindowManager::missing(); !missing.isEmpty())
-                GTEST_FAIL() << missing.toStdString();
-            ASSERT_TRUE(m_openbox.start()) << m_openbox.describe().toStdString();
-            RoadPerson::SetWindowManager(true);
-        }
-        ASSERT_NO_FATAL_FAILURE(m_termora.Prepare());
-        TermoraSandbox::NoConnectDialogAtStart();
+        DesktopRoadTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
         ASSERT_TRUE(ShowOnServer(*m_termora.frame, kWindowWaitMs));
-    }
-
-    void TearDown() override
-    {
-        platform::setModalDialogHandler(nullptr);
-        m_termora.Restore();
-        m_openbox.stop();
-        RoadPerson::SetWindowManager(false);
     }
 
     CTermoraPersistentData& store() const { return *m_termora.app->GetPersistentData(); }
@@ -152,8 +133,6 @@ protected:
                                         kWindowWaitMs));
     }
 
-    TermoraSandbox m_termora;
-    OpenboxWindowManager m_openbox;
 };
 
 TEST_P(PrinterProfileRoadTest, APrinterProfileMadeFromAShownOneIsTaken)
@@ -233,9 +212,6 @@ TEST_P(PrinterProfileRoadTest, APrinterProfileMadeFromAShownOneIsTaken)
 
 INSTANTIATE_TEST_SUITE_P(Desktop, PrinterProfileRoadTest,
                          ::testing::Values(Manager::None, Manager::Openbox),
-                         [](const ::testing::TestParamInfo<Manager>& info) {
-                             return info.param == Manager::Openbox ? std::string("UnderOpenbox")
-                                                                   : std::string("BareXServer");
-                         });
+                         DesktopRoadTest::WalkName);
 
 } // namespace printer_profile_road

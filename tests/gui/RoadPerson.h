@@ -36,6 +36,7 @@ public:
     static void FocusWindow(const QWidget& window);
     // Whether a window manager runs on the display (the test says so when it starts one).
     static void SetWindowManager(bool running) { s_windowManager = running; }
+    static bool WindowManager() { return s_windowManager; }
     // Opens the main menu at the position with the pointer and clicks its item of the command.
     static void ChooseFromMenu(CMainFrame& frame, int position, std::uint32_t command);
 

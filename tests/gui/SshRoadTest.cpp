@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
+#include "platform/QtMessageBox.h"
 #include "common/ControlId.h"
 #include "termora/dialogs/CSSHLoginDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
@@ -28,6 +29,7 @@
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
 #include "tests/gui/GuiPatience.h"
+#include "tests/gui/MessageBoxReader.h"
 #include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/RoadPerson.h"
 #include "tests/gui/ShownOnServer.h"
@@ -43,6 +45,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -561,6 +565,114 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SshTerminalRoadTest,
                                                                    : std::string("NoWindowManager");
                          });
 
+class SshHostKeyRoadTest : public SshDesktopRoadTest
+{};
+
+// The host key question as the program shows it, answered with Return: the first time a host is
+// met Return trusts its key (Yes, saved in known_hosts) and the session logs in; once the host's
+// key has changed since then, Return is Cancel: known_hosts stays byte for byte as it was and the
+// session ends unconnected.
+TEST_P(SshHostKeyRoadTest, ReturnTrustsAFirstKeyAndRefusesAChangedOne)
+{
+    struct Case
+    {
+        const char* what;
+        bool newHostKey; // the server starts again with another key first
+        QString asked;   // how the question begins
+        bool connects;
+    };
+    const Case cases[] = {
+        {"first time", false, QStringLiteral("The servers ED25519 key fingerprint is: SHA256:"),
+         true},
+        {"changed", true,
+         QStringLiteral("WARNING: The servers key does not match the saved key!!!\n"), false},
+    };
+    QString error;
+    const QString user = m_account.loginUser(false, error);
+    ASSERT_FALSE(user.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(m_server.start(user, error)) << error.toStdString();
+    std::shared_ptr<CTermoraSessionProfile> profile;
+    ASSERT_NO_FATAL_FAILURE(startWithBuildHost(profile));
+    CMainFrame& frame = *m_termora.frame;
+    CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
+    profile->Host = QStringLiteral("127.0.0.1:%1").arg(m_server.port());
+    profile->SSHOptions = sshopt::MethodV2 | sshopt::AuthPublicKey;
+    profile->SSHUserName = user;
+    profile->SSHPrivateKeyFile = m_server.clientKeyFile(SshTestServer::ClientKey::RsaOpenSsh);
+    store.AddSessionProfile(profile, false);
+    store.configuration.sessionName = profile->Name;
+    const QString knownHostsFile = QDir(store.DataFolder()).filePath(QStringLiteral("known_hosts"));
+    const auto knownHosts = [&] {
+        QFile file(knownHostsFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Host > Connect on "Build Host": the server's address, Return.
+    RoadPerson::PlayDialogs([&](QDialog& dialog) {
+        if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
+            ASSERT_NO_FATAL_FAILURE(typeServerAddress(dialog));
+            ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
+        } else {
+            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            dialog.reject();
+        }
+    });
+    // The program's own boxes, on the X server.
+    struct ProgramBoxes
+    {
+        platform::MessageBoxHandler scripted =
+            platform::setMessageBoxHandler(platform::qtMessageBox);
+        ~ProgramBoxes() { platform::setMessageBoxHandler(std::move(scripted)); }
+    } programBoxes;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.newHostKey) {
+            ASSERT_TRUE(m_server.start(user, error)) << error.toStdString();
+        }
+        QFile hostKey(m_server.hostPublicKeyFile());
+        ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
+        const QByteArray hostKeyData = hostKey.readAll().split(' ').value(1);
+        ASSERT_FALSE(hostKeyData.isEmpty());
+        const QByteArray before = knownHosts();
+
+        MessageBoxReader person;
+        ASSERT_NO_FATAL_FAILURE(chooseHostConnect());
+        ASSERT_TRUE(platform::pumpUntil([&] { return activeSession() != nullptr; }, kHostWaitMs));
+        CTermoraSession* session = activeSession();
+        if (c.connects) {
+            ASSERT_TRUE(platform::pumpUntil([&] { return promptShown(); }, kHostWaitMs))
+                << person.Texts().join(u'\n').toStdString() << person.Failure().toStdString()
+                << m_server.describe().toStdString();
+            EXPECT_TRUE(knownHosts().contains(
+                QStringLiteral("[127.0.0.1]:%1 ").arg(m_server.port()).toUtf8() + "ssh-ed25519 "
+                + hostKeyData))
+                << knownHosts().toStdString();
+            // `exit` ends the shell and the session.
+            ASSERT_NO_FATAL_FAILURE(RoadPerson::FocusWindow(frame));
+            ASSERT_NO_FATAL_FAILURE(RoadPerson::Type(QStringLiteral("exit")));
+            ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
+        }
+        ASSERT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(session); },
+                                        kHostWaitMs))
+            << person.Texts().join(u'\n').toStdString() << person.Failure().toStdString();
+        ASSERT_FALSE(person.Texts().isEmpty()) << person.Failure().toStdString();
+        EXPECT_TRUE(person.Texts().first().startsWith(c.asked))
+            << person.Texts().first().toStdString();
+        if (!c.connects) {
+            EXPECT_EQ(knownHosts(), before);
+            EXPECT_FALSE(knownHosts().contains(hostKeyData));
+            EXPECT_FALSE(m_server.log().contains("Accepted publickey"))
+                << m_server.log().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SshHostKeyRoadTest,
+                         ::testing::Values(Manager::None, Manager::Openbox),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                             return info.param == Manager::Openbox ? std::string("Openbox")
+                                                                   : std::string("NoWindowManager");
+                         });
 
 // The person's SSH session has connected to its own host once and saved that host's key. Host >
 // Connect with it shown, a new name and another host typed: the first connection to that host asks

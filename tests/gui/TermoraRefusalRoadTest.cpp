@@ -13,6 +13,7 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/CMainFrame.h"
 #include "tests/gui/GuiPatience.h"
+#include "tests/gui/MessageBoxReader.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/ScriptedLoopbackHost.h"
@@ -48,24 +49,6 @@ public:
 protected:
     const char* Run() override { return ""; }
 };
-
-// The program's message box that is up now, if any.
-QMessageBox* refusalBoxShown()
-{
-    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-}
-
-// Return on the box once it has the keyboard focus, which it is given as a click would give it
-// (there may be no window manager); false while it has not got it yet.
-bool pressReturnOn(QMessageBox& box, QString& failure)
-{
-    if (!box.isActiveWindow()) {
-        XdoTool::run({QStringLiteral("windowfocus"), QString::number(box.winId())}, &failure);
-        return false;
-    }
-    XdoTool::run({QStringLiteral("key"), QStringLiteral("Return")}, &failure);
-    return true;
-}
 
 // A ddexec run that ends while the box it caused is up.
 struct RefusedClient
@@ -146,7 +129,7 @@ protected:
         QTimer person;
         person.setInterval(20);
         QObject::connect(&person, &QTimer::timeout, [&] {
-            QMessageBox* box = refusalBoxShown();
+            QMessageBox* box = MessageBoxReader::Shown();
             if (gaveUp || waited.elapsed() > 2 * kHostWaitMs) {
                 gaveUp = true;
                 if (box)
@@ -177,7 +160,7 @@ protected:
                 [[fallthrough]];
             case 3:
             case 4: // Return on the newest box, then on the first
-                if (box && pressReturnOn(*box, failure))
+                if (box && MessageBoxReader::PressReturnOn(*box, failure))
                     ++step;
                 return;
             default:
@@ -188,7 +171,7 @@ protected:
         start(clients[0]);
         const bool done = platform::pumpUntil(
             [&] {
-                return (gaveUp || (step >= 5 && clients[1].exitCode != -1)) && !refusalBoxShown();
+                return (gaveUp || (step >= 5 && clients[1].exitCode != -1)) && !MessageBoxReader::Shown();
             },
             3 * kHostWaitMs);
         person.stop();
@@ -292,30 +275,16 @@ TEST_F(TermoraRefusalRoadTest, AHostOnASecondStartThatCannotOpenLeavesNoProfile)
     const QString refused = QStringLiteral("127.0.0.1:%1").arg(closed);
 
     // The person reads each box that comes and closes it with Return.
-    QStringList texts;
-    QString failure;
-    QPointer<QMessageBox> read;
-    QTimer person;
-    person.setInterval(20);
-    QObject::connect(&person, &QTimer::timeout, [&] {
-        QMessageBox* box = refusalBoxShown();
-        if (!box || !box->isVisible())
-            return;
-        if (box != read) {
-            read = box;
-            texts.append(box->text());
-        }
-        pressReturnOn(*box, failure);
-    });
-    person.start();
+    std::optional<MessageBoxReader> person(std::in_place);
     PeerProcess second;
     ASSERT_TRUE(second.start(QStringLiteral(TERMORA_PROGRAM), {refused}));
     ASSERT_TRUE(second.waitForExit()) << second.describe().toStdString();
     EXPECT_EQ(second.exitCode(), 0) << second.describe().toStdString();
-    ASSERT_TRUE(platform::pumpUntil([&] { return !texts.isEmpty() && !refusalBoxShown(); },
-                                    kHostWaitMs))
-        << "no word why " << failure.toStdString();
-    person.stop();
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return !person->Texts().isEmpty() && !MessageBoxReader::Shown(); }, kHostWaitMs))
+        << "no word why " << person->Failure().toStdString();
+    const QStringList texts = person->Texts();
+    person.reset();
     EXPECT_EQ(texts, QStringList {QStringLiteral("Can't start session %1 - all sessions in use.")
                                       .arg(refused)});
     EXPECT_EQ(frame.Slots().OpenCount(), 1);

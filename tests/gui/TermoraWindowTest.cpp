@@ -1376,23 +1376,29 @@ TEST_F(ConnectedSessionRoadTest, ANewSessionForAnotherHostRunsNotTheShownProfile
 
 // A new name typed over a shown profile whose session cannot open: that profile is open with
 // WinHLLAPI letter A (a new name for the same host keeps the letter), or it asks for SSH-1 (which
-// no session speaks: the session is made and closes at once). The person is told why, and neither
-// the list, the next start nor the settings' window places keep a profile that never opened.
+// no session speaks: the session is made and closes at once), or its host name is not found (the
+// session is made and cannot make its socket). Each shown profile logs its sessions. The person
+// is told why, and neither the list, the next start nor the settings' window places keep a
+// profile that never opened, nor is a log file of it left in the data folder.
 TEST_F(ConnectedSessionRoadTest, ASessionThatCannotOpenSaysWhyAndLeavesNoProfileBehind)
 {
     struct Case
     {
         const char* shown;
         bool shownOpen;
+        const char* host; // null: the telnet daemon
         std::function<void(CTermoraSessionProfile&)> change;
         const char* typed;
-        const char* said;
+        const char* said; // how the message begins
     };
     const Case cases[] = {
-        {"Lettered", true, [](CTermoraSessionProfile& p) { p.ShortName = u'A'; }, "Twin",
-         "WinHLLAPI session A in use elsewhere"},
-        {"Old", false, [](CTermoraSessionProfile& p) { p.SSHOptions = sshopt::MethodV1; }, "Fresh",
+        {"Lettered", true, nullptr, [](CTermoraSessionProfile& p) { p.ShortName = u'A'; },
+         "Twin", "WinHLLAPI session A in use elsewhere"},
+        {"Old", false, nullptr,
+         [](CTermoraSessionProfile& p) { p.SSHOptions = sshopt::MethodV1; }, "Fresh",
          "protocol version not supported"},
+        {"Nameless", false, "nosuchhost.invalid:23", [](CTermoraSessionProfile&) {}, "Nowhere",
+         "Failed to create new socket: Socket error "},
     };
     const unsigned port = startWithShellHost();
     ASSERT_NE(port, 0u);
@@ -1401,7 +1407,13 @@ TEST_F(ConnectedSessionRoadTest, ASessionThatCannotOpenSaysWhyAndLeavesNoProfile
         SCOPED_TRACE(c.typed);
         const QString shown = QString::fromLatin1(c.shown);
         const QString typed = QString::fromLatin1(c.typed);
-        addShownProfile(store(), shown, QStringLiteral("127.0.0.1:%1").arg(port), c.change);
+        addShownProfile(store(), shown,
+                        c.host ? QString::fromLatin1(c.host)
+                               : QStringLiteral("127.0.0.1:%1").arg(port),
+                        [&c](CTermoraSessionProfile& p) {
+                            p.HostOptions |= hostopt::LoggingEnabled;
+                            c.change(p);
+                        });
         if (c.shownOpen) {
             ASSERT_NO_FATAL_FAILURE(connectAs(QString()));
             ASSERT_NO_FATAL_FAILURE(waitForPrompt(shown));
@@ -1412,13 +1424,15 @@ TEST_F(ConnectedSessionRoadTest, ASessionThatCannotOpenSaysWhyAndLeavesNoProfile
         ASSERT_NO_FATAL_FAILURE(connectAs(typed));
         ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kPaintWaitMs))
             << "no session and no word why";
-        EXPECT_EQ(boxes.requests().front().text, QString::fromLatin1(c.said));
+        EXPECT_TRUE(boxes.requests().front().text.startsWith(QString::fromLatin1(c.said)))
+            << boxes.requests().front().text.toStdString();
         ASSERT_TRUE(platform::pumpUntil([&] { return frame.Slots().OpenCount() == open; },
                                         kPaintWaitMs));
         EXPECT_EQ(store().FindSessionProfile(typed), nullptr);
-        EXPECT_FALSE(QDir(store().DataFolder())
-                         .entryList({QStringLiteral("*.tsp")})
-                         .contains(typed + QStringLiteral(".tsp")));
+        const QStringList files = QDir(store().DataFolder()).entryList(QDir::Files);
+        EXPECT_FALSE(files.contains(typed + QStringLiteral(".tsp")));
+        EXPECT_FALSE(files.contains(typed + QStringLiteral(".log")))
+            << files.join(u' ').toStdString();
         EXPECT_EQ(store().configuration.sessionName, shown);
         // As the next start reads them.
         const platform::ProfileStore& settings = platform::ProfileStore::instance();

@@ -426,6 +426,9 @@ TEST_F(DocSsh, ServerKeyDecision)
             EXPECT_TRUE(box.text.contains(shown)) << box.text.toStdString();
             EXPECT_EQ(box.text.startsWith(u"WARNING: The servers key does not match"),
                       c.message == 20436);
+            // Enter: trusts a key met for the first time, never one that changed.
+            EXPECT_EQ(platform::defaultAnswer(box.style),
+                      c.message == 20436 ? platform::IDCANCEL : platform::IDYES);
         }
         EXPECT_EQ(profile.SSHHostKey, c.saves ? kEd25519Text : c.saved);
         EXPECT_EQ(profile.Modified, c.saves);
