@@ -5,6 +5,7 @@
 #include "platform/TaskIdentity.h"
 #include "testsupport/UnprivilegedRun.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -147,6 +148,23 @@ TEST_F(PanelbridgeTestBed, OnlyAnswersThatCarryACopyFillTheDataString)
         }
     }
     EXPECT_TRUE(cleared);
+}
+
+// What a call puts in the area it shares with the emulator (here a password the emulator refused
+// to copy into a field) is gone once the call has ended: no later reader of the area finds it.
+TEST_F(PanelbridgeTestBed, TheAreaKeepsNothingOfACallThatEnded)
+{
+    StartWithConnectedSession();
+    emulator.answer = [](const HllEmulatorStandIn::Request& request, hllshared::HllRequestArea&,
+                         std::uint8_t*, hllshared::HllSessionRecord&) {
+        return request.number == 33 ? 5 : -1;
+    };
+    EXPECT_EQ(Call(33, "S3cretPw!", -1, 1), 5);
+    ASSERT_FALSE(emulator.requests.empty());
+    EXPECT_EQ(emulator.requests.back().data, "S3cretPw!");
+    const auto* area = reinterpret_cast<const std::uint8_t*>(emulator.view.Request());
+    const std::size_t size = emulator.view.RoomAt(area);
+    EXPECT_EQ(std::count(area, area + size, 0), std::ptrdiff_t(size));
 }
 
 // The connection is the session's: a record freed by the emulator (the session closed), even one
