@@ -64,11 +64,17 @@ PANELBRIDGE_HANDLER(HllChangePSName);
 // Ends the thread's connection as Disconnect does; used by Connect for the previous session.
 std::uint16_t DisconnectThread();
 
-// What Reset System does for a session its owner leaves: stops host notification, keystroke and
-// close intercept, releases the reservation, disconnects window services and the presentation
-// space when the session's window lives, then clears the owners. The references of this
-// process's events are dropped for the stops when `ownReferences` (the owner is this process).
-void FreeOwnedSession(hllshared::HllSessionRecord* record, char name, bool ownReferences);
+// What Reset System does for a session the calling thread owns: stops host notification,
+// keystroke and close intercept (dropping this process's event references for them), releases
+// the reservation, disconnects window services and the presentation space when the session's
+// window lives, then clears the owners.
+void ResetOwnedSession(hllshared::HllSessionRecord* record, char name);
+
+// What Connect does with a session whose owner no longer runs: ends only what that owner had,
+// its reservation and connection, and its window services when its thread held them. What
+// programs started on the session by its letter (notification, intercepts) is theirs: the
+// emulator, which knows which program started each, ends those of programs that have ended.
+void FreeDeadOwnersSession(hllshared::HllSessionRecord* record, char name);
 
 // Runs the handler of a function number (10 for numbers without one) and gives its result.
 std::uint16_t DispatchHllFunction(std::uint16_t* function, std::uint8_t* data,

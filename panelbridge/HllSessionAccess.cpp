@@ -3,6 +3,8 @@
 #include "panelbridge/HllConstants.h"
 #include "panelbridge/HllSharedMemory.h"
 
+#include "platform/TaskIdentity.h"
+
 #include <cstring>
 
 namespace panelbridge {
@@ -26,17 +28,35 @@ std::uint16_t ConnectedSession(HllSession& session)
 {
     if (const std::uint16_t code = NamedSession(Parameters().ConnectedShortName, session))
         return code;
-    if (session.record->OwnerThreadId != CurrentThreadId()) {
+    if (!IsCallingThread(session.record->OwnerThreadId, session.record->OwnerStartTime)) {
         session = HllSession();
         return kHllNotConnected;
     }
     return kHllOk;
 }
 
+void RecordCallingThread(std::uint32_t& threadId, std::uint64_t& startTime)
+{
+    const platform::TaskIdentity self = platform::TaskIdentity::CallingThread();
+    threadId = self.Id();
+    startTime = self.StartTime();
+}
+
+bool IsCallingThread(std::uint32_t threadId, std::uint64_t startTime)
+{
+    return threadId != 0 && platform::TaskIdentity::CallingThread().IsSame(threadId, startTime);
+}
+
+bool IsLiveThread(std::uint32_t threadId, std::uint64_t startTime)
+{
+    return platform::TaskIdentity(threadId, startTime).IsRunning();
+}
+
 bool OwnedByAnotherThread(const hllshared::HllSessionRecord& record)
 {
     const std::uint32_t owner = record.OwnerThreadId;
-    return owner != 0 && owner != CurrentThreadId() && ThreadExists(owner);
+    const std::uint64_t started = record.OwnerStartTime;
+    return owner != 0 && !IsCallingThread(owner, started) && IsLiveThread(owner, started);
 }
 
 std::uint16_t DataSession(const std::uint8_t* data, HllSession& session)

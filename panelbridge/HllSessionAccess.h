@@ -26,8 +26,18 @@ std::uint16_t NamedSession(char name, HllSession& session);
 // new session took the letter since), and the answer is 1 as for no connected session.
 std::uint16_t ConnectedSession(HllSession& session);
 
-// True when another thread owns the record, one that still runs. An owner that no longer exists
-// (its program ended without disconnecting, or was killed) owns nothing.
+// The threads a record keeps (its owner, its window services) are known by id and start time:
+// an id the kernel hands out again to a later thread is another thread.
+// The calling thread, written into a record's pair of fields.
+void RecordCallingThread(std::uint32_t& threadId, std::uint64_t& startTime);
+// The pair names the calling thread.
+bool IsCallingThread(std::uint32_t threadId, std::uint64_t startTime);
+// The pair names a thread of this user that still runs. A thread that has ended, of a program
+// that ended without disconnecting or was killed, is no owner; nor is another user's thread that
+// took its id since.
+bool IsLiveThread(std::uint32_t threadId, std::uint64_t startTime);
+
+// True when another thread owns the record, one that still runs.
 bool OwnedByAnotherThread(const hllshared::HllSessionRecord& record);
 
 // Session S: data byte 0, or the connected session when that byte is 0 or a blank.

@@ -29,6 +29,7 @@ std::uint16_t DisconnectThread()
         return kHllSystemError;
     Parameters().ConnectedShortName = ' ';
     session.record->OwnerThreadId = 0;
+    session.record->OwnerStartTime = 0;
     return kHllOk;
 }
 
@@ -39,12 +40,12 @@ PANELBRIDGE_HANDLER(HllConnectPS)
         return code;
     if (OwnedByAnotherThread(*session.record))
         return kHllOwnedElsewhere;
-    // An owner that no longer runs left without disconnecting (a program killed): the session
-    // is freed first as its own Reset System would have freed it.
+    // An owner that no longer runs left without disconnecting (a program killed): what it had
+    // of the session ends first.
     const std::uint32_t owner = session.record->OwnerThreadId;
     SetRequestFlags();
-    if (owner != 0 && owner != CurrentThreadId()) {
-        FreeOwnedSession(session.record, session.name, false);
+    if (owner != 0 && !IsCallingThread(owner, session.record->OwnerStartTime)) {
+        FreeDeadOwnersSession(session.record, session.name);
         if (!IsSessionWindowValid(session.record))
             return kHllNotConnected;
     }
@@ -57,7 +58,7 @@ PANELBRIDGE_HANDLER(HllConnectPS)
     if (name >= 'a' && name <= 'z')
         name = static_cast<char>(name - 'a' + 'A');
     Parameters().ConnectedShortName = name;
-    session.record->OwnerThreadId = CurrentThreadId();
+    RecordCallingThread(session.record->OwnerThreadId, session.record->OwnerStartTime);
     return answer;
 }
 

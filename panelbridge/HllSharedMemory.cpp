@@ -7,10 +7,12 @@
 #include "platform/NamedEvent.h"
 #include "platform/RemoteWindowClient.h"
 #include "platform/RobustMutex.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SharedMemory.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -64,6 +66,23 @@ platform::RobustMutex* MemoryLock()
     return g_memoryLock;
 }
 
+// Without the user's runtime folder no call can be served: the caller's program is told once, on
+// its standard error, which folder stands in the way and why (every call answers 9).
+void SayWhyTheAreaIsMissing()
+{
+    static std::once_flag said;
+    const std::string problem = platform::RuntimeFolder::Problem();
+    if (problem.empty())
+        return;
+    std::call_once(said, [&problem] {
+        std::fprintf(stderr,
+                     "Panelbridge: WinHLLAPI is not available: %s. It needs a folder of yours "
+                     "that only you may open: have that one removed, or set XDG_RUNTIME_DIR to "
+                     "such a folder.\n",
+                     problem.c_str());
+    });
+}
+
 void ForgetMapping()
 {
     g_view = hllshared::HllSharedView();
@@ -93,8 +112,10 @@ bool MapSharedArea()
 std::uint8_t* AttachSharedMemory()
 {
     platform::RobustMutex* lock = MemoryLock();
-    if (!lock)
+    if (!lock) {
+        SayWhyTheAreaIsMissing();
         return nullptr;
+    }
     const std::uint32_t self = CurrentThreadId();
     if (g_lockHolder != self) {
         const platform::RobustMutex::LockResult result = lock->Lock(kLockWaitMs);

@@ -82,19 +82,17 @@ PANELBRIDGE_HANDLER(HllQuerySystem)
     return kHllOk;
 }
 
-void FreeOwnedSession(hllshared::HllSessionRecord* record, char name, bool ownReferences)
+void ResetOwnedSession(hllshared::HllSessionRecord* record, char name)
 {
     if (IsSessionWindowValid(record)) {
         const HllSession session{record, name};
         if (record->NotifyFlags & hllshared::kNotifyActive) {
             Send(session, kRequestStopHostNotification);
-            if (ownReferences)
-                DropEventReference(HllEvent::HostNotify);
+            DropEventReference(HllEvent::HostNotify);
         }
         if (record->InterceptFlags & hllshared::kInterceptActive) {
             Send(session, kRequestStopKeystrokeIntercept);
-            if (ownReferences)
-                DropEventReference(HllEvent::KeystrokeIntercept);
+            DropEventReference(HllEvent::KeystrokeIntercept);
         }
         if (record->InterceptFlags & hllshared::kCloseInterceptActive)
             Send(session, kRequestStopCloseIntercept);
@@ -104,7 +102,30 @@ void FreeOwnedSession(hllshared::HllSessionRecord* record, char name, bool ownRe
         Send(session, kRequestSessionStatus);
     }
     record->OwnerThreadId = 0;
+    record->OwnerStartTime = 0;
     record->WindowServicesThreadId = 0;
+    record->WindowServicesStartTime = 0;
+}
+
+void FreeDeadOwnersSession(hllshared::HllSessionRecord* record, char name)
+{
+    // Window services of another thread that still runs stay its own.
+    const bool servicesGone =
+        !IsLiveThread(record->WindowServicesThreadId, record->WindowServicesStartTime);
+    if (IsSessionWindowValid(record)) {
+        const HllSession session{record, name};
+        Send(session, kRequestRelease);
+        if (servicesGone && record->WindowServicesThreadId != 0)
+            Send(session, kRequestDisconnectWindowServices);
+        Send(session, kRequestDisconnect);
+        Send(session, kRequestSessionStatus);
+    }
+    record->OwnerThreadId = 0;
+    record->OwnerStartTime = 0;
+    if (servicesGone) {
+        record->WindowServicesThreadId = 0;
+        record->WindowServicesStartTime = 0;
+    }
 }
 
 PANELBRIDGE_HANDLER(HllResetSystem)
@@ -113,11 +134,10 @@ PANELBRIDGE_HANDLER(HllResetSystem)
         return kHllSystemError;
     InitThreadParameters(Parameters());
     Request().Flags = Parameters().Flags;
-    const std::uint32_t self = CurrentThreadId();
     for (char name = 'A'; name <= 'Z'; ++name) {
         hllshared::HllSessionRecord* record = SessionRecordFor(name);
-        if (record && record->OwnerThreadId == self)
-            FreeOwnedSession(record, name, true);
+        if (record && IsCallingThread(record->OwnerThreadId, record->OwnerStartTime))
+            ResetOwnedSession(record, name);
     }
     return kHllOk;
 }

@@ -1,12 +1,9 @@
 #include "panelbridge/HllThreadParameters.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 namespace panelbridge {
@@ -83,29 +80,6 @@ void FreeThreadParameters()
 std::uint32_t CurrentThreadId()
 {
     return static_cast<std::uint32_t>(::gettid());
-}
-
-bool ThreadExists(std::uint32_t threadId)
-{
-    if (threadId == 0)
-        return false;
-    // /proc/<id> reaches every thread of the system by its id. Its state tells a thread that
-    // has ended but waits to be reaped (Z, X) from a running one.
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%u/stat", threadId);
-    if (std::FILE* file = std::fopen(path, "re")) {
-        char line[512];
-        const std::size_t size = std::fread(line, 1, sizeof line - 1, file);
-        std::fclose(file);
-        line[size] = 0;
-        // The state follows the command name in parentheses, which may itself hold ") ".
-        const char* end = std::strrchr(line, ')');
-        return !end || end[1] != ' ' || (end[2] != 'Z' && end[2] != 'X');
-    }
-    if (errno == ENOENT && ::access("/proc/self/stat", R_OK) == 0)
-        return false;
-    // Without /proc: the signal test, which cannot tell a thread waiting to be reaped.
-    return ::kill(static_cast<pid_t>(threadId), 0) == 0 || errno == EPERM;
 }
 
 } // namespace panelbridge

@@ -49,8 +49,4 @@ void FreeThreadParameters();
 // The calling thread's id as the shared session records keep it.
 std::uint32_t CurrentThreadId();
 
-// False once no thread of that id runs: it ended, or its process ended or was killed (a thread
-// that has ended but was not yet reaped counts as ended).
-bool ThreadExists(std::uint32_t threadId);
-
 } // namespace panelbridge

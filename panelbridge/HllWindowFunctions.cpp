@@ -20,8 +20,10 @@ std::uint16_t OwnedWindowSession(const std::uint8_t* data, HllSession& session)
 {
     if (const std::uint16_t code = DataSession(data, session))
         return code;
-    return session.record->WindowServicesThreadId == CurrentThreadId() ? kHllOk
-                                                                       : kHllNotConnected;
+    return IsCallingThread(session.record->WindowServicesThreadId,
+                           session.record->WindowServicesStartTime)
+        ? kHllOk
+        : kHllNotConnected;
 }
 
 } // namespace
@@ -34,7 +36,8 @@ PANELBRIDGE_HANDLER(HllConnectWindowServices)
     SetRequestFlags();
     if (const std::uint16_t answer = Send(session, 101))
         return answer;
-    session.record->WindowServicesThreadId = CurrentThreadId();
+    RecordCallingThread(session.record->WindowServicesThreadId,
+                        session.record->WindowServicesStartTime);
     return kHllOk;
 }
 
@@ -47,6 +50,7 @@ PANELBRIDGE_HANDLER(HllDisconnectWindowServices)
     if (const std::uint16_t answer = Send(session, kRequestDisconnectWindowServices))
         return answer;
     session.record->WindowServicesThreadId = 0;
+    session.record->WindowServicesStartTime = 0;
     return kHllOk;
 }
 

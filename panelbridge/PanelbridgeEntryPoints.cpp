@@ -68,13 +68,14 @@ void WinHLLAPI(std::uint16_t* function, std::uint8_t* data, std::uint16_t* lengt
     if (tracing)
         TraceCall(function, data, length, returnCode);
     *returnCode = DispatchHllFunction(function, data, length, returnCode);
-    if (!tracing) {
-        ReleaseSharedMemoryLock();
-        return;
-    }
-    TraceResult(function, data, length, returnCode, lengthBefore);
+    if (tracing)
+        TraceResult(function, data, length, returnCode, lengthBefore);
+    // Nor does what this call put there (a password typed, a screen copied) stay for the next.
+    if (ThreadHoldsMemoryLock())
+        ClearRequestArea();
     ReleaseSharedMemoryLock();
-    TraceCallEnd();
+    if (tracing)
+        TraceCallEnd();
 }
 
 void hllapi(std::uint16_t* function, std::uint8_t* data, std::uint16_t* length,

@@ -152,6 +152,8 @@ void LocalStream::readable()
     }
     if (closed && m_readNotifier)
         m_readNotifier->setEnabled(false);
+    if (received > 0)
+        m_receivedAny = true;
     QPointer<LocalStream> alive(this);
     if (received > 0 && m_onReadyRead) {
         const std::function<void()> handler = m_onReadyRead;
@@ -178,7 +180,7 @@ void LocalStream::updateIdleTimer(bool progress)
 {
     if (!m_idleTimer)
         return;
-    if (m_input.isEmpty() || !IsOpen())
+    if ((m_input.isEmpty() && !waitingForFirstByte()) || !IsOpen())
         m_idleTimer->stop();
     else if (progress || !m_idleTimer->isActive())
         m_idleTimer->start(m_limits.idleMs);
@@ -186,7 +188,7 @@ void LocalStream::updateIdleTimer(bool progress)
 
 void LocalStream::idleExpired()
 {
-    if (m_input.isEmpty() || !IsOpen())
+    if ((m_input.isEmpty() && !waitingForFirstByte()) || !IsOpen())
         return;
     // The owner is still busy with what came (a handler running a loop of its own).
     if (m_inReadHandler > 0) {

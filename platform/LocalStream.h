@@ -33,6 +33,9 @@ public:
         qint64 maxQueued = 5 * 1024 * 1024;
         // How long bytes received may wait untaken with no new byte coming.
         int idleMs = 10000;
+        // The idle limit holds from the start as well: a connection that sends nothing at all
+        // is dropped after idleMs (for peers that must send a message at once).
+        bool timedBeforeFirstByte = false;
     };
 
     // Takes over the connected descriptor (made non-blocking).
@@ -43,7 +46,11 @@ public:
 
     void SetHandlers(std::function<void()> onReadyRead, std::function<void()> onDisconnected,
                      std::function<void()> onBytesWritten = {});
-    void SetLimits(const Limits& limits) { m_limits = limits; }
+    void SetLimits(const Limits& limits)
+    {
+        m_limits = limits;
+        updateIdleTimer(false);
+    }
 
     // The descriptor; -1 once closed.
     int Descriptor() const { return m_fd; }
@@ -76,8 +83,10 @@ private:
     // Past a limit: everything held goes, the descriptor closes, disconnected follows.
     void drop();
     void idleExpired();
-    // The idle clock runs while received bytes wait untaken.
+    // The idle clock runs while received bytes wait untaken, and, where the limits say so, while
+    // nothing has come yet.
     void updateIdleTimer(bool progress);
+    bool waitingForFirstByte() const { return m_limits.timedBeforeFirstByte && !m_receivedAny; }
 
     int m_fd;
     QSocketNotifier* m_readNotifier = nullptr;
@@ -88,6 +97,7 @@ private:
     bool m_ended = false;
     bool m_reported = false;
     int m_inReadHandler = 0;
+    bool m_receivedAny = false;
     Limits m_limits;
     QTimer* m_idleTimer = nullptr;
     std::function<void()> m_onReadyRead;

@@ -2,6 +2,7 @@
 
 #include "platform/LocalListener.h"
 #include "platform/LocalStream.h"
+#include "platform/PeerCredentials.h"
 #include "platform/RemoteWindowClient.h"
 #include "platform/RemoteWindowMessage.h"
 
@@ -27,6 +28,12 @@ public:
         if (::access(path.c_str(), F_OK) == 0 && RemoteWindowClient::Exists(windowClass, handle))
             return false;
         auto listener = std::make_unique<LocalListener>();
+        // A connection holds one of the listener's places until it has sent its message: one
+        // that sends nothing goes after the idle limit, as one that sent a part of it does.
+        LocalStream::Limits limits;
+        limits.idleMs = messageWaitMs;
+        limits.timedBeforeFirstByte = true;
+        listener->SetLimits(limits);
         if (!listener->Listen(QString::fromStdString(path),
                               [this](LocalStream* connection) { accept(connection); }))
             return false;
@@ -39,6 +46,8 @@ public:
     void close() { m_listener.reset(); }
 
     bool listening() const { return m_listener != nullptr; }
+
+    int messageWaitMs = kMessageWaitMs;
 
 private:
     void accept(LocalStream* connection)
@@ -67,7 +76,8 @@ private:
         }
         QPointer<LocalStream> alive(connection);
         const Handler handler = m_handler;
-        const std::int64_t result = handler(request.msg, request.wParam, request.lParam);
+        const std::uint32_t sender = PeerCredentials::ProcessId(connection->Descriptor());
+        const std::int64_t result = handler(request.msg, request.wParam, request.lParam, sender);
         // The handler may have closed the server, and with it this connection.
         if (!alive || !connection->IsOpen())
             return;
@@ -88,6 +98,11 @@ bool RemoteWindowServer::Listen(std::string_view windowClass, std::uint32_t hand
                                 Handler handler)
 {
     return m_impl->listen(windowClass, handle, std::move(handler));
+}
+
+void RemoteWindowServer::SetMessageWait(int ms)
+{
+    m_impl->messageWaitMs = ms;
 }
 
 void RemoteWindowServer::Close()

@@ -21,40 +21,14 @@ bool isOwnPrivateObject(int fd, struct stat& info)
 }
 
 // Where an object lives: a file in the user's private runtime folder, where no other user can
-// make a name first; only where that folder cannot be had, a name of the system's shared-memory
-// namespace, which every local user can take.
-struct Location
+// make a name first; empty when that folder cannot be had.
+std::string locate(std::string_view name, std::string_view kind)
 {
-    std::string path;
-    bool file = false;
-};
-
-Location locate(std::string_view name, std::string_view kind)
-{
-    const std::string systemName = NamedObjectName::For(name, kind);
     const std::string folder = RuntimeFolder::Path();
-    if (folder.empty())
-        return {systemName, false};
-    return {folder + systemName, true};
-}
-
-int openObject(const Location& where, int flags, mode_t mode)
-{
-    return where.file ? ::open(where.path.c_str(), flags | O_NOFOLLOW, mode)
-                      : ::shm_open(where.path.c_str(), flags, mode);
-}
-
-int removeObject(const Location& where)
-{
-    return where.file ? ::unlink(where.path.c_str()) : ::shm_unlink(where.path.c_str());
+    return folder.empty() ? std::string() : folder + NamedObjectName::For(name, kind);
 }
 
 } // namespace
-
-bool SharedMemory::InPrivateFolder()
-{
-    return !RuntimeFolder::Path().empty();
-}
 
 SharedMemory::~SharedMemory()
 {
@@ -77,18 +51,20 @@ bool SharedMemory::open(std::string_view name, std::string_view kind, std::size_
     Close();
     if (size == 0 && create)
         return false;
-    const Location where = locate(name, kind);
+    const std::string path = locate(name, kind);
+    if (path.empty())
+        return false;
     bool existed = true;
     int fd = -1;
     if (create) {
-        fd = openObject(where, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
             existed = false;
         else if (errno != EEXIST)
             return false;
     }
     if (fd < 0)
-        fd = openObject(where, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -101,14 +77,14 @@ bool SharedMemory::open(std::string_view name, std::string_view kind, std::size_
             && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
         ::close(fd);
         if (!existed)
-            removeObject(where);
+            ::unlink(path.c_str());
         return false;
     }
     void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     if (data == MAP_FAILED) {
         if (!existed)
-            removeObject(where);
+            ::unlink(path.c_str());
         return false;
     }
     m_data = data;
@@ -128,7 +104,8 @@ void SharedMemory::Close()
 
 bool SharedMemory::Remove(std::string_view name, std::string_view kind)
 {
-    return removeObject(locate(name, kind)) == 0;
+    const std::string path = locate(name, kind);
+    return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
 } // namespace platform

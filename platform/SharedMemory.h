@@ -1,12 +1,11 @@
 #pragma once
 // A named shared-memory object of this user (the stand-in of a named file mapping): a file of
 // mode 0600 in the user's private runtime folder (RuntimeFolder), named by NamedObjectName, so
-// that no other local user can take the name first. Only where that folder cannot be had is it a
-// POSIX shared-memory object of the same name, whose namespace all users share (InPrivateFolder
-// tells which; the programs say so to the user). The first process that asks creates it, filled
-// with zeros; the others open the same bytes. An existing object of another owner, with access
-// for others, or a link is refused. Plain POSIX, no Qt; safe to use from a library other
-// programs load.
+// that no other local user can take the name first. Where that folder cannot be had there is no
+// object at all (RuntimeFolder::Problem says why): no name is ever made in a namespace that
+// other users share. The first process that asks creates it, filled with zeros; the others open
+// the same bytes. An existing object of another owner, with access for others, or a link is
+// refused. Plain POSIX, no Qt; safe to use from a library other programs load.
 //
 // Unlike a Windows mapping, the object outlives its last user until Remove() or the next boot.
 
@@ -43,9 +42,6 @@ public:
 
     // Deletes the name (tests, clean-up); processes that have it open keep their mapping.
     static bool Remove(std::string_view name, std::string_view kind = "shm");
-    // True when objects live in the user's private runtime folder; false when they fall back to
-    // the shared namespace, where another user can make a name first.
-    static bool InPrivateFolder();
 
 private:
     bool open(std::string_view name, std::string_view kind, std::size_t size, bool create);

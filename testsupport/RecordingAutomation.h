@@ -92,6 +92,7 @@ public:
     }
     QString StatusLineText() const override { return statusLine; }
     QString StatusMessageText() const override { return statusMessage; }
+    void ShowStatusMessage(const QString& text) override { statusMessage = text; }
     bool IsShown() const override { return shown; }
     void KeyAlert() override { log.append(QStringLiteral("alert")); }
     ConnectionState Connection() const override { return connection; }

@@ -82,7 +82,11 @@ struct HllSessionRecord
     std::uint32_t TransferProgress;       // +24: bytes transferred so far
     std::uint32_t TransferExpected;       // +28: bytes expected in total
     HllStatusBlock Status;                // +32: 18 bytes
-    std::uint8_t Reserved2[30];           // +50
+    // library: the start times (clock ticks since boot) of the threads at +8 and +12, so that a
+    // thread id handed out again to a later thread is not taken for the one recorded; 0 unknown.
+    std::uint64_t OwnerStartTime;         // +50
+    std::uint64_t WindowServicesStartTime; // +58
+    std::uint8_t Reserved2[14];           // +66
 };
 
 // The request area at RequestOffset (one for all callers; used only while holding the lock).
@@ -142,7 +146,9 @@ static_assert(offsetof(HllSessionRecord, Status) + offsetof(HllStatusBlock, Char
 static_assert(offsetof(HllSessionRecord, Status) + offsetof(HllStatusBlock, Rows) == 43);
 static_assert(offsetof(HllSessionRecord, Status) + offsetof(HllStatusBlock, Columns) == 45);
 static_assert(offsetof(HllSessionRecord, Status) + offsetof(HllStatusBlock, CodePage) == 47);
-static_assert(offsetof(HllSessionRecord, Reserved2) == 50);
+static_assert(offsetof(HllSessionRecord, OwnerStartTime) == 50);
+static_assert(offsetof(HllSessionRecord, WindowServicesStartTime) == 58);
+static_assert(offsetof(HllSessionRecord, Reserved2) == 66);
 
 static_assert(offsetof(HllRequestArea, Length) == 0);
 static_assert(offsetof(HllRequestArea, Position) == 2);

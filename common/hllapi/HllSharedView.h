@@ -68,13 +68,17 @@ public:
     }
 
     // The request area; null when the header puts its fixed part (the 40 bytes before the data
-    // string) outside the mapping or over the header.
+    // string) outside the mapping, or the area (which runs to the end of the mapping) over the
+    // header or over any of the 26 session records: a request's data never overwrites a record.
     HllRequestArea* Request() const
     {
         if (!IsValid())
             return nullptr;
         const std::uint64_t offset = HeaderValue(2);
-        if (offset < sizeof(HllSharedHeader) || offset + kRequestDataOffset > m_size)
+        const std::uint64_t recordsEnd =
+            std::uint64_t(HeaderValue(0)) + std::uint64_t(HeaderValue(1)) * kRecordCount;
+        if (offset < sizeof(HllSharedHeader) || offset < recordsEnd
+            || offset + kRequestDataOffset > m_size)
             return nullptr;
         return reinterpret_cast<HllRequestArea*>(m_base + offset);
     }

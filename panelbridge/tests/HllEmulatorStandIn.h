@@ -51,9 +51,8 @@ public:
         if (!m_memory.AlreadyExisted())
             view.WriteHeader();
         return m_server.Listen(hllshared::kFrameWindowClass, handle,
-                               [this](std::uint32_t msg, std::uint64_t wParam, std::int64_t lParam) {
-                                   return Serve(msg, wParam, lParam);
-                               });
+                               [this](std::uint32_t msg, std::uint64_t wParam, std::int64_t lParam,
+                                      std::uint32_t) { return Serve(msg, wParam, lParam); });
     }
 
     // A session record of this window with its status block.

@@ -68,15 +68,33 @@ TEST_F(PanelbridgeTestBed, TheFirstCallCreatesTheAreaAndSessionsAreNotConnected)
     EXPECT_EQ(Call(1, "a"), 0);
 }
 
-TEST_F(PanelbridgeTestBed, AHeaderThatPointsOutsideTheAreaGivesNine)
+// A request area the header puts outside the mapping, or over the header or a session record
+// (where its clearing and data would overwrite another session's record), is no area: every call
+// answers 9 and the records stay as they are.
+TEST_F(PanelbridgeTestBed, AHeaderThatPointsOutsideTheAreaOrOverTheRecordsGivesNine)
 {
     ASSERT_TRUE(emulator.Start());
     emulator.AddSession('A');
-    const std::uint32_t outside = 0xFFF0;
-    std::memcpy(static_cast<std::uint8_t*>(emulator.view.Base()) + 8, &outside, 4);
-    EXPECT_EQ(Call(20), 9);
-    EXPECT_EQ(Call(1, "A"), 9);
-    EXPECT_TRUE(emulator.requests.empty());
+    emulator.AddSession('Z');
+    const hllshared::HllSessionRecord recordZ = emulator.Record('Z');
+    const struct
+    {
+        const char* what;
+        std::uint32_t offset;
+    } cases[] = {
+        {"outside the mapping", 0xFFF0},
+        {"over the header", 0},
+        {"over session record D", 64 + 3 * 80},
+        {"over the last byte of record Z", 2143},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memcpy(static_cast<std::uint8_t*>(emulator.view.Base()) + 8, &c.offset, 4);
+        EXPECT_EQ(Call(20), 9);
+        EXPECT_EQ(Call(1, "A"), 9);
+        EXPECT_TRUE(emulator.requests.empty());
+        EXPECT_EQ(std::memcmp(&emulator.Record('Z'), &recordZ, sizeof recordZ), 0);
+    }
 }
 
 TEST_F(PanelbridgeTestBed, UnknownSessionParametersAreCountedAndTheOthersApply)

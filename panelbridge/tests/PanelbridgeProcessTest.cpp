@@ -1,55 +1,33 @@
-// Other processes: a client killed while it holds the memory lock, and a client of another user.
-// Both run this test program again in the role the variable PANELBRIDGE_HELPER names.
+// Other processes: a client killed while it holds the memory lock, and a client of another user
+// (both run this test program again in the role the variable PANELBRIDGE_HELPER names); a user
+// whose runtime folder another user made first.
 #include "panelbridge/tests/PanelbridgeTestBed.h"
+#include "panelbridge/tests/SilentWindow.h"
 
 #include "platform/RemoteWindowClient.h"
 #include "platform/RobustMutex.h"
 
+#include "testsupport/FallbackFolderOfAnotherUser.h"
 #include "testsupport/Patience.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 namespace {
 
 constexpr const char* kHelperVariable = "PANELBRIDGE_HELPER";
-constexpr std::uint32_t kSilentWindow = 777;
-
-// A window socket that takes connections but never answers: a request sent to it waits for ever.
-class SilentWindow
-{
-public:
-    bool Listen()
-    {
-        const std::string path =
-            platform::RemoteWindowClient::SocketPath(hllshared::kFrameWindowClass, kSilentWindow);
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        return m_fd >= 0 && !path.empty()
-            && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-            && ::listen(m_fd, 8) == 0;
-    }
-    ~SilentWindow()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-private:
-    int m_fd = -1;
-};
 
 QProcess* StartHelper(QProcess& process, const char* role, const QString& runtime)
 {
@@ -64,18 +42,6 @@ QProcess* StartHelper(QProcess& process, const char* role, const QString& runtim
     process.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("--gtest_filter=PanelbridgeHelperProcess.*")});
     return &process;
-}
-
-// True once some thread of some process holds the memory lock.
-bool MemoryLockIsHeld()
-{
-    platform::RobustMutex lock;
-    if (!lock.CreateOrOpen(hllshared::kMemoryLockName))
-        return false;
-    if (lock.Lock(0) == platform::RobustMutex::LockResult::TimedOut)
-        return true;
-    lock.Unlock();
-    return false;
 }
 
 } // namespace
@@ -96,17 +62,17 @@ TEST(PanelbridgeHelperProcess, PlaysTheRoleItIsGiven)
         FAIL() << "the silent window answered";
     }
     if (std::strcmp(role, "foreign") == 0) {
-        // Another user's library sees none of this user's sessions and reaches none of its
-        // windows.
+        // Another user's library pointed at this user's runtime folder cannot use it (it has no
+        // area at all: 9), sees none of this user's sessions and reaches none of its windows.
         HllCall connect(1, "A");
         library.winHllapi(&connect.function, connect.data.data(), &connect.length,
                           &connect.returnCode);
-        EXPECT_EQ(connect.returnCode, 1);
+        EXPECT_EQ(connect.returnCode, 9);
         HllCall sessions(10, "", 12 * 26);
         library.winHllapi(&sessions.function, sessions.data.data(), &sessions.length,
                           &sessions.returnCode);
-        EXPECT_EQ(sessions.returnCode, 0);
-        EXPECT_EQ(sessions.length, 0);
+        EXPECT_EQ(sessions.returnCode, 9);
+        EXPECT_EQ(sessions.data[0], 0xEE);
         const char* window = std::getenv("PANELBRIDGE_WINDOW");
         ASSERT_NE(window, nullptr);
         EXPECT_FALSE(platform::RemoteWindowClient::Send(hllshared::kFrameWindowClass,
@@ -123,14 +89,14 @@ TEST_F(PanelbridgeTestBed, AClientKilledWhileHoldingTheLockDoesNotKeepIt)
     ASSERT_TRUE(emulator.Start());
     emulator.AddSession('A');
     emulator.AddSession('K');
-    emulator.Record('K').FrameWindow = kSilentWindow;
+    emulator.Record('K').FrameWindow = SilentWindow::kHandle;
     SilentWindow silent;
     ASSERT_TRUE(silent.Listen());
 
     QProcess helper;
     StartHelper(helper, "hold", qEnvironmentVariable("XDG_RUNTIME_DIR"));
     ASSERT_TRUE(helper.waitForStarted());
-    ASSERT_TRUE(platform::pumpUntil(MemoryLockIsHeld, kPatience))
+    ASSERT_TRUE(platform::pumpUntil(SilentWindow::LockIsHeld, kPatience))
         << helper.readAll().toStdString();
     ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
     ASSERT_TRUE(helper.waitForFinished());
@@ -140,7 +106,7 @@ TEST_F(PanelbridgeTestBed, AClientKilledWhileHoldingTheLockDoesNotKeepIt)
     ASSERT_TRUE(caller->Call(first, kPatience));
     EXPECT_EQ(first.returnCode, 9);
     EXPECT_EQ(Call(1, "A"), 0);
-    EXPECT_FALSE(MemoryLockIsHeld());
+    EXPECT_FALSE(SilentWindow::LockIsHeld());
 }
 
 TEST_F(PanelbridgeTestBed, AClientOfAnotherUserReachesNoSessionOfThisOne)
@@ -178,4 +144,45 @@ TEST_F(PanelbridgeTestBed, AClientOfAnotherUserReachesNoSessionOfThisOne)
     EXPECT_EQ(emulator.Record('A').OwnerThreadId, 0u);
     EXPECT_TRUE(std::none_of(emulator.requests.begin(), emulator.requests.end(),
                              [](const auto& request) { return request.number == 1; }));
+}
+
+// A user without XDG_RUNTIME_DIR whose fallback runtime folder another user (root) made first:
+// every call answers 9, and the program is told once, on its standard error, which folder stands
+// in the way. Run as nobody.
+TEST(PanelbridgeRuntimeFolder, AFolderAnotherUserMadeFirstIsNamedToTheProgram)
+{
+    testsupport::FallbackFolderOfAnotherUser taken;
+    if (taken.RanAsNobody())
+        return;
+    if (!taken.Made())
+        GTEST_SKIP() << "only root can make a folder of another user";
+    // The library's standard error goes to a file while it is loaded and called.
+    QTemporaryFile said;
+    ASSERT_TRUE(said.open());
+    taken.Use();
+    const int savedError = ::dup(2);
+    ASSERT_EQ(::dup2(said.handle(), 2), 2);
+    std::vector<std::uint16_t> codes;
+    {
+        PanelbridgeLibrary library(PANELBRIDGE_LIBRARY);
+        if (library.IsLoaded()) {
+            const std::pair<std::uint16_t, const char*> calls[] = {{20, ""}, {1, "A"}, {10, ""}};
+            for (const auto& [function, text] : calls) {
+                HllCall call(function, text, function == 10 ? 12 : -1);
+                library.winHllapi(&call.function, call.data.data(), &call.length, &call.returnCode);
+                codes.push_back(call.returnCode);
+            }
+        }
+    }
+    std::fflush(stderr);
+    ::dup2(savedError, 2);
+    ::close(savedError);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{9, 9, 9}));
+    said.seek(0);
+    const QByteArray text = said.readAll();
+    const QByteArray line = "Panelbridge: WinHLLAPI is not available: the folder '"
+        + taken.Folder() + "' belongs to another user (user id 0). "
+        "It needs a folder of yours that only you may open: have that one removed, or set "
+        "XDG_RUNTIME_DIR to such a folder.\n";
+    EXPECT_EQ(text, line);
 }

@@ -2,7 +2,12 @@
 // against the emulator stand-in.
 #include "panelbridge/tests/PanelbridgeTestBed.h"
 
+#include "platform/TaskIdentity.h"
+#include "testsupport/UnprivilegedRun.h"
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -145,10 +150,26 @@ TEST_F(PanelbridgeTestBed, OnlyAnswersThatCarryACopyFillTheDataString)
     EXPECT_TRUE(cleared);
 }
 
+// What a call puts in the area it shares with the emulator (here a password the emulator refused
+// to copy into a field) is gone once the call has ended: no later reader of the area finds it.
+TEST_F(PanelbridgeTestBed, TheAreaKeepsNothingOfACallThatEnded)
+{
+    StartWithConnectedSession();
+    emulator.answer = [](const HllEmulatorStandIn::Request& request, hllshared::HllRequestArea&,
+                         std::uint8_t*, hllshared::HllSessionRecord&) {
+        return request.number == 33 ? 5 : -1;
+    };
+    EXPECT_EQ(Call(33, "S3cretPw!", -1, 1), 5);
+    ASSERT_FALSE(emulator.requests.empty());
+    EXPECT_EQ(emulator.requests.back().data, "S3cretPw!");
+    const auto* area = reinterpret_cast<const std::uint8_t*>(emulator.view.Request());
+    const std::size_t size = emulator.view.RoomAt(area);
+    EXPECT_EQ(std::count(area, area + size, 0), std::ptrdiff_t(size));
+}
+
 // The connection is the session's: a record freed by the emulator (the session closed), even one
-// taken again since, no longer answers the thread's calls; an owner that no longer runs owns
-// nothing.
-TEST_F(PanelbridgeTestBed, AConnectionEndsWithItsSessionAndADeadOwnerOwnsNothing)
+// taken again since, no longer answers the thread's calls.
+TEST_F(PanelbridgeTestBed, AConnectionEndsWithItsSession)
 {
     StartWithConnectedSession();
     emulator.Record('A').OwnerThreadId = 0;
@@ -157,14 +178,84 @@ TEST_F(PanelbridgeTestBed, AConnectionEndsWithItsSessionAndADeadOwnerOwnsNothing
     EXPECT_EQ(Call(7), 1);
     EXPECT_EQ(Call(2), 1);
     EXPECT_TRUE(emulator.requests.empty());
+}
 
-    // No thread runs under id 0x7FFFFFF0 (beyond the kernel's largest).
-    emulator.Record('A').OwnerThreadId = 0x7FFFFFF0;
-    emulator.Record('A').InterceptFlags = hllshared::kInterceptActive;
-    EXPECT_EQ(Call(1, "A"), 0);
-    EXPECT_EQ(emulator.Record('A').OwnerThreadId, caller->ThreadId());
-    EXPECT_EQ(CountRequests(53), 1);
-    EXPECT_EQ(CountRequests(12), 1);
+// An owner is a thread of this user that still runs, started when its id was recorded: one that
+// ended, a later thread that got its id, and another user's thread are no owners, and Connect
+// takes the session. Run as nobody, so that a task of another user (pid 1, root's) exists.
+TEST_F(PanelbridgeTestBed, AnOwnerIsALiveThreadOfThisUserStartedWhenRecorded)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody())
+        return;
+    ASSERT_TRUE(emulator.Start());
+    emulator.AddSession('A');
+    const platform::TaskIdentity self = platform::TaskIdentity::CallingThread();
+    ASSERT_NE(self.StartTime(), 0u);
+    const struct
+    {
+        const char* what;
+        std::uint32_t owner;
+        std::uint64_t started;
+        std::uint16_t code;
+    } cases[] = {
+        {"a live thread of this user (the test's)", self.Id(), self.StartTime(), 11},
+        {"an id no thread has", 0x7FFFFFF0, 0, 0},
+        {"a later thread that got the recorded id", self.Id(), self.StartTime() + 1, 0},
+        {"another user's task", 1, platform::TaskIdentity::Of(1).StartTime(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hllshared::HllSessionRecord& record = emulator.Record('A');
+        record.OwnerThreadId = c.owner;
+        record.OwnerStartTime = c.started;
+        EXPECT_EQ(Call(1, "A"), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(record.OwnerThreadId, caller->ThreadId());
+            EXPECT_TRUE(platform::TaskIdentity(record.OwnerThreadId, record.OwnerStartTime).IsRunning());
+            EXPECT_EQ(Call(2), 0);
+        }
+    }
+}
+
+// Connect frees a session whose owner no longer runs of what that owner had (its reservation, its
+// connection, its window services) and of nothing else: notification and intercepts started on
+// the session by its letter are their programs', which the emulator ends when those end, and
+// window services a live thread holds stay its own.
+TEST_F(PanelbridgeTestBed, FreeingADeadOwnerEndsOnlyWhatTheOwnerHad)
+{
+    ASSERT_TRUE(emulator.Start());
+    emulator.AddSession('A');
+    const platform::TaskIdentity live = platform::TaskIdentity::CallingThread();
+    const std::uint32_t dead = 0x7FFFFFF0;
+    const struct
+    {
+        const char* what;
+        std::uint32_t services;
+        std::uint64_t servicesStarted;
+        std::vector<int> sent;
+        std::uint32_t servicesAfter;
+    } cases[] = {
+        {"window services of a live thread", live.Id(), live.StartTime(), {12, 2, 22, 1}, live.Id()},
+        {"window services of the dead owner", dead, 0, {12, 102, 2, 22, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hllshared::HllSessionRecord& record = emulator.Record('A');
+        record.OwnerThreadId = dead;
+        record.NotifyFlags = hllshared::kNotifyActive;
+        record.InterceptFlags = hllshared::kInterceptActive | hllshared::kCloseInterceptActive;
+        record.WindowServicesThreadId = c.services;
+        record.WindowServicesStartTime = c.servicesStarted;
+        emulator.requests.clear();
+        EXPECT_EQ(Call(1, "A"), 0);
+        std::vector<int> sent;
+        for (const auto& request : emulator.requests)
+            sent.push_back(request.number);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(record.OwnerThreadId, caller->ThreadId());
+        EXPECT_EQ(record.WindowServicesThreadId, c.servicesAfter);
+        EXPECT_EQ(Call(2), 0);
+    }
 }
 
 TEST_F(PanelbridgeTestBed, CopiesTakeNoMoreThanTheAreaHolds)

@@ -1,6 +1,9 @@
 // Remote window messages between processes of one user: a message sent by class and handle runs
-// the handler on the GUI thread and its result comes back; no window, a stale socket and a peer of
-// another user id are told apart from a live window of this user.
+// the handler on the GUI thread and its result comes back, with the sender's process; no window, a
+// stale socket and a peer of another user id are told apart from a live window of this user; a
+// connection that does not send its message in time gives its place back.
+#include "platform/LocalListener.h"
+#include "platform/MessagePump.h"
 #include "platform/RemoteWindowClient.h"
 #include "platform/RemoteWindowServer.h"
 #include "platform/RuntimeFolder.h"
@@ -57,15 +60,18 @@ protected:
 TEST_F(RemoteWindowTest, MessageRunsTheHandlerAndReturnsItsResult)
 {
     RemoteWindowServer server;
-    std::vector<std::tuple<std::uint32_t, std::uint64_t, std::int64_t>> seen;
-    ASSERT_TRUE(server.Listen("test", 77, [&](std::uint32_t msg, std::uint64_t w, std::int64_t l) {
-        seen.emplace_back(msg, w, l);
+    std::vector<std::tuple<std::uint32_t, std::uint64_t, std::int64_t, std::uint32_t>> seen;
+    ASSERT_TRUE(server.Listen("test", 77, [&](std::uint32_t msg, std::uint64_t w, std::int64_t l,
+                                              std::uint32_t sender) {
+        seen.emplace_back(msg, w, l, sender);
         return std::int64_t(w * 1000 + std::uint64_t(l));
     }));
     EXPECT_EQ(SendServed(77, 1255, 'B', 8), std::optional<std::int64_t>('B' * 1000 + 8));
     EXPECT_EQ(SendServed(77, 1255, 'a', -3), std::optional<std::int64_t>('a' * 1000 - 3));
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], std::make_tuple(1255u, std::uint64_t('B'), std::int64_t(8)));
+    // The sender is this process (its thread sent).
+    EXPECT_EQ(seen[0], std::make_tuple(1255u, std::uint64_t('B'), std::int64_t(8),
+                                       std::uint32_t(::getpid())));
 
     // The folder is the user's own and closed to others.
     struct stat info {};
@@ -89,18 +95,59 @@ TEST_F(RemoteWindowTest, NoWindowAndStaleSocketsAreTold)
     ::close(fd);
     EXPECT_FALSE(RemoteWindowClient::Exists("test", 79));
     RemoteWindowServer server;
-    ASSERT_TRUE(server.Listen("test", 79, [](std::uint32_t, std::uint64_t, std::int64_t) {
+    ASSERT_TRUE(server.Listen("test", 79, [](std::uint32_t, std::uint64_t, std::int64_t, std::uint32_t) {
         return std::int64_t(5);
     }));
     EXPECT_TRUE(RemoteWindowClient::Exists("test", 79));
     // A live window keeps its name.
     RemoteWindowServer second;
-    EXPECT_FALSE(second.Listen("test", 79, [](std::uint32_t, std::uint64_t, std::int64_t) {
+    EXPECT_FALSE(second.Listen("test", 79, [](std::uint32_t, std::uint64_t, std::int64_t, std::uint32_t) {
         return std::int64_t(6);
     }));
     EXPECT_EQ(SendServed(79, 1, 0, 0), std::optional<std::int64_t>(5));
     server.Close();
     EXPECT_FALSE(RemoteWindowClient::Exists("test", 79));
+}
+
+// Connections that hold every place of the window, sending nothing or a part of a message, keep
+// other programs out only until the message wait has passed: then they go and a message gets
+// through again.
+TEST_F(RemoteWindowTest, ConnectionsThatDoNotSendTheirMessageGiveTheirPlaceBack)
+{
+    for (const bool partly : {false, true}) {
+        SCOPED_TRACE(partly ? "a part of a message" : "nothing");
+        RemoteWindowServer server;
+        server.SetMessageWait(1500);
+        ASSERT_TRUE(server.Listen("test", 81, [](std::uint32_t, std::uint64_t, std::int64_t,
+                                                 std::uint32_t) { return std::int64_t(7); }));
+        std::vector<int> held;
+        const std::string path = RemoteWindowClient::SocketPath("test", 81);
+        while (held.size() < std::size_t(platform::LocalListener::kMaxConnections)) {
+            // Not blocking: the window accepts only while this thread runs its events.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, path.c_str());
+            ASSERT_TRUE(platform::pumpUntil(
+                [&] {
+                    return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                },
+                5000));
+            if (partly) {
+                ASSERT_EQ(::send(fd, "RWMR", 4, MSG_NOSIGNAL), 4);
+            }
+            held.push_back(fd);
+        }
+        // The window has taken them all: the next one is closed unanswered.
+        ASSERT_TRUE(platform::pumpUntil([&] { return !SendServed(81, 1, 0, 0).has_value(); }, 5000));
+        // After the wait a message is answered again, the held connections closed.
+        EXPECT_TRUE(platform::pumpUntil([&] { return SendServed(81, 1, 0, 0).has_value(); }, 5000));
+        char byte = 0;
+        EXPECT_TRUE(platform::pumpUntil(
+            [&] { return ::recv(held.front(), &byte, 1, MSG_DONTWAIT) == 0; }, 5000));
+        for (const int fd : held)
+            ::close(fd);
+    }
 }
 
 TEST_F(RemoteWindowTest, PeerOfAnotherUserIsRefused)
@@ -109,7 +156,7 @@ TEST_F(RemoteWindowTest, PeerOfAnotherUserIsRefused)
         GTEST_SKIP() << "switching the user id needs root";
     RemoteWindowServer server;
     int handled = 0;
-    ASSERT_TRUE(server.Listen("test", 80, [&](std::uint32_t, std::uint64_t, std::int64_t) {
+    ASSERT_TRUE(server.Listen("test", 80, [&](std::uint32_t, std::uint64_t, std::int64_t, std::uint32_t) {
         ++handled;
         return std::int64_t(1);
     }));

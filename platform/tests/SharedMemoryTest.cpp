@@ -1,7 +1,8 @@
 // Named shared memory of this user: one set of bytes for every opener, zero-filled by the creator,
-// a file of mode 0600 in the private runtime folder (the shared namespace only where that folder
-// cannot be had), and an object open to others refused.
+// a file of mode 0600 in the private runtime folder (none at all where that folder cannot be had:
+// RuntimeFolderTest), and an object open to others refused.
 #include "platform/NamedObjectName.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SharedMemory.h"
 #include "testsupport/EnvironmentGuard.h"
 
@@ -72,7 +73,6 @@ TEST_F(SharedMemoryFolder, ObjectIsAPrivateFileOfTheUsersRuntimeFolder)
     const ShmCleanup cleanup {UniqueShmName("private")};
     SharedMemory memory;
     ASSERT_TRUE(memory.CreateOrOpen(cleanup.name, 4096));
-    EXPECT_TRUE(SharedMemory::InPrivateFolder());
     const std::string systemName = NamedObjectName::For(cleanup.name, "shm");
     EXPECT_NE(systemName.find("." + std::to_string(::getuid())), std::string::npos);
     EXPECT_EQ(systemName.find(' '), std::string::npos);
@@ -102,7 +102,7 @@ TEST_F(SharedMemoryFolder, ANameTakenInTheSharedNamespaceDoesNotStopTheUser)
 TEST_F(SharedMemoryFolder, ObjectOpenToOthersOrALinkIsRefused)
 {
     const ShmCleanup cleanup {UniqueShmName("open to others")};
-    ASSERT_TRUE(SharedMemory::InPrivateFolder());
+    ASSERT_FALSE(platform::RuntimeFolder::Path().empty());
     const std::string path = ObjectPath(cleanup.name);
     // Made first and left readable for everyone.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -123,24 +123,6 @@ TEST_F(SharedMemoryFolder, ObjectOpenToOthersOrALinkIsRefused)
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_size, 0);
-}
-
-// Where the runtime folder is not private the objects fall back to the shared namespace, and
-// InPrivateFolder says so.
-TEST_F(SharedMemoryFolder, WithoutAPrivateFolderTheSharedNamespaceIsUsedAndSaidSo)
-{
-    const std::string folder = runtimeDir.path().toStdString() + "/Orvane-Termora";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    EXPECT_FALSE(SharedMemory::InPrivateFolder());
-    const ShmCleanup cleanup {UniqueShmName("shared namespace")};
-    SharedMemory memory;
-    ASSERT_TRUE(memory.CreateOrOpen(cleanup.name, 4096));
-    struct stat info {};
-    EXPECT_NE(::stat(ObjectPath(cleanup.name).c_str(), &info), 0);
-    const int fd = ::shm_open(NamedObjectName::For(cleanup.name, "shm").c_str(), O_RDONLY, 0);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0)
-        ::close(fd);
 }
 
 TEST(SharedMemory, OpenFindsOnlyAnExistingObject)

@@ -66,6 +66,14 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20579, "the password has expired and must be changed on the host"},
     // A client certificate's encrypted key that the profile's pass phrase does not open
     {20580, "Error loading private key file '%s': the key's pass phrase was not accepted."},
+    {20581, "The WinHLLAPI program (process %d) that took this session's keys has ended: keys go to "
+            "the host again."},
+    {20582, "The WinHLLAPI program (process %d) that took this session's keys has ended: keys go to "
+            "the host again. %d keys typed for it were dropped."},
+    {20583, "The WinHLLAPI program (process %d) that reserved this session has ended: keys go to "
+            "the host again."},
+    {20584, "The WinHLLAPI program (process %d) that held back closing Termora has ended: Termora "
+            "closes again."},
     // SSH client errors
     {20630, "invalid identification string"},
     {20631, "invalid version"},

@@ -350,6 +350,12 @@ void CMainFrame::onTimer(std::uint32_t id)
         if (CTermoraSession* session = m_slots.At(n))
             session->OnTimerTick(CTermoraSession::kTickTimerId);
     }
+    // What WinHLLAPI programs that have ended left running on a session ends within a second,
+    // whether or not a key or a request meets it first.
+    for (int n = 1; n <= m_slots.Capacity(); ++n) {
+        if (CTermoraSession* session = m_slots.At(n))
+            session->Hllapi().EndServicesOfEndedPrograms();
+    }
     PostMarkedSessions();
     UpdateIndicators();
     CloseWaitingSessions();

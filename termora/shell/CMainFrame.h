@@ -25,6 +25,7 @@
 #include "platform/DdeTransaction.h"
 #include "platform/MessageWindow.h"
 #include "platform/RemoteWindowServer.h"
+#include "platform/TaskIdentity.h"
 #include "termora/engine/ports/SessionFrame.h"
 #include "termora/shell/AdministratorPolicies.h"
 #include "termora/shell/AppMainFrame.h"
@@ -374,10 +375,15 @@ public:
     // handle (the sessions write it into their records). False when it cannot listen.
     bool ListenForHllapi();
     // WM_HLLAPI_REQUEST: the first open session (slot order) whose short name is the upper-cased
-    // letter answers the function; 9 when there is none. 103 to 105 act on this window.
+    // letter answers the function for the program that sent it (HllapiClient); 9 when there is
+    // none. 103 to 105 act on this window.
     std::intptr_t OnHllapiRequest(std::uintptr_t letter, std::intptr_t function);
+    // The program whose request runs now (unknown outside a request from the remote window).
+    const platform::TaskIdentity& HllapiClient() const { return m_hllapiClient; }
     // The close command with a close intercept on: the first such session (slot order) is told
-    // and the window stays open. False when no session intercepts the close.
+    // and the window stays open. A close intercept whose program has ended holds nothing: it
+    // ends, its session's status line says so, and the next one counts. False when no session
+    // intercepts the close.
     bool InterceptClose();
 
 protected:
@@ -512,6 +518,7 @@ private:
     CTermoraDoc m_document;
     // Where WinHLLAPI clients send their requests.
     platform::RemoteWindowServer m_hllapiWindow;
+    platform::TaskIdentity m_hllapiClient;
     bool m_startupContinued = false;
     // Profiles made for hosts named on the command line that have not connected yet: not saved,
     // and dropped with their window placement when their session closes unconnected.

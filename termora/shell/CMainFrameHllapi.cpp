@@ -56,12 +56,20 @@ bool CMainFrame::ListenForHllapi()
     const std::uint32_t handle = access ? access->FrameWindowHandle() : std::uint32_t(::getpid());
     return m_hllapiWindow.Listen(
         hllshared::kFrameWindowClass, handle,
-        [this](std::uint32_t msg, std::uint64_t wParam, std::int64_t lParam) -> std::int64_t {
+        [this](std::uint32_t msg, std::uint64_t wParam, std::int64_t lParam,
+               std::uint32_t sender) -> std::int64_t {
             // Only the request message comes from outside; nothing else of the message map.
             if (msg != hllshared::WM_HLLAPI_REQUEST)
                 return kHllSystemError;
-            return send(shellmsg::WM_HLLAPI_REQUEST, std::uintptr_t(wParam),
-                        std::intptr_t(lParam));
+            // The sender is waiting for the answer: it runs, and its start time tells it from a
+            // later process that gets its id. A request served inside this one's handling has
+            // its own.
+            const platform::TaskIdentity outer = m_hllapiClient;
+            m_hllapiClient = platform::TaskIdentity::Of(sender);
+            const std::int64_t result = send(shellmsg::WM_HLLAPI_REQUEST, std::uintptr_t(wParam),
+                                             std::intptr_t(lParam));
+            m_hllapiClient = outer;
+            return result;
         });
 }
 
@@ -69,6 +77,8 @@ bool CMainFrame::InterceptClose()
 {
     for (int n = 1; n <= m_slots.Capacity(); ++n) {
         CTermoraSession* session = m_slots.At(n);
+        if (session)
+            session->Hllapi().EndServicesOfEndedPrograms();
         if (session && session->Hllapi().CloseInterceptActive()) {
             session->Hllapi().SetCloseRequested();
             return true;
@@ -104,7 +114,7 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
     }
     if (function != hll::kQueryWindowCoordinates && function != hll::kWindowStatus
         && function != hll::kChangePsWindowName)
-        return session->Hllapi().HandleRequest(int(function));
+        return session->Hllapi().HandleRequest(int(function), m_hllapiClient);
 
     // The window functions: the same checks as the session's own dispatch.
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();

@@ -5,7 +5,6 @@
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
 #include "platform/MessageBox.h"
-#include "platform/RemoteWindowClient.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/HelpTopics.h"
 #include "termora/engine/CTermoraSession.h"
@@ -148,24 +147,18 @@ CTermoraSession* CMainFrame::OpenSession(int number,
     if (number < 1 || number > m_slots.Capacity() || m_slots.At(number))
         return numberInUse();
 
-    // A WinHLLAPI short name whose record a window holds (of any instance, this one too) is taken.
-    // The shared area outlives a Termora that crashed or was killed: a record whose window no
-    // longer listens is stale and does not hold the name.
+    // A WinHLLAPI short name whose record an open session holds (of any instance, this one too)
+    // is taken. The shared area outlives a Termora that crashed or was killed, and a session of
+    // this one whose release waits for the lock leaves its record naming this window: neither
+    // holds the name.
     const QChar shortName = profile->ShortName.toUpper();
     if (shortName >= u'A' && shortName <= u'Z') {
-        if (HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance()) {
-            const hllshared::HllSessionRecord* record =
-                access->GetHllapiSharedMemory().RecordForLetter(shortName.unicode());
-            const std::uint32_t holder = record ? record->FrameWindow : 0;
-            if (holder != 0
-                && (holder == access->FrameWindowHandle()
-                    || platform::RemoteWindowClient::Exists(hllshared::kFrameWindowClass,
-                                                            holder))) {
-                platform::messageBox(
-                    FormatString(LoadResourceString(shelltext::HllapiSessionInUse), shortName),
-                    QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
-                return nullptr;
-            }
+        HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
+        if (access && access->RecordTaken(shortName.unicode() - u'A')) {
+            platform::messageBox(
+                FormatString(LoadResourceString(shelltext::HllapiSessionInUse), shortName),
+                QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+            return nullptr;
         }
     }
 

@@ -132,10 +132,10 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
     }
 
     // The user's other programs reach this one through the private runtime folder; without it
-    // they cannot, or only through names another local user can take first.
-    if (!platform::SharedMemory::InPrivateFolder())
+    // they cannot, and the user is told which folder stands in the way and why.
+    if (const std::string problem = platform::RuntimeFolder::Problem(); !problem.empty())
         platform::messageBox(FormatString(LoadResourceString(shelltext::RuntimeFolderNotPrivate),
-                                          QString::fromStdString(platform::RuntimeFolder::Name())),
+                                          QString::fromStdString(problem)),
                              QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 
     // The frame continues start-up once the message loop runs: the profiles that connect at

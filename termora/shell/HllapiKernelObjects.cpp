@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ HllapiKernelObjects::~HllapiKernelObjects()
 
 void HllapiKernelObjects::Close()
 {
+    m_releaseRetry.reset();
     UnlockHllapiSharedMemory();
     m_memory.Close();
     m_mutex.Close();
@@ -71,6 +73,38 @@ HllSharedView HllapiKernelObjects::LockHllapiSharedMemory()
             return {};
         }
     }
+}
+
+HllSharedView HllapiKernelObjects::TryLockHllapiSharedMemory()
+{
+    const HllSharedView view = GetHllapiSharedMemory();
+    // Held already: by a wait of this process that is still running; it will let go first.
+    if (!view.IsValid() || m_held)
+        return {};
+    switch (m_mutex.Lock(0)) {
+    case platform::RobustMutex::LockResult::Acquired:
+    case platform::RobustMutex::LockResult::Recovered:
+        m_held = true;
+        return view;
+    default:
+        return {};
+    }
+}
+
+void HllapiKernelObjects::ReleasesWaiting()
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (!m_releaseRetry) {
+        m_releaseRetry = std::make_unique<QTimer>();
+        m_releaseRetry->setInterval(kReleaseRetryMs);
+        QObject::connect(m_releaseRetry.get(), &QTimer::timeout, [this] {
+            if (CompletePendingReleases())
+                m_releaseRetry->stop();
+        });
+    }
+    if (!m_releaseRetry->isActive())
+        m_releaseRetry->start();
 }
 
 void HllapiKernelObjects::UnlockHllapiSharedMemory()

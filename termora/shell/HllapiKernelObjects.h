@@ -7,7 +7,9 @@
 // The lock is taken in short slices, and between slices the waiting window messages run: a client
 // that holds the lock while it waits for this process's answer is served meanwhile, so it cannot
 // deadlock the GUI. After 30 seconds the lock is given up (an invalid view). A client that died
-// holding the lock does not keep it: the robust mutex passes it on. GUI thread only.
+// holding the lock does not keep it: the robust mutex passes it on. A session's record release
+// does not wait: when the lock is held, it is tried again from the event loop until it frees.
+// GUI thread only.
 
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/RobustMutex.h"
@@ -15,7 +17,10 @@
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class QTimer;
 
 class HllapiKernelObjects : public HllSharedMemoryAccess
 {
@@ -23,6 +28,8 @@ public:
     static constexpr int kLockTimeoutMs = 30000;
     // One slice of the wait for the lock; the messages run between slices.
     static constexpr int kLockSliceMs = 50;
+    // How often a release that waits for the lock tries again.
+    static constexpr int kReleaseRetryMs = 100;
 
     // The object names (tests give their own; the program uses the fixed ones).
     explicit HllapiKernelObjects(std::string lockName = hllshared::kMemoryLockName,
@@ -43,6 +50,10 @@ public:
     // Releases the lock when held and closes the area and the lock (the destructor does it too).
     void Close();
 
+protected:
+    hllshared::HllSharedView TryLockHllapiSharedMemory() override;
+    void ReleasesWaiting() override;
+
 private:
     std::string m_lockName;
     std::string m_memoryName;
@@ -50,4 +61,5 @@ private:
     platform::SharedMemory m_memory;
     bool m_held = false;
     std::function<void()> m_pump;
+    std::unique_ptr<QTimer> m_releaseRetry;
 };

@@ -24,9 +24,9 @@ const platform::StringTableEntry kTermoraStrings[] = {
     {20401, "Can't start session %s - all sessions in use."},
     {20402, "Can't start session %s - session %d in use."},
     {20403, "WinHLLAPI session %c in use elsewhere"},
-    {20396, "The folder '%s' cannot be made private to you (a folder of yours that only you may "
-            "open): DDE and the count of running Termora windows are not available, and "
-            "WinHLLAPI uses names that another user of this computer can take first."},
+    {20396, "Termora's programs cannot reach each other: %s. DDE, WinHLLAPI and the count of "
+            "running Termora windows are not available. They need a folder of yours that only you "
+            "may open: have that one removed, or set XDG_RUNTIME_DIR to such a folder."},
     // SSH events of the sessions
     {20435, "The servers %s key fingerprint is: %s.\nIf you trust this host click Yes to save the "
             "fingerprint, click No to connect without saving it,\nor click Cancel to abort the "

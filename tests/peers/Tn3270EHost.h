@@ -29,6 +29,14 @@ public:
         std::vector<QByteArray> answers;
     };
 
+    // A TN3270E header (RFC 2355): data type, request flag 0, response flag, sequence number.
+    static QByteArray Header(std::uint8_t type, std::uint8_t response, std::uint16_t sequence);
+    // A BIND for a 24 x 80 screen in both sizes (LU type 2, 3270 data stream).
+    static QByteArray Bind24x80();
+    // A screen with "NAME" protected at 0, an input field at 6-15 with the cursor at 6 and a
+    // protected field at 16; the client's AID is answered with "OK" at row 1, keyboard restored.
+    static Script NameScreenAnsweredWithOk();
+
     explicit Tn3270EHost(Script script);
     ~Tn3270EHost() override;
 

@@ -42,13 +42,10 @@ enum : std::uint8_t {
 
 QByteArray Header(std::uint8_t type, std::uint8_t response, std::uint16_t sequence)
 {
-    return Bytes({type, 0, response, sequence >> 8, sequence & 0xFF});
+    return Tn3270EHost::Header(type, response, sequence);
 }
 
-// A BIND for a 24 x 80 screen in both sizes (LU type 2, 3270 data stream).
-const QByteArray kBind = Bytes({0x31, 0x01, 0x03, 0x03, 0xB1, 0x90, 0x30, 0x80, 0x00,
-                                0x00, 0x87, 0x85, 0x87, 0x85, 0x02, 0x80, 0x00, 0x00,
-                                0x00, 0x00, 0x18, 0x50, 0x18, 0x50, 0x7E, 0x00});
+const QByteArray kBind = Tn3270EHost::Bind24x80();
 // "HELLO" and "AGAIN" in EBCDIC.
 const QByteArray kHello = Bytes({0xC8, 0xC5, 0xD3, 0xD3, 0xD6});
 const QByteArray kAgain = Bytes({0xC1, 0xC7, 0xC1, 0xC9, 0xD5});
@@ -69,18 +66,9 @@ std::vector<QByteArray> ScriptedRecords()
     };
 }
 
-// A screen with "NAME" protected at 0, an input field at 6-15 with the cursor at 6 and a
-// protected field at 16; the client's AID is answered with "OK" at row 1, keyboard restored.
 Tn3270EHost::Script NameScreenAnsweredWithOk()
 {
-    const QByteArray screen = Header(kData3270, kNoResponse, 1)
-        + Bytes({0xF5, 0xC3, 0x1D, 0x60, 0xD5, 0xC1, 0xD4, 0xC5, 0x1D, 0x40, 0x13, 0x11, 0x40,
-                 0xD0, 0x1D, 0x60});
-    const QByteArray answer = Header(kData3270, kNoResponse, 2)
-        + Bytes({0xF1, 0xC2, 0x11, 0xC1, 0x50, 0xD6, 0xD2});
-    Tn3270EHost::Script script {"TERMLU1", Bytes({kFunctionBindImage}), {}, {answer}};
-    script.records = {Header(kDataBindImage, kNoResponse, 0) + kBind, screen};
-    return script;
+    return Tn3270EHost::NameScreenAnsweredWithOk();
 }
 
 class Tn3270EHostPeerTest : public ::testing::Test

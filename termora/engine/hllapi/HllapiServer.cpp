@@ -4,20 +4,23 @@
 #include "termora/engine/hllapi/HllTransferString.h"
 
 #include "common/CodePageConverter.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
 #include "common/hllapi/HllFunctionNumbers.h"
 #include "common/hllapi/HllReturnCodes.h"
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/NamedEvent.h"
-#include "platform/RemoteWindowClient.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 #include "termora/engine/ports/ScreenTextFlags.h"
 #include "termora/engine/ports/SessionAutomation.h"
 #include "termora/engine/keys/KeystrokeString.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/KEYFUNCTION.h"
 
 #include <QChar>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -125,13 +128,15 @@ void HllapiServer::Register()
     if (!view.IsValid())
         return;
     if (HllSessionRecord* record = view.Record(index)) {
-        // Unless a session of this window shares it, the record is free, or stale from a
-        // Termora that ended without freeing it: the new session starts with nothing of the old
-        // one's, no client's connection in particular.
-        if (record->FrameWindow != access->FrameWindowHandle())
+        // Unless an open session of this window shares it, the record is free, or stale (from a
+        // Termora that ended without freeing it, or from a session of this one whose release
+        // still waits for the lock): the new session starts with nothing of the old one's, no
+        // client's connection in particular.
+        if (record->FrameWindow != access->FrameWindowHandle() || !access->HeldHere(index))
             std::memset(static_cast<void*>(record), 0, sizeof(HllSessionRecord));
         record->FrameWindow = access->FrameWindowHandle();
         m_index = index;
+        access->NoteHeld(index, true);
     }
     access->UnlockHllapiSharedMemory();
 }
@@ -142,16 +147,8 @@ void HllapiServer::FollowShortName()
     if (wanted == m_index)
         return;
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
-    if (wanted >= 0 && access) {
-        const hllshared::HllSharedView view = access->GetHllapiSharedMemory();
-        const hllshared::HllSessionRecord* record = view.IsValid() ? view.Record(wanted) : nullptr;
-        const std::uint32_t holder = record ? record->FrameWindow : 0;
-        // A record whose window no longer listens is stale (a Termora that was killed).
-        if (holder != 0
-            && (holder == access->FrameWindowHandle()
-                || platform::RemoteWindowClient::Exists(hllshared::kFrameWindowClass, holder)))
-            return;
-    }
+    if (wanted >= 0 && access && access->RecordTaken(wanted))
+        return;
     Release();
     Register();
 }
@@ -159,21 +156,22 @@ void HllapiServer::FollowShortName()
 void HllapiServer::Release()
 {
     if (m_index >= 0) {
+        // A client holding the lock does not keep the record: its release completes once the
+        // lock frees.
         if (HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance()) {
-            const HllSharedView view = access->LockHllapiSharedMemory();
-            if (view.IsValid()) {
-                if (HllSessionRecord* record = view.Record(m_index))
-                    std::memset(static_cast<void*>(record), 0, sizeof(HllSessionRecord));
-                access->UnlockHllapiSharedMemory();
-            }
+            access->NoteHeld(m_index, false);
+            access->ReleaseRecord(m_index);
         }
         m_index = -1;
     }
     m_hostNotify.reset();
     m_keystrokeEvent.reset();
     m_keyboard.intercepting = false;
+    m_keyboard.reserved = false;
+    m_closeIntercept = false;
     m_heldKey.reset();
     m_interceptedKeys.Reallocate(0);
+    m_interceptClient = m_reserveClient = m_closeClient = m_notifyClient = {};
 }
 
 void HllapiServer::SessionClosing()
@@ -185,13 +183,70 @@ void HllapiServer::SessionClosing()
 
 // ---- Dispatch ----
 
-int HllapiServer::HandleRequest(int function)
+hllshared::HllSessionRecord* HllapiServer::Record() const
+{
+    HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
+    return access && m_index >= 0 ? access->GetHllapiSharedMemory().Record(m_index) : nullptr;
+}
+
+bool HllapiServer::EndServicesOfEndedPrograms()
+{
+    const auto ended = [](const platform::TaskIdentity& client) {
+        return client.IsKnown() && !client.IsRunning();
+    };
+    HllSessionRecord* record = Record();
+    QStringList said;
+    bool anything = false;
+    if (m_keyboard.intercepting && ended(m_interceptClient)) {
+        const int dropped = m_interceptedKeys.Count() + (m_heldKey ? 1 : 0);
+        const int process = int(m_interceptClient.Id());
+        EndKeystrokeIntercept(record);
+        said << (dropped > 0 ? FormatString(LoadResourceString(sessiontext::HllInterceptKeysDropped),
+                                            process, dropped)
+                             : FormatString(LoadResourceString(sessiontext::HllInterceptEnded),
+                                            process));
+        anything = true;
+    }
+    if (m_keyboard.reserved && ended(m_reserveClient)) {
+        m_keyboard.reserved = false;
+        said << FormatString(LoadResourceString(sessiontext::HllReservationEnded),
+                             int(m_reserveClient.Id()));
+        m_reserveClient = {};
+        anything = true;
+    }
+    if (m_closeIntercept && ended(m_closeClient)) {
+        m_closeIntercept = false;
+        m_closeRequested = false;
+        if (record)
+            record->InterceptFlags = std::uint8_t(record->InterceptFlags & ~kCloseInterceptActive);
+        said << FormatString(LoadResourceString(sessiontext::HllCloseInterceptEnded),
+                             int(m_closeClient.Id()));
+        m_closeClient = {};
+        anything = true;
+    }
+    // Nothing the user meets: it ends without a word.
+    if (m_hostNotify && ended(m_notifyClient)) {
+        m_hostNotify.reset();
+        if (record)
+            record->NotifyFlags = 0;
+        m_notifyClient = {};
+        anything = true;
+    }
+    if (!said.isEmpty())
+        m_session.ShowStatusMessage(said.join(u' '));
+    return anything;
+}
+
+int HllapiServer::HandleRequest(int function, const platform::TaskIdentity& client)
 {
     if (!m_session.AnswersFieldFunctions())
         return hll::kSystemError;
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
     if (!access || m_index < 0)
         return hll::kSystemError;
+    // Whatever a client asks, what programs that have ended left running goes first: a Connect
+    // that frees a dead owner's session finds it ended, and nothing of it reaches the caller.
+    EndServicesOfEndedPrograms();
     const HllSharedView view = access->GetHllapiSharedMemory();
     // The room belongs to the data pointer taken: the header may change between two reads.
     std::uint8_t* data = view.Data();
@@ -209,6 +264,7 @@ int HllapiServer::HandleRequest(int function)
     case hll::kDisconnectPresentationSpace:
     case hll::kRelease:
         m_keyboard.reserved = false;
+        m_reserveClient = {};
         result = hll::kOk;
         break;
     case hll::kSendKey:
@@ -222,6 +278,7 @@ int HllapiServer::HandleRequest(int function)
             result = hll::kInhibited;
         } else {
             m_keyboard.reserved = true;
+            m_reserveClient = client;
             result = hll::kOk;
         }
         break;
@@ -233,12 +290,15 @@ int HllapiServer::HandleRequest(int function)
         break;
     case hll::kStartHostNotification:
         result = StartHostNotification(call);
+        if (result == hll::kOk)
+            m_notifyClient = client;
         break;
     case hll::kStopHostNotification:
         if (!m_hostNotify) {
             result = hll::kNotAvailable;
         } else {
             m_hostNotify.reset();
+            m_notifyClient = {};
             call.record->NotifyFlags = 0;
             result = hll::kOk;
         }
@@ -249,6 +309,7 @@ int HllapiServer::HandleRequest(int function)
     case hll::kStartCloseIntercept:
         m_closeIntercept = true;
         m_closeRequested = false;
+        m_closeClient = client;
         call.record->InterceptFlags = std::uint8_t(call.record->InterceptFlags | kCloseInterceptActive);
         std::memset(call.data + 1, 0, std::min<std::size_t>(4, call.room > 1 ? call.room - 1 : 0));
         result = hll::kOk;
@@ -259,11 +320,14 @@ int HllapiServer::HandleRequest(int function)
         break;
     case hll::kStopCloseIntercept:
         m_closeIntercept = false;
+        m_closeClient = {};
         call.record->InterceptFlags = std::uint8_t(call.record->InterceptFlags & ~kCloseInterceptActive);
         result = hll::kOk;
         break;
     case hll::kStartKeystrokeIntercept:
         result = StartKeystrokeIntercept(call);
+        if (result == hll::kOk)
+            m_interceptClient = client;
         break;
     case hll::kGetKey:
         result = GetKey(call);
@@ -615,6 +679,10 @@ bool HllapiServer::Intercepts(const TypeAheadEntry& key) const
 
 std::optional<int> HllapiServer::FilterKey(const TypeAheadEntry& key)
 {
+    // A reservation or intercept whose program has ended holds no key: it ends here, and the key
+    // goes on as typed.
+    if (m_keyboard.reserved || m_keyboard.intercepting)
+        EndServicesOfEndedPrograms();
     if (m_keyboard.reserved) {
         m_session.KeyAlert();
         return 0;
@@ -664,15 +732,22 @@ int HllapiServer::StopKeystrokeIntercept(Call& call)
 {
     if (!m_keystrokeEvent)
         return hll::kNotAvailable;
+    EndKeystrokeIntercept(call.record);
+    return hll::kOk;
+}
+
+void HllapiServer::EndKeystrokeIntercept(HllSessionRecord* record)
+{
     m_keystrokeEvent.reset();
     m_keyboard.intercepting = false;
     m_keyboard.aidOnly = false;
     // The queue goes, and with it any keystroke Get Key took: a later accept answers 8.
     m_interceptedKeys.Reallocate(0);
     m_heldKey.reset();
-    call.record->InterceptFlags =
-        std::uint8_t(call.record->InterceptFlags & ~(kInterceptActive | kInterceptAidOnly));
-    return hll::kOk;
+    m_interceptClient = {};
+    if (record)
+        record->InterceptFlags =
+            std::uint8_t(record->InterceptFlags & ~(kInterceptActive | kInterceptAidOnly));
 }
 
 int HllapiServer::TakeInterceptedKey(std::uint8_t* output, char escape, std::uint16_t& length)
@@ -711,6 +786,12 @@ int HllapiServer::GetKey(Call& call)
 {
     if (call.room < 8)
         return hll::kSystemError;
+    // No intercept (stopped, or ended with the program that started it): nothing is queued for
+    // anyone, and a caller waiting for a key learns so instead of waiting for ever.
+    if (!m_keyboard.intercepting) {
+        std::memset(call.data + 1, 0, 7);
+        return hll::kNotAvailable;
+    }
     std::uint16_t length = call.request->Length;
     const int result = TakeInterceptedKey(call.data, char(call.data[0]), length);
     call.request->Length = length;

@@ -7,6 +7,12 @@
 // 24 (presentation space and OIA) when a host write changed the screen and with 8 (OIA) when the
 // keyboard unlocks.
 //
+// Each service a client starts (keystroke intercept, reservation, close intercept, host
+// notification) belongs to the program that started it, as the request's connection tells it: a
+// service whose program has ended ends when a key or a close meets it, or at the next request of
+// any client, and the status line says so. Keys the intercept held for such a program are
+// dropped with that word, never handed to another program.
+//
 // Everything here reads the request area and the record of the shared area, which any process of
 // the user can write: every offset comes from HllSharedView's checks, and every length taken from
 // the request is checked against the room left in the mapping before a byte is read or written.
@@ -16,6 +22,7 @@
 #include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/keys/KeyFilter.h"
 #include "termora/model/TerminalFamilies.h"
+#include "platform/TaskIdentity.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,8 +57,13 @@ public:
     // one is taken at once, unless a window (a session of this or another Termora) holds it;
     // then the session keeps what it had.
     void FollowShortName();
-    // One request of a client: the return code.
-    int HandleRequest(int function);
+    // One request of a client (the process that sent it; unknown for a request whose sender the
+    // connection did not tell): the return code.
+    int HandleRequest(int function, const platform::TaskIdentity& client = {});
+    // Ends what programs that have ended started on the session: their keystroke intercept (the
+    // keys it held are dropped), reservation, close intercept and host notification. The status
+    // line says what ended; true when anything did.
+    bool EndServicesOfEndedPrograms();
 
     // What the client did to the keyboard, and the keys its Keystroke Intercept took (a ring of
     // 1024 entries, made on first use).
@@ -112,6 +124,10 @@ private:
     int StartHostNotification(Call& call);
     int StartKeystrokeIntercept(Call& call);
     int StopKeystrokeIntercept(Call& call);
+    // Ends the keystroke intercept: its event, its queue and the held key; the record's bits.
+    void EndKeystrokeIntercept(hllshared::HllSessionRecord* record);
+    // The session's record in the area, when it has one.
+    hllshared::HllSessionRecord* Record() const;
     int GetKey(Call& call);
     int PostInterceptStatus(Call& call);
     // Send File and Receive File: the transfer the parameter string asks for, started.
@@ -129,4 +145,9 @@ private:
     std::unique_ptr<platform::NamedEvent> m_keystrokeEvent;
     // The keystroke Get Key took last, kept as a copy (never a pointer into the queue).
     std::optional<TypeAheadEntry> m_heldKey;
+    // The programs that started the services (unknown: never taken for ended).
+    platform::TaskIdentity m_interceptClient;
+    platform::TaskIdentity m_reserveClient;
+    platform::TaskIdentity m_closeClient;
+    platform::TaskIdentity m_notifyClient;
 };

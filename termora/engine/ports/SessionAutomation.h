@@ -71,6 +71,9 @@ public:
     // The 80-character status line and the status message of the session.
     virtual QString StatusLineText() const = 0;
     virtual QString StatusMessageText() const = 0;
+    // Makes the text the session's status message (shown on the frame's message line while the
+    // session is the one on screen).
+    virtual void ShowStatusMessage(const QString& text) = 0;
     // The session is the one on screen.
     virtual bool IsShown() const = 0;
     // The keyboard's alert (the exclamation sound, unless the profile mutes it).

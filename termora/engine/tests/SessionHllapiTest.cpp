@@ -186,18 +186,30 @@ TEST_F(SessionHllapiTest, ANewShortNameIsServedWithoutARestart)
     EXPECT_EQ(area.Record('D').FrameWindow, 4242u);
     EXPECT_EQ(area.Record('B').FrameWindow, 0u);
 
-    // E is held by a window of this frame: the session stays at D.
-    area.Record('E').FrameWindow = 4242;
-    bed.profile->ShortName = u'E';
+    // F is held by another open session of this frame: the session stays at D.
+    area.Record('F').FrameWindow = 4242;
+    area.NoteHeld(5, true);
+    bed.profile->ShortName = u'F';
     session->OnSettingsChanged();
     EXPECT_EQ(session->Hllapi().ShortNameIndex(), 3);
     EXPECT_EQ(area.Record('D').FrameWindow, 4242u);
+    area.NoteHeld(5, false);
+
+    // E's record names this frame's window, but no open session holds E (its session closed
+    // while a client held the lock): it is free, and taken without what it held.
+    area.Record('E').FrameWindow = 4242;
+    area.Record('E').OwnerThreadId = 99;
+    bed.profile->ShortName = u'E';
+    session->OnSettingsChanged();
+    EXPECT_EQ(session->Hllapi().ShortNameIndex(), 4);
+    EXPECT_EQ(area.Record('E').OwnerThreadId, 0u);
+    EXPECT_EQ(area.Record('D').FrameWindow, 0u);
 
     // No short name: the session takes no part any more.
     bed.profile->ShortName = u' ';
     session->OnSettingsChanged();
     EXPECT_EQ(session->Hllapi().ShortNameIndex(), -1);
-    EXPECT_EQ(area.Record('D').FrameWindow, 0u);
+    EXPECT_EQ(area.Record('E').FrameWindow, 0u);
 }
 
 TEST_F(SessionHllapiTest, SessionWithoutShortNameOrLockTakesNoPart)

@@ -192,14 +192,19 @@ TEST_F(HllapiFrameTest, ShortNameHeldByAWindowIsNotOpenedAgain)
     // Another instance's window counts as well while it listens.
     platform::RemoteWindowServer other;
     ASSERT_TRUE(other.Listen(hllshared::kFrameWindowClass, 99,
-                             [](std::uint32_t, std::uint64_t, std::int64_t) { return 0; }));
+                             [](std::uint32_t, std::uint64_t, std::int64_t, std::uint32_t) { return 0; }));
     View().RecordForLetter('D')->FrameWindow = 99;
     bed.boxes.push(platform::IDOK);
     EXPECT_FALSE(OpenWithShortName(QStringLiteral("Delta"), u'D'));
     EXPECT_TRUE(OpenWithShortName(QStringLiteral("Echo"), u'E'));
-    // A record left by an instance that died (its window no longer listens) holds nothing.
+    // A record left by an instance that died (its window no longer listens) holds nothing, nor
+    // one left naming this window by a session of it that closed while a client held the lock.
     other.Close();
     EXPECT_TRUE(OpenWithShortName(QStringLiteral("Delta"), u'D'));
+    View().RecordForLetter('F')->FrameWindow = std::uint32_t(::getpid());
+    View().RecordForLetter('F')->OwnerThreadId = 1234;
+    EXPECT_TRUE(OpenWithShortName(QStringLiteral("Foxtrot"), u'F'));
+    EXPECT_EQ(View().RecordForLetter('F')->OwnerThreadId, 0u);
     EXPECT_EQ(bed.boxes.requests().size(), 2u);
 }
 

@@ -148,7 +148,8 @@ TEST_F(InstanceSectionTest, FolderOthersCanEnterIsNotUsedAndSetsNoLimit)
     EXPECT_EQ(app->GetInstanceSerial(), 0);
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.requests()[0].text.startsWith(
-        QStringLiteral("The folder '%1' cannot be made private to you")
+        QStringLiteral("Termora's programs cannot reach each other: the folder '%1' may be opened "
+                       "by other users (mode 0705)")
             .arg(runtime() + QStringLiteral("/Orvane-Termora"))))
         << boxes.requests()[0].text.toStdString();
 }

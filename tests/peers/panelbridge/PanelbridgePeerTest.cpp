@@ -1,8 +1,9 @@
 // A customer program's view of Panelbridge: libpanelbridge.so loaded with dlopen drives a Termora
 // started by the test (offscreen, its settings and profiles in a temporary folder) whose session
 // "A" shows the Hercules 3270 console's logo. Calls run on a customer thread of their own while
-// the test's thread runs Termora's event loop, which serves the library's requests. One case runs
-// the customer program in a process of its own: this test program again, in the client role.
+// the test's thread runs Termora's event loop, which serves the library's requests. Other cases run
+// customer programs in processes of their own (ScriptedClient), killed or stopped as the case
+// needs.
 #include "panelbridge/tests/HllCallerThread.h"
 #include "panelbridge/tests/PanelbridgeLibrary.h"
 
@@ -21,13 +22,17 @@
 #include "tests/peers/HerculesConsole.h"
 #include "tests/peers/IndFileHost.h"
 #include "tests/peers/TermoraSandbox.h"
+#include "panelbridge/tests/SilentWindow.h"
 #include "tests/peers/panelbridge/HeldRelay.h"
+#include "tests/peers/panelbridge/ScriptedClient.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -186,175 +191,17 @@ protected:
     TermoraSandbox m_termora;
 };
 
-constexpr const char* kClientVariable = "PANELBRIDGE_PEER_CLIENT";
-
-// A customer program of its own: this test program again, in the client role, which loads the
-// library and connects to the session of the letter. The return code of Connect Presentation
-// Space; -1 when the program did not run to its end.
+// A customer program of its own that connects to the session of the letter: the return code of
+// Connect Presentation Space; -1 when the program did not come up.
 int ConnectFromAnotherProcess(char letter)
 {
-    QProcess client;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kClientVariable), QString(QChar(letter)));
-    client.setProcessEnvironment(environment);
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=PanelbridgePeerClient.*")});
-    // Termora answers on this thread's event loop while the client waits.
-    if (!client.waitForStarted()
-        || !platform::pumpUntil([&] { return client.state() == QProcess::NotRunning; },
-                                kHostWaitMs))
+    ScriptedClient client;
+    if (!client.Start())
         return -1;
-    const QByteArray output = client.readAll();
-    const QRegularExpressionMatch answer =
-        QRegularExpression(QStringLiteral("connect=(\\d+)")).match(QString::fromLatin1(output));
-    EXPECT_TRUE(answer.hasMatch()) << output.toStdString();
-    return answer.hasMatch() ? answer.captured(1).toInt() : -1;
+    return client.Call(1, std::string(1, letter)).code;
 }
-
-constexpr const char* kScriptedClientVariable = "PANELBRIDGE_PEER_SCRIPTED_CLIENT";
-
-// A customer program of its own that makes the calls the test hands it, one at a time, on its
-// one thread: this test program again, in the scripted client role. Termora answers on the
-// test's thread while a call runs.
-class ScriptedClient
-{
-public:
-    struct Answer
-    {
-        int code = -1;
-        unsigned length = 0;
-        // The first bytes of the data string after the call; before it they are all 0xEE.
-        QByteArray data;
-    };
-
-    ~ScriptedClient()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!platform::pumpUntil([&] { return m_process.state() == QProcess::NotRunning; },
-                                     kHostWaitMs))
-                m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    // Starts the program; false when it did not come up. Its thread id is known then.
-    bool Start()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kScriptedClientVariable), QStringLiteral("1"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=PanelbridgePeerClient.MakesTheCallsItReads")});
-        const QByteArray line = ReadAnswerLine("thread=");
-        m_threadId = line.mid(7).trimmed().toUInt();
-        return m_threadId != 0;
-    }
-
-    std::uint32_t ThreadId() const { return m_threadId; }
-
-    Answer Call(std::uint16_t function, const std::string& text = {}, int length = -1,
-                std::uint16_t position = 0)
-    {
-        const QByteArray hex = QByteArray::fromStdString(text).toHex();
-        m_process.write(QStringLiteral("%1 %2 %3 %4\n")
-                            .arg(function)
-                            .arg(length)
-                            .arg(position)
-                            .arg(hex.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(hex))
-                            .toLatin1());
-        Answer answer;
-        const QByteArray line = ReadAnswerLine("rc=");
-        static const QRegularExpression form(QStringLiteral("^rc=(\\d+) length=(\\d+) data=([0-9a-f]*)"));
-        const QRegularExpressionMatch match = form.match(QString::fromLatin1(line));
-        EXPECT_TRUE(match.hasMatch()) << "call " << function << ": " << line.toStdString()
-                                      << m_seen.toStdString();
-        if (match.hasMatch()) {
-            answer.code = match.captured(1).toInt();
-            answer.length = match.captured(2).toUInt();
-            answer.data = QByteArray::fromHex(match.captured(3).toLatin1());
-        }
-        return answer;
-    }
-
-    // SIGKILL: the program ends without a chance to leave anything in order.
-    void Kill()
-    {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-        EXPECT_TRUE(platform::pumpUntil([&] { return m_process.state() == QProcess::NotRunning; },
-                                        kHostWaitMs));
-    }
-
-private:
-    // The next line of the program that begins with the prefix; empty when none came.
-    QByteArray ReadAnswerLine(const char* prefix)
-    {
-        for (;;) {
-            if (!platform::pumpUntil([&] {
-                    return m_process.canReadLine() || m_process.state() == QProcess::NotRunning;
-                },
-                                     kHostWaitMs)
-                || !m_process.canReadLine())
-                return {};
-            const QByteArray line = m_process.readLine();
-            if (line.startsWith(prefix))
-                return line;
-            m_seen += line;
-        }
-    }
-
-    QProcess m_process;
-    std::uint32_t m_threadId = 0;
-    QByteArray m_seen;
-};
 
 } // namespace
-
-// The scripted client role of ScriptedClient: each line read ("function length position hex",
-// length -1 for the text's own, "-" for no text) is one call on this thread; each answer is one
-// line. Run on its own it has nothing to do.
-TEST(PanelbridgePeerClient, MakesTheCallsItReads)
-{
-    if (!std::getenv(kScriptedClientVariable))
-        GTEST_SKIP() << "a customer program that other tests run in a process of its own";
-    PanelbridgeLibrary library(PANELBRIDGE_LIBRARY);
-    ASSERT_TRUE(library.IsLoaded()) << library.error;
-    std::printf("thread=%u\n", unsigned(::gettid()));
-    std::fflush(stdout);
-    char line[8192];
-    while (std::fgets(line, sizeof line, stdin)) {
-        unsigned function = 0;
-        int length = 0;
-        unsigned position = 0;
-        char hex[8000] = {};
-        if (std::sscanf(line, "%u %d %u %7999s", &function, &length, &position, hex) != 4)
-            break;
-        const QByteArray text = std::strcmp(hex, "-") == 0 ? QByteArray() : QByteArray::fromHex(hex);
-        HllCall call(static_cast<std::uint16_t>(function), text.toStdString(), length,
-                     static_cast<std::uint16_t>(position));
-        library.winHllapi(&call.function, call.data.data(), &call.length, &call.returnCode);
-        std::printf("rc=%u length=%u data=%s\n", unsigned(call.returnCode), unsigned(call.length),
-                    QByteArray(reinterpret_cast<const char*>(call.data.data()), 32).toHex().constData());
-        std::fflush(stdout);
-    }
-}
-
-// The client role of ConnectFromAnotherProcess. Run on its own it has nothing to do.
-TEST(PanelbridgePeerClient, ConnectsToTheSessionItIsGiven)
-{
-    const char* letter = std::getenv(kClientVariable);
-    if (!letter)
-        GTEST_SKIP() << "a customer program that other tests run in a process of its own";
-    PanelbridgeLibrary library(PANELBRIDGE_LIBRARY);
-    ASSERT_TRUE(library.IsLoaded()) << library.error;
-    HllCall connect(1, letter);
-    library.winHllapi(&connect.function, connect.data.data(), &connect.length,
-                      &connect.returnCode);
-    std::printf("connect=%u\n", unsigned(connect.returnCode));
-    std::fflush(stdout);
-}
 
 // The session has no WinHLLAPI Session ID until the user gives it one in the session settings
 // and presses Apply: from then on a customer program connects to it, without a restart.
@@ -703,6 +550,92 @@ TEST_F(PanelbridgeTwoClientsTest, AClientKilledWhileConnectedLeavesItsSessionFre
     EXPECT_EQ(next.Call(50, "AL").code, 0);
     EXPECT_EQ(next.Call(53, "A").code, 0);
     EXPECT_EQ(next.Call(7).code, 0);
+}
+
+// A program that started a keystroke intercept, host notification and close intercept on session
+// A by its letter, without connecting, keeps them when a third program's Connect frees the
+// session of a connected owner that was killed: the Connect ends only what the owner had. The
+// key the user types goes to the live program, and Termora's close is still held back.
+TEST_F(PanelbridgeTwoClientsTest, ALiveProgramsServicesSurviveAConnectThatFreesADeadOwner)
+{
+    ScriptedClient owner;
+    ScriptedClient third;
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoClients(owner, third));
+    ScriptedClient watcher;
+    ASSERT_TRUE(watcher.Start());
+    ASSERT_EQ(watcher.Call(9, "NWAIT").code, 0);
+    ASSERT_EQ(watcher.Call(50, "AL").code, 0);
+    ASSERT_EQ(watcher.Call(23, "AB").code, 0);
+    ASSERT_EQ(watcher.Call(41, "A").code, 0);
+    ASSERT_EQ(owner.Call(11).code, 0);
+
+    owner.Kill();
+    EXPECT_EQ(third.Call(1, "A").code, 0) << Described();
+    ASSERT_NE(Record('A'), nullptr);
+    EXPECT_EQ(Record('A')->OwnerThreadId, third.ThreadId());
+    EXPECT_EQ(Record('A')->InterceptFlags,
+              hllshared::kInterceptActive | hllshared::kCloseInterceptActive);
+    EXPECT_NE(Record('A')->NotifyFlags & hllshared::kNotifyActive, 0);
+
+    // The key goes to the watcher, not to the host; the dead owner's reservation is gone.
+    QTest::keyClick(m_termora.frame->ViewWidget(), Qt::Key_Q, Qt::NoModifier);
+    const ScriptedClient::Answer key = watcher.Call(51, "A", 8);
+    EXPECT_EQ(key.code, 0) << Described();
+    EXPECT_EQ(key.data.mid(1, 2), QByteArray("Aq"));
+    // The close is held back and the watcher is told.
+    EXPECT_FALSE(m_termora.frame->close());
+    EXPECT_EQ(watcher.Call(42, "A").code, 26);
+    EXPECT_EQ(watcher.Call(24, "A").code, 0);
+    EXPECT_EQ(watcher.Call(53, "A").code, 0);
+    EXPECT_EQ(watcher.Call(43, "A").code, 0);
+    EXPECT_EQ(watcher.Call(25, "A").code, 0);
+}
+
+// The user closes session A while a program sits inside a call holding the memory lock (its
+// request went to a window that never answers, as a program stopped at a breakpoint holds it):
+// the close does not wait for the lock, and the profile opens again under its letter at once;
+// its record is the new session's once the lock frees, and programs connect to it.
+TEST_F(PanelbridgeTwoClientsTest, ASessionClosedWhileAProgramHoldsTheLockOpensAgainUnderItsLetter)
+{
+    ScriptedClient connected;
+    ScriptedClient holder;
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoClients(connected, holder));
+    SilentWindow silent;
+    ASSERT_TRUE(silent.Listen());
+    HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
+    ASSERT_NE(access, nullptr);
+    {
+        const hllshared::HllSharedView view = access->LockHllapiSharedMemory();
+        ASSERT_TRUE(view.IsValid());
+        view.RecordForLetter('K')->FrameWindow = SilentWindow::kHandle;
+        access->UnlockHllapiSharedMemory();
+    }
+    holder.Send(1, "K");
+    ASSERT_TRUE(platform::pumpUntil(SilentWindow::LockIsHeld, kHostWaitMs));
+
+    QElapsedTimer closing;
+    closing.start();
+    m_termora.frame->CloseSession(Session());
+    EXPECT_LT(closing.elapsed(), 5000);
+    EXPECT_EQ(m_termora.frame->GetActiveSession(), nullptr);
+
+    // Opened again while the lock is still held: no "in use elsewhere". It takes its record once
+    // the holder is gone (here killed, as a debugged program often ends).
+    QTimer::singleShot(500, [&holder] { holder.Kill(); });
+    testsupport::ScriptedMessageBoxes boxes;
+    CTermoraSession* again = OpenWithLogo(QStringLiteral("LOGO"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].text.toStdString();
+    ASSERT_NE(Record('A'), nullptr);
+    EXPECT_EQ(Record('A')->FrameWindow, access->FrameWindowHandle());
+    EXPECT_EQ(Record('A')->OwnerThreadId, 0u);
+
+    // The old connection ended with the old session; a program connects to the new one.
+    EXPECT_EQ(connected.Call(7).code, 1);
+    ASSERT_EQ(connected.Call(1, "A").code, 0) << Described();
+    const ScriptedClient::Answer copied = connected.Call(8, {}, 8, 82);
+    EXPECT_EQ(copied.code, 0);
+    EXPECT_EQ(copied.data.left(8), QByteArray("LINE TWO"));
 }
 
 // A program's connection ends with the session it connected to: after the user closed it, and

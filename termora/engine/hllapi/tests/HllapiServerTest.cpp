@@ -1,14 +1,22 @@
 // The WinHLLAPI server against a recording fake of the session: what the host notification hears,
-// the key filter (reservation, intercept), Send Key on a locked keyboard, and the record's end.
+// the key filter (reservation, intercept), Send Key on a locked keyboard, the record's end, and
+// the services of programs that have ended.
 #include "termora/engine/hllapi/HllapiServer.h"
 
 #include "platform/NamedEvent.h"
+#include "platform/StringTable.h"
+#include "termora/engine/SessionStrings.h"
 #include "testsupport/HllMemoryArea.h"
 #include "testsupport/RecordingAutomation.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using automationtest::RecordingAutomation;
 using hlltest::MemoryArea;
@@ -169,6 +177,145 @@ TEST_F(HllapiServerTest, CopyOiaShowsTheFamilysKeyboardStatus)
     EXPECT_EQ(area.Data()[15], 0x20);
     EXPECT_EQ(area.Data()[16], 0x22);
     EXPECT_EQ(area.Data()[17], 0x27);
+}
+
+// A program that ran and has ended: its process id and start time, the id no longer running.
+platform::TaskIdentity EndedProgram()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const platform::TaskIdentity identity = platform::TaskIdentity::Of(std::uint32_t(child));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return identity;
+}
+
+// Each service a program started by letter ends once that program has ended: when a key meets it,
+// or a close, or the next request of any client; the keys the intercept held are dropped with a
+// word on the status line, and none is handed to the next program. The same services of a
+// program that still runs stay.
+TEST_F(HllapiServerTest, ServicesOfAProgramThatEndedEndWithAWord)
+{
+    platform::StringTable::install(kSessionStrings, kSessionStringCount);
+    platform::NamedEvent keystrokeEvent;
+    ASSERT_TRUE(keystrokeEvent.Create(area.keystrokeName, false, false));
+    platform::NamedEvent notifyEvent;
+    ASSERT_TRUE(notifyEvent.Create(area.hostNotifyName, false, false));
+    const platform::TaskIdentity ended = EndedProgram();
+    ASSERT_TRUE(ended.IsKnown());
+    ASSERT_FALSE(ended.IsRunning());
+    const platform::TaskIdentity live = platform::TaskIdentity::CallingProcess();
+    const QString process = QString::number(ended.Id());
+    const TypeAheadEntry a {TypeAheadEntry::kCharacter, 'a'};
+    // A key's fate: 1 taken for the program, 0 refused, -1 on to the host.
+    const auto key = [&] { return server.FilterKey(a).value_or(-1); };
+    const QString keysAgain = QStringLiteral("The WinHLLAPI program (process %1) that took this "
+                                             "session's keys has ended: keys go to the host again.")
+                                  .arg(process);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(const platform::TaskIdentity&)> start;
+        std::function<int()> meet;
+        int liveAnswer;
+        int endedAnswer;
+        QString said;
+        std::function<bool()> on;
+    };
+    const auto intercept = [&](const platform::TaskIdentity& client) {
+        area.Data()[1] = 'L';
+        ASSERT_EQ(server.HandleRequest(50, client), 0);
+    };
+    const auto intercepting = [&] {
+        return (area.Record('A').InterceptFlags & hllshared::kInterceptActive) != 0;
+    };
+    const Case cases[] = {
+        {"keystroke intercept, met by a key", intercept, key, 1, -1, keysAgain, intercepting},
+        {"keystroke intercept holding two keys, met by another program's Get Key",
+         [&](const platform::TaskIdentity& client) {
+             intercept(client);
+             server.QueueInterceptedKey(TypeAheadEntry::kCharacter, 'p');
+             server.QueueInterceptedKey(TypeAheadEntry::kCharacter, 'w');
+         },
+         [&] { return server.HandleRequest(51, live); }, 0, 8,
+         keysAgain + QStringLiteral(" 2 keys typed for it were dropped."), intercepting},
+        {"reservation, met by a key",
+         [&](const platform::TaskIdentity& client) { ASSERT_EQ(server.HandleRequest(11, client), 0); },
+         key, 0, -1,
+         QStringLiteral("The WinHLLAPI program (process %1) that reserved this session has ended: "
+                        "keys go to the host again.").arg(process),
+         [&] { return server.Keyboard().reserved; }},
+        {"close intercept, met by a close",
+         [&](const platform::TaskIdentity& client) { ASSERT_EQ(server.HandleRequest(41, client), 0); },
+         [&] { return int(server.EndServicesOfEndedPrograms()); }, 0, 1,
+         QStringLiteral("The WinHLLAPI program (process %1) that held back closing Termora has "
+                        "ended: Termora closes again.").arg(process),
+         [&] { return server.CloseInterceptActive(); }},
+        {"host notification, met by a Connect",
+         [&](const platform::TaskIdentity& client) {
+             area.Data()[1] = 'B';
+             ASSERT_EQ(server.HandleRequest(23, client), 0);
+         },
+         [&] { return server.HandleRequest(1, live); }, 0, 0, QString(),
+         [&] { return area.Record('A').NotifyFlags != 0; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool gone : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (gone ? ", program ended" : ", program runs"));
+            session.statusMessage.clear();
+            c.start(gone ? ended : live);
+            ASSERT_TRUE(c.on());
+            EXPECT_EQ(c.meet(), gone ? c.endedAnswer : c.liveAnswer);
+            EXPECT_EQ(c.on(), !gone);
+            EXPECT_EQ(session.statusMessage, gone ? c.said : QString());
+            if (gone) {
+                EXPECT_EQ(key(), -1);                           // the next key is typed
+                EXPECT_EQ(server.HandleRequest(51, live), 8);    // nothing waits for anyone
+            }
+            // What stays on is stopped by its program.
+            for (const int stop : {53, 12, 43, 25})
+                server.HandleRequest(stop, live);
+        }
+    }
+}
+
+// A session closed while a client held the lock leaves its record naming this window for a
+// moment: no open session holds it, so it is free to take, and its release completes once the
+// lock frees unless a new session took the letter first.
+TEST_F(HllapiServerTest, AClosedSessionsRecordIsFreeToTakeAndItsReleaseWaitsForTheLock)
+{
+    hllshared::HllSessionRecord& record = area.Record('A');
+    record.OwnerThreadId = 1234;
+    area.lockFails = true;
+    session.Close();
+    EXPECT_EQ(record.FrameWindow, 4242u);
+    EXPECT_TRUE(area.HasPendingReleases());
+    EXPECT_FALSE(area.RecordTaken(0));
+
+    area.lockFails = false;
+    EXPECT_TRUE(area.CompletePendingReleases());
+    EXPECT_EQ(record.FrameWindow, 0u);
+    EXPECT_EQ(record.OwnerThreadId, 0u);
+
+    // A new session that takes the letter while the release waits keeps it.
+    RecordingAutomation next;
+    HllapiServer nextServer {next};
+    nextServer.Register();
+    area.lockFails = true;
+    next.Close();
+    area.lockFails = false;
+    RecordingAutomation again;
+    HllapiServer againServer {again};
+    againServer.Register();
+    EXPECT_TRUE(area.RecordTaken(0));
+    EXPECT_FALSE(area.HasPendingReleases());
+    EXPECT_TRUE(area.CompletePendingReleases());
+    EXPECT_EQ(record.FrameWindow, 4242u);
+    EXPECT_EQ(againServer.ShortNameIndex(), 0);
 }
 
 } // namespace hllapiservertest
