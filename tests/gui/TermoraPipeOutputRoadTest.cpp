@@ -27,11 +27,11 @@
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TermoraSandbox.h"
+#include "testsupport/FilledPipe.h"
 #include "testsupport/LoopbackFarEnd.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +41,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,8 +135,7 @@ protected:
     void TearDown() override
     {
         m_person.stop();
-        for (const int fd : m_pipeEnds)
-            ::close(fd);
+        m_filled.reset();
         if (m_programBoxes)
             platform::setMessageBoxHandler(std::move(*m_programBoxes));
         m_piped.sandbox.Restore();
@@ -211,32 +209,15 @@ protected:
     // the reader leaves, with the filling writer.
     void FillWithReaderThatLeaves(const QString& pipe)
     {
-        const QByteArray name = QFile::encodeName(pipe);
-        const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        const int filler = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(filler, 0);
-        const QByteArray block(4096, 'f');
-        while (::write(filler, block.constData(), std::size_t(block.size())) > 0) {
-        }
-        m_pipeEnds = {reader, filler};
+        m_filled.emplace(pipe);
+        ASSERT_TRUE(m_filled->IsFilled());
     }
     void ReaderLeavesOnceTermoraWrites(const QString& pipe)
     {
-        const auto ends = [&] {
-            int count = 0;
-            const QDir fds(QStringLiteral("/proc/self/fd"));
-            for (const QString& fd :
-                 fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-                count += QFileInfo(fds.filePath(fd)).symLinkTarget() == pipe ? 1 : 0;
-            return count;
-        };
-        ASSERT_TRUE(platform::pumpUntil([&] { return ends() == 3; }, kHostWaitMs))
+        ASSERT_TRUE(platform::pumpUntil([&] { return m_filled->OpenHere() == 3; }, kHostWaitMs))
             << "Termora did not open " << pipe.toStdString();
         ASSERT_NO_FATAL_FAILURE(m_piped.AnswersTheHost());
-        for (const int fd : m_pipeEnds)
-            ::close(fd);
-        m_pipeEnds.clear();
+        m_filled.reset();
     }
 
     // Host > Exit: the frame closes, and the application's end (its printer thread's) follows
@@ -266,7 +247,7 @@ protected:
     QPointer<QMessageBox> m_read;
     QStringList m_said;
     qsizetype m_taken = 0;
-    std::vector<int> m_pipeEnds;
+    std::optional<FilledPipe> m_filled;
 };
 
 // Nobody reads the pipes: the log's lines, a Print Screen and a printer controller's job each

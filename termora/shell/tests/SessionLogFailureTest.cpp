@@ -10,6 +10,7 @@
 #include "common/printing/OutputTarget.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
+#include "testsupport/FilledPipe.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QDir>
@@ -275,25 +276,11 @@ TEST(SessionPipeOutput, APrintFilePipeThatTakesNothingIsSaid)
 
     // The reader and a writer of the test's fill the pipe: the screen waits to be written, and the
     // reader leaves while it waits.
-    const int reader = OpenReader(pipe);
-    ASSERT_GE(reader, 0);
-    const int filler = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(filler, 0);
-    const QByteArray block(4096, 'f');
-    while (::write(filler, block.constData(), std::size_t(block.size())) > 0) {
-    }
-    const auto writersOfThePipe = [&] {
-        int count = 0;
-        const QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QString& fd :
-             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-            count += QFileInfo(fds.filePath(fd)).symLinkTarget() == pipe ? 1 : 0;
-        return count;
-    };
+    FilledPipe filled(pipe);
+    ASSERT_TRUE(filled.IsFilled());
     print();
-    ASSERT_TRUE(bed.PumpUntil([&] { return writersOfThePipe() == 3; }));
-    ::close(reader);
-    ::close(filler);
+    ASSERT_TRUE(bed.PumpUntil([&] { return filled.OpenHere() == 3; }));
+    filled.Leave();
     ASSERT_TRUE(bed.PumpUntil([&] { return bed.boxes.requests().size() == 2; }));
     EXPECT_EQ(bed.boxes.requests()[1].text, readerLeft);
     EXPECT_TRUE(bed.frame->IsSessionOpen(session));
