@@ -8,6 +8,7 @@
 #include "common/TextSplit.h"
 #include "common/printing/CPrinterThread.h"
 #include "common/printing/CPrinterThreadSCS.h"
+#include "common/printing/OutputTarget.h"
 #include "common/printing/PrintSetupPrompt.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
@@ -29,19 +30,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sys/stat.h>
 
 using namespace spoolex_strings;
 
 namespace {
 
 const QString kConfiguration = QStringLiteral("Configuration");
-
-bool isPipe(const QString& path)
-{
-    struct stat status{};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
-}
 
 QString appFolderWithSlash(const QString& folder)
 {
@@ -485,9 +479,13 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
     }
 
     QString reason;
-    if (request.error == ENXIO && (request.flags & PrinterJobFlags::PrintToFile)
-        && isPipe(destination)) {
+    QString checked;
+    const bool toFile = (request.flags & PrinterJobFlags::PrintToFile) != 0;
+    if (toFile && request.error == ENXIO && OutputTarget::NamesPipe(destination)) {
         reason = FormatString(LoadResourceString(IDS_FAILED_NO_PIPE_READER), destination);
+    } else if (toFile && request.error == EACCES
+               && OutputTarget::CheckOwnTarget(destination, checked) == EACCES) {
+        reason = FormatString(LoadResourceString(IDS_FAILED_FOREIGN_TARGET), destination);
     } else if (request.error != 0) {
         reason = GetSystemErrorText(static_cast<std::uint32_t>(request.error));
     } else {

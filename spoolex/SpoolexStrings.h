@@ -151,4 +151,6 @@ inline constexpr std::uint16_t IDS_SPOOL_FILE_KEPT = 520;
 // A print into a pipe that nobody reads; a port that needs privileges.
 inline constexpr std::uint16_t IDS_FAILED_NO_PIPE_READER = 510;
 inline constexpr std::uint16_t IDS_PORT_NEEDS_PRIVILEGES = 511;
+// A print into another user's link, pipe or device in a folder other users may write.
+inline constexpr std::uint16_t IDS_FAILED_FOREIGN_TARGET = 512;
 } // namespace spoolex_strings

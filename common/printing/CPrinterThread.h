@@ -84,8 +84,9 @@ public:
     // system's temporary folder.
     void SetWorkFolder(const QString& folder);
     QString WorkFolder();
-    // Opens the output of a file job: the named file itself, or with FileOpenWhole the
-    // temporary one of `whole`; `output` is what the job writes. 0, or the errno.
+    // Opens the output of a file job: the named file itself, or with FileOpenWhole (and for a
+    // pipe, which is never written from the job directly) the temporary one of `whole`; `output`
+    // is what the job writes. Never blocks on a pipe. 0, or the errno.
     int OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOutputFile& whole,
                        QFileDevice*& output);
     // One input file of a file job into the output: 0, or the status the job ends with.

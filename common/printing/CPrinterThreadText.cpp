@@ -2,6 +2,7 @@
 // printer control characters, page headers, and the file output with its encodings.
 #include "common/printing/CPrinterThread.h"
 #include "common/printing/NewOutputFile.h"
+#include "common/printing/OutputTarget.h"
 #include "common/printing/WholeOutputFile.h"
 
 #include "common/CodePageConverter.h"
@@ -21,6 +22,9 @@
 #include <limits>
 #include <memory>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,33 +172,51 @@ int CPrinterThread::OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOu
     const bool create = (job.fileOpenMode & PrinterThreadJob::FileOpenCreate) != 0;
     const bool exclusive = create && (job.fileOpenMode & PrinterThreadJob::FileOpenExclusive);
     const bool createMissing = (job.fileOpenMode & PrinterThreadJob::FileOpenCreateMissing) != 0;
+    const bool own = (job.fileOpenMode & PrinterThreadJob::FileOpenOwnTargetsOnly) != 0;
     errno = 0;
-    if (job.fileOpenMode & PrinterThreadJob::FileOpenWhole) {
-        output = &whole.File();
-        using Mode = WholeOutputFile::Mode;
-        // A pipe that takes nothing (no reader, or one that stopped reading) holds the job only
-        // until it is cancelled or the thread stops.
-        whole.SetCancelCheck([this, &job] { return IsJobAborted(job); });
-        return whole.Open(job.outputFile,
-                          create          ? (exclusive ? Mode::New : Mode::Replace)
-                          : createMissing ? Mode::AppendOrNew
-                                          : Mode::Append,
-                          WorkFolder());
+    if (!(job.fileOpenMode & PrinterThreadJob::FileOpenWhole)) {
+        output = &direct;
+        if (exclusive)
+            return OpenNewOutputFile(direct, job.outputFile);
+        if (job.outputFile.isEmpty())
+            return ENOENT;
+        // Without create an existing file is written at its end; a missing one is an error
+        // unless the job may make it. A pipe is written as a whole job's output below (never
+        // held by a pipe nobody reads), and not opened before: its reader would see an end.
+        // Anything else is opened without blocking and written directly.
+        OutputTarget target;
+        target.GetRules().readerWaitMs = 0;
+        target.GetRules().ownTargetsOnly = own;
+        const int flags = create ? O_CREAT | O_TRUNC : createMissing ? O_CREAT | O_APPEND : O_APPEND;
+        bool pipe = OutputTarget::NamesPipe(job.outputFile);
+        const int failed = pipe ? 0 : target.Open(job.outputFile, flags);
+        if (!pipe)
+            pipe = failed == 0 ? target.IsPipe()
+                               : failed == ENXIO && OutputTarget::NamesPipe(job.outputFile);
+        if (!pipe) {
+            if (failed != 0)
+                return failed;
+            const int fd = target.Release();
+            const QIODevice::OpenMode mode =
+                create ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append;
+            if (!direct.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                return EIO;
+            }
+            return 0;
+        }
     }
-    output = &direct;
-    if (exclusive)
-        return OpenNewOutputFile(direct, job.outputFile);
-    // Without create an existing file is written at its end; a missing one is an error unless
-    // the job may make it.
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly
-        | (create          ? QIODevice::Truncate
-           : createMissing ? QIODevice::Append
-                           : (QIODevice::Append | QIODevice::ExistingOnly));
-    direct.setFileName(job.outputFile);
-    if (job.outputFile.isEmpty() || !direct.open(mode))
-        return errno != 0 ? errno : ENOENT;
-    return 0;
+    output = &whole.File();
+    using Mode = WholeOutputFile::Mode;
+    // A pipe that takes nothing (no reader, or one that stopped reading) holds the job only a
+    // moment, and only until it is cancelled or the thread stops.
+    whole.SetCancelCheck([this, &job] { return IsJobAborted(job); });
+    whole.SetOwnTargetsOnly(own);
+    return whole.Open(job.outputFile,
+                      create          ? (exclusive ? Mode::New : Mode::Replace)
+                      : createMissing ? Mode::AppendOrNew
+                                      : Mode::Append,
+                      WorkFolder());
 }
 
 int CPrinterThread::PrintToFile(PrinterThreadJob& job)
@@ -231,7 +253,7 @@ int CPrinterThread::PrintToFile(PrinterThreadJob& job)
         m_lastError = errno != 0 ? errno : EIO;
         return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
     }
-    if (job.fileOpenMode & PrinterThreadJob::FileOpenWhole) {
+    if (output == &whole.File()) {
         // Printed whole: now the output takes its place.
         QString name = job.outputFile;
         if (const int failed = whole.Commit(name); failed != 0) {

@@ -1,6 +1,7 @@
 #include "common/printing/WholeOutputFile.h"
 
 #include "common/printing/NewOutputFile.h"
+#include "common/printing/OutputTarget.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -8,11 +9,7 @@
 #include <QDir>
 
 #include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,77 +20,6 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
-// What the output is written into rather than given a name of its own: a pipe or a device.
-bool isWrittenInto(const struct stat& status)
-{
-    return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
-}
-
-bool namesWrittenInto(const QString& path)
-{
-    struct stat status{};
-    return ::lstat(encoded(path).constData(), &status) == 0 && isWrittenInto(status);
-}
-
-// Writes the whole buffer: 0 or the errno. A descriptor that takes no more for now (a pipe whose
-// reader is slow) is waited for, asking `cancelled` between waits (ECANCELED).
-int writeAll(int fd, const char* bytes, ssize_t count, const std::function<bool()>& cancelled)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, static_cast<size_t>(count));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                return errno;
-            if (cancelled && cancelled())
-                return ECANCELED;
-            pollfd ready{fd, POLLOUT, 0};
-            (void)::poll(&ready, 1, 200);
-            continue;
-        }
-        bytes += written;
-        count -= written;
-    }
-    return 0;
-}
-
-// A write into a pipe whose reader went away fails with EPIPE instead of ending the program: the
-// signal is blocked on this thread while the output is written, and one it raised is taken.
-class QuietBrokenPipe
-{
-public:
-    QuietBrokenPipe()
-    {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe, &m_saved);
-    }
-    ~QuietBrokenPipe()
-    {
-        sigset_t pending;
-        sigpending(&pending);
-        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            const timespec now{0, 0};
-            (void)sigtimedwait(&pipe, nullptr, &now);
-        }
-        pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
-    }
-    QuietBrokenPipe(const QuietBrokenPipe&) = delete;
-    QuietBrokenPipe& operator=(const QuietBrokenPipe&) = delete;
-
-private:
-    sigset_t m_saved{};
-    bool m_wasPending = false;
-};
-
 // A name for a hidden file beside the named one, one of many: the caller makes it exclusively.
 QString hiddenNameBeside(const QString& folder, const QString& fileName)
 {
@@ -103,15 +29,22 @@ QString hiddenNameBeside(const QString& folder, const QString& fileName)
 
 // Where Replace renames its output to: the named file's own path, or for a link to a regular file
 // the file it leads to (the link stays); the path also when nothing is there yet. Empty for
-// anything else, which the output is written into.
-QString renameTargetOf(const QString& path)
+// anything else, which the output is written into. With `ownTargetsOnly` a link is followed only
+// as OutputTarget's rule allows (the failure is the errno, else 0).
+QString renameTargetOf(const QString& path, bool ownTargetsOnly, int& failed)
 {
-    const QByteArray name = encoded(path);
+    failed = 0;
+    QString named = path;
+    if (ownTargetsOnly) {
+        if ((failed = OutputTarget::CheckOwnTarget(path, named)) != 0)
+            return QString();
+    }
+    const QByteArray name = encoded(named);
     struct stat status{};
     if (::lstat(name.constData(), &status) != 0)
-        return errno == ENOENT ? QFileInfo(path).absoluteFilePath() : QString();
+        return errno == ENOENT ? QFileInfo(named).absoluteFilePath() : QString();
     if (S_ISREG(status.st_mode))
-        return QFileInfo(path).absoluteFilePath();
+        return QFileInfo(named).absoluteFilePath();
     if (!S_ISLNK(status.st_mode) || ::stat(name.constData(), &status) != 0
         || !S_ISREG(status.st_mode))
         return QString();
@@ -144,10 +77,16 @@ int WholeOutputFile::Open(const QString& path, Mode mode, const QString& ownFold
         return ENOENT;
     m_path = path;
     m_mode = mode;
+    m_renameTarget.clear();
     bool beside = false;
     if (mode == Mode::Append || mode == Mode::AppendOrNew) {
         // Checked now, not opened: a missing file fails the job before it prints, unless the
         // output may make it; a pipe's reader sees nothing until the output is there.
+        QString named;
+        if (m_ownTargetsOnly) {
+            if (const int refused = OutputTarget::CheckOwnTarget(path, named); refused != 0)
+                return refused;
+        }
         const QByteArray name = encoded(path);
         struct stat status{};
         if (::stat(name.constData(), &status) != 0) {
@@ -159,10 +98,20 @@ int WholeOutputFile::Open(const QString& path, Mode mode, const QString& ownFold
         }
     } else if (mode == Mode::Replace) {
         // A file renamed over another must be in its folder.
-        m_renameTarget = renameTargetOf(path);
+        int refused = 0;
+        m_renameTarget = renameTargetOf(path, m_ownTargetsOnly, refused);
+        if (refused != 0)
+            return refused;
         beside = !m_renameTarget.isEmpty();
     } else {
-        beside = !namesWrittenInto(path);
+        // A new file never goes through a link (a name that holds one is taken); a pipe or a
+        // device there is written into, when the rule allows it.
+        beside = !OutputTarget::NamesWrittenInto(path);
+        QString named;
+        if (!beside && m_ownTargetsOnly) {
+            if (const int refused = OutputTarget::CheckOwnTarget(path, named); refused != 0)
+                return refused;
+        }
     }
     const QFileInfo info(m_renameTarget.isEmpty() ? path : m_renameTarget);
     const QString folder = beside              ? info.absolutePath()
@@ -223,7 +172,7 @@ int WholeOutputFile::Commit(QString& path)
 int WholeOutputFile::CommitNewOrInto(QString& path)
 {
     // A pipe or a device under the name is written into; a file there takes a numbered name.
-    if (namesWrittenInto(m_path)) {
+    if (OutputTarget::NamesWrittenInto(m_path)) {
         if (const int failed = CommitInto(); failed != EEXIST)
             return failed;
     }
@@ -355,63 +304,42 @@ int WholeOutputFile::CommitInto()
 {
     const bool over = m_mode == Mode::Replace || m_mode == Mode::New;
     // Whatever the name holds now: a file removed or moved while the job printed is not written.
-    int target = -1;
+    // A pipe without a reader is waited for a moment, never blocked on.
     const int flags = m_mode == Mode::Replace ? O_CREAT | O_TRUNC
                       : m_mode == Mode::New   ? 0
                                               : O_APPEND;
-    if (const int failed = OpenTarget(flags, target); failed != 0)
+    OutputTarget target(TargetRules());
+    if (const int failed = target.Open(m_path, flags); failed != 0)
         return failed;
-    struct stat before{};
-    const bool known = ::fstat(target, &before) == 0;
+    const struct stat before = target.Status();
     // A new file's name that came to hold a file meanwhile is not written over.
-    if (m_mode == Mode::New && (!known || !isWrittenInto(before))) {
-        ::close(target);
+    if (m_mode == Mode::New && !OutputTarget::IsWrittenInto(before))
         return EEXIST;
-    }
-    const bool regular = known && S_ISREG(before.st_mode);
-    int failed = CopyTo(target);
+    const bool regular = S_ISREG(before.st_mode);
+    int failed = CopyTo(target.Handle());
     // Nothing of a job that did not get there whole: an appended file is cut back to where it
     // ended.
     if (failed != 0 && regular && !over)
-        (void)::ftruncate(target, before.st_size);
-    if (::close(target) != 0 && failed == 0 && errno != EINTR)
-        failed = errno;
+        (void)::ftruncate(target.Handle(), before.st_size);
+    if (const int closed = target.Close(); closed != 0 && failed == 0)
+        failed = closed;
     return failed;
 }
 
-int WholeOutputFile::OpenTarget(int flags, int& target)
+OutputTarget::Rules WholeOutputFile::TargetRules() const
 {
-    const QByteArray name = encoded(m_path);
-    // Never blocking on a pipe without a reader: it is looked for again until one comes.
-    constexpr int kStepMs = 50;
-    for (int waited = 0;; waited += kStepMs) {
-        target = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
-        if (target >= 0)
-            break;
-        const int failed = errno;
-        struct stat status{};
-        if (failed != ENXIO || waited >= kReaderWaitMs || ::stat(name.constData(), &status) != 0
-            || !S_ISFIFO(status.st_mode))
-            return failed;
-        if (Cancelled())
-            return ECANCELED;
-        const timespec step{0, kStepMs * 1000L * 1000L};
-        ::nanosleep(&step, nullptr);
-    }
-    // Only a pipe is written without blocking (its writes wait in poll, which a cancel ends); a
-    // file or a device is written as it always was.
-    struct stat status{};
-    if (::fstat(target, &status) == 0 && !S_ISFIFO(status.st_mode))
-        (void)::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK);
-    return 0;
+    OutputTarget::Rules rules;
+    rules.ownTargetsOnly = m_ownTargetsOnly;
+    rules.cancelled = m_cancelled;
+    return rules;
 }
 
 int WholeOutputFile::CopyTo(int target)
 {
-    const QuietBrokenPipe quiet;
     const int source = m_file.handle();
     if (::lseek(source, 0, SEEK_SET) < 0)
         return errno;
+    const OutputTarget::Rules rules = TargetRules();
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(source, buffer.data(), static_cast<size_t>(buffer.size()));
@@ -421,7 +349,9 @@ int WholeOutputFile::CopyTo(int target)
             return errno;
         if (got == 0)
             return 0;
-        if (const int failed = writeAll(target, buffer.constData(), got, m_cancelled); failed != 0)
+        if (const int failed =
+                OutputTarget::WriteAll(target, QByteArrayView(buffer.constData(), got), rules);
+            failed != 0)
             return failed;
     }
 }

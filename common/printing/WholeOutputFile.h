@@ -19,12 +19,18 @@
 //            commits (a file removed or moved meanwhile fails the commit, ENOENT);
 //   AppendOrNew  the output is added at the end of the named file, or is a new file under the
 //            name when none is there once the job has printed.
-// A pipe is opened only at the commit, so its reader never sees an end before the output. With
-// no reader the commit waits kReaderWaitMs for one, then fails with ENXIO; while it waits, or
-// while the reader takes no more, the cancel check is asked (true fails with ECANCELED). A reader
-// that goes away fails the commit with EPIPE (no signal).
+// A pipe is opened only at the commit, so its reader never sees an end before the output; it is
+// opened and written through OutputTarget: with no reader the commit waits kReaderWaitMs for one,
+// then fails with ENXIO, and so it does when the reader takes nothing for OutputTarget::kStallMs;
+// while it waits the cancel check is asked (true fails with ECANCELED). A reader that goes away
+// fails the commit with EPIPE (no signal).
+// With SetOwnTargetsOnly (a server's output), a link at the name is followed, and a pipe or a
+// device there written into, only as OutputTarget's rule allows (EACCES otherwise, from Open when
+// the name holds it then, else from Commit).
 // A job that stops, fails or is cancelled calls Discard (or lets the object go): the named file
 // stays as it was. Worker thread of the printer only.
+
+#include "common/printing/OutputTarget.h"
 
 #include <QFile>
 #include <QString>
@@ -41,13 +47,16 @@ public:
     WholeOutputFile(const WholeOutputFile&) = delete;
     WholeOutputFile& operator=(const WholeOutputFile&) = delete;
 
-    static constexpr int kReaderWaitMs = 2000;
+    static constexpr int kReaderWaitMs = OutputTarget::kReaderWaitMs;
 
     // Makes the temporary file for the output named `path`; one not beside it goes into
     // `ownFolder` (empty: the system's temporary folder). 0, or the errno of the failure.
     int Open(const QString& path, Mode mode, const QString& ownFolder = QString());
     // Asked while the commit waits for a pipe: true gives up the wait.
     void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
+    // Links, pipes and devices at the name only as OutputTarget's rule ownTargetsOnly allows.
+    // Set before Open.
+    void SetOwnTargetsOnly(bool own) { m_ownTargetsOnly = own; }
     // What the job writes its output to.
     QFile& File() { return m_file; }
     // Gives the output its place; `path` becomes the name used. 0, or the errno of the failure
@@ -72,8 +81,8 @@ private:
     // The output written into what the name holds now: at its end (the appending modes), or over
     // it (Replace, New into a device or a pipe).
     int CommitInto();
-    // Opens what the name holds for writing, waiting for a pipe's reader: 0 or the errno.
-    int OpenTarget(int flags, int& target);
+    // How the named target is opened and written: the cancel check and the rule.
+    OutputTarget::Rules TargetRules() const;
     // The output under a hidden name in the folder of the file it replaces: 0 or the errno.
     int NameBeside(QString& hidden);
     // Writes the temporary file's bytes to the descriptor: 0 or the errno.
@@ -88,4 +97,5 @@ private:
     // Replace: the file the output replaces, links resolved; empty to write into the named file.
     QString m_renameTarget;
     std::function<bool()> m_cancelled;
+    bool m_ownTargetsOnly = false;
 };

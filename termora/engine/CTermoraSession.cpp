@@ -194,7 +194,8 @@ void CTermoraSession::ApplySettings()
     }
     // Appending in another encoding than the file already has would mix two encodings in one
     // file: such a log starts afresh.
-    if (m_files.loggingEnabled && m_files.logAppend && !m_files.logFile.isEmpty() && QFileInfo::exists(m_files.logFile)) {
+    // Only a file is read back (a pipe's open would wait for a writer).
+    if (m_files.loggingEnabled && m_files.logAppend && !m_files.logFile.isEmpty() && QFileInfo(m_files.logFile).isFile()) {
         const int found = DetectTextFileEncoding(m_files.logFile);
         if ((found == TEXT_FILE_NO_BOM || found == TEXT_FILE_UTF8 || found == TEXT_FILE_UTF16LE)
             && found != m_files.logFormat)

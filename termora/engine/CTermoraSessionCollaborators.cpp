@@ -9,6 +9,7 @@
 #include "common/CMSocket.h"
 #include "common/printing/PrinterThreadJob.h"
 #include "platform/AppBase.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/ports/SessionFrame.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -66,6 +67,12 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
         ScreenChanged(-1, false);
     };
     printer.showStatus = [this](const QString& text) { ShowStatusMessage(text); };
+    printer.tellUser = [this](const QString& text) {
+        ShowStatusMessage(text);
+        // In a box once the worker, which waits for the status message, has gone on.
+        if (m_frame)
+            m_frame->PostNotice(text, platform::MB_ICONEXCLAMATION);
+    };
     printer.rows = [this] { return m_rows; };
     printer.columns = [this] { return m_columns; };
     printer.owner = reinterpret_cast<std::uintptr_t>(this);

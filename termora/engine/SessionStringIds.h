@@ -99,6 +99,8 @@ constexpr std::uint16_t FileOpenFailure = 20405;       // "%s file open failure:
 constexpr std::uint16_t FileWriteFailure = 20472;      // "%s file write failure: %s"
 // After either of the two above for the session log (a number free after the session's own).
 constexpr std::uint16_t LoggingTurnedOff = 20953;      // "Logging is turned off."
+// The cause of a failed output into a pipe that no program reads (a printer job's, a log's).
+constexpr std::uint16_t NoPipeReader = 20954;          // "no program reads the pipe %s"
 constexpr std::uint16_t OpenFileHotspotQuestion = 20941; // "Open the file or path %s ..."
 constexpr std::uint16_t CannotOpenClipboard = 20486;   // "Unable to open the Clipboard"
 constexpr std::uint16_t CannotEmptyClipboard = 20487;  // "Unable to empty the Clipboard"

@@ -184,6 +184,7 @@ const platform::StringTableEntry kSessionStrings[] = {
     // ---- end of 5250 screen services ----
     {20941, "Open the file or path %s with its program?"},
     {20953, "Logging is turned off."},
+    {20954, "no program reads the pipe %s"},
 };
 
 const std::size_t kSessionStringCount = sizeof(kSessionStrings) / sizeof(kSessionStrings[0]);

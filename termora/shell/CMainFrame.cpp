@@ -157,12 +157,29 @@ CMainFrame::~CMainFrame()
         delete session;
     }
     // The jobs the printer thread still has (a closed session's spooled screens among them) end
-    // before their records go.
+    // before their records go. Once the program quits, their final messages no longer come: a
+    // job is done when the thread has let it go.
+    auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance());
+    CPrinterThreadSCS* thread = app ? app->GetPrinterThread() : nullptr;
+    const auto threadHolds = [thread](const std::unique_ptr<PrinterThreadJob>& job) {
+        return !thread || thread->GetJobStatus(*job) != 0;
+    };
     if (!m_printJobs.empty())
-        platform::pumpUntil([this] { return m_printJobs.empty(); }, kPrintJobsWaitMs);
-    // A job the printer holds on to longer stays with the thread.
-    for (std::unique_ptr<PrinterThreadJob>& job : m_printJobs)
-        static_cast<void>(job.release());
+        platform::pumpUntil([&] { return std::ranges::none_of(m_printJobs, threadHolds); },
+                            kPrintJobsWaitMs);
+    for (std::unique_ptr<PrinterThreadJob>& job : m_printJobs) {
+        // A job the printer holds on to longer stays with the thread.
+        if (threadHolds(job)) {
+            static_cast<void>(job.release());
+            continue;
+        }
+        // One that did not print is not printed again: its temporary files go with it.
+        if (job->status != PrinterJobStatus::Printed && (job->flags & PrinterJobFlags::DeleteInputFiles)) {
+            for (const QString& path : job->inputFiles)
+                QFile::remove(path);
+        }
+    }
+    m_printJobs.clear();
     // The view goes while this object is still a main frame: the focus-out and other events it
     // gets while the window's widgets are taken down would otherwise reach a frame that no
     // longer is one.
@@ -314,7 +331,8 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
                 QFile::remove(path);
         }
         // The frame's own jobs (the key list) have no session to tell a failure: the user is.
-        const bool failed = held && int(wParam) != PrinterJobStatus::Printed
+        // A session's job is told by its session, with the cause.
+        const bool failed = held && job->owner == 0 && int(wParam) != PrinterJobStatus::Printed
                             && int(wParam) != PrinterJobStatus::Aborted;
         std::erase_if(m_printJobs, [job](const auto& own) { return own.get() == job; });
         // Told once the worker, which waits for this message, has gone on.

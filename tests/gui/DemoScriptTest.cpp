@@ -217,12 +217,7 @@ protected:
             if (process.parent == pid_t(m_demo.processId()) && process.program == program)
                 m_termora = process.pid;
         ASSERT_NE(m_termora, 0) << listed(leftovers());
-        m_window = XdoTool::output({QStringLiteral("search"), QStringLiteral("--sync"),
-                                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                    QString::number(m_termora)},
-                                   kDemoStartWaitMs)
-                       .split(u'\n')
-                       .last();
+        m_window = XdoTool::shownWindowOf(m_termora, kDemoStartWaitMs);
         ASSERT_FALSE(m_window.isEmpty()) << "Termora's window is not on the screen";
     }
 

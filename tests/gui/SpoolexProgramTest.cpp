@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <cstring>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -289,8 +290,9 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserPrintsIntoDevNullAndAFileInAClosedFol
 
 // A queue that makes a new file per job, whose file is a pipe, writes into the pipe (no file
 // beside it). With nobody reading, its job fails and stays spooled, and the job of another queue
-// prints all the same; with a reader that takes nothing, the job waits, and SIGTERM still ends
-// the program, keeping the job.
+// prints all the same; a reader that keeps the pipe open and takes nothing holds the printer only
+// some seconds: the job fails as with no reader, stays spooled, and the other queue's job sent
+// meanwhile prints after it.
 TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAPipeThatTakesNothingHoldsNothingElse)
 {
     const QString outputs = root() + QStringLiteral("/out");
@@ -306,23 +308,32 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAPipeThatTakesNothingHoldsNothingElse
 
     ASSERT_TRUE(sendJob("pipe", "nobody reads this\n"));
     ASSERT_TRUE(sendJob("null", "printed meanwhile\n"));
-    const QByteArray noReader = "Queue pipe job number 1 failed: no program reads the pipe "
-                                + pipe.toUtf8() + " - start its reader, then print the job again";
+    const QByteArray noReader = "failed: no program reads the pipe " + pipe.toUtf8()
+                                + " - start its reader, then print the job again";
     EXPECT_TRUE(platform::pumpUntil(
         [&] {
-            return logText().contains(noReader)
+            return logText().contains("Queue pipe job number 1 " + noReader)
                    && logText().contains("Queue null job number 1 printed to /dev/null (deleted)");
         },
         kWaitMs))
         << logText().toStdString();
 
-    // A reader that is there but takes nothing: the second job's output waits in the pipe.
+    // A reader that is there but takes nothing: the second job's output waits in the pipe, then
+    // fails; the null queue's job, sent while it waits, prints after it.
     const int reader =
         ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     ASSERT_TRUE(sendJob("pipe", QByteArray(1024 * 1024, 'p')));
     pollfd ready{reader, POLLIN, 0};
     EXPECT_EQ(::poll(&ready, 1, int(kWaitMs)), 1);
+    ASSERT_TRUE(sendJob("null", "printed after it\n"));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            return logText().count(noReader) == 2
+                   && logText().count(" printed to /dev/null (deleted)") == 2;
+        },
+        kWaitMs))
+        << logText().toStdString();
     EXPECT_EQ(QDir(outputs).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
                                       | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("pipe")});
@@ -331,10 +342,90 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAPipeThatTakesNothingHoldsNothingElse
     EXPECT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
     ::close(reader);
     EXPECT_TRUE(logText().contains(" terminated")) << logText().toStdString();
-    // Both jobs of the pipe's queue are still spooled: the failed one and the one cut short.
+    // Both jobs of the pipe's queue are still spooled.
     const QDir spool(root() + QStringLiteral("/data/Orvane/Termora/pipe"));
     EXPECT_EQ(spool.entryList({QStringLiteral("*.cfa")}, QDir::Files).size(), 2)
         << spool.entryList(QDir::Files).join(u' ').toStdString();
+}
+
+// In a folder of a group the program's user belongs to, another user (root here) has planted a
+// link to the user's own file at an appending queue's name and a pipe, with its reader, at a
+// new-file queue's name: Spoolex, run by the ordinary user, follows and writes neither; each job
+// fails, says why, and stays spooled; the file stays as it was and the pipe gets nothing. The
+// user's own link there is followed, and root's device written into.
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAnotherUsersLinkOrPipeInAGroupFolderIsNotWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can plant another user's link and pipe";
+    const QString group = root() + QStringLiteral("/group");
+    ASSERT_TRUE(QDir().mkpath(group));
+    const QString victim = root() + QStringLiteral("/victim.txt");
+    ASSERT_TRUE(testfiles::writeBytes(victim, "precious\n"));
+    const QString mineTarget = root() + QStringLiteral("/mine.txt");
+    ASSERT_TRUE(testfiles::writeBytes(mineTarget, "mine\n"));
+    const QString link = group + QStringLiteral("/printed.txt");
+    const QString pipe = group + QStringLiteral("/new.txt");
+    const QString device = group + QStringLiteral("/null");
+    const QString mine = group + QStringLiteral("/mine.txt");
+    // Raw without banner, appending (4610) or a new file per job (266754).
+    writeSettings("[Spoolex\\Queues]\r\nNames=link:pipe:device:mine\r\n"
+                  "[Spoolex\\Queues\\link]\r\nOptions=4610\r\nPrinterFileName=" + link.toUtf8()
+                  + "\r\n[Spoolex\\Queues\\pipe]\r\nOptions=266754\r\nPrinterFileName="
+                  + pipe.toUtf8()
+                  + "\r\n[Spoolex\\Queues\\device]\r\nOptions=266754\r\nPrinterFileName="
+                  + device.toUtf8()
+                  + "\r\n[Spoolex\\Queues\\mine]\r\nOptions=4610\r\nPrinterFileName="
+                  + mine.toUtf8() + "\r\n");
+    handToOrdinaryUser();
+    // The group's folder: root's, writable by the user's group (nogroup).
+    const QByteArray groupName = QFile::encodeName(group);
+    ASSERT_EQ(::chown(groupName.constData(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(groupName.constData(), 02775), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pipe).constData(), 0666), 0);
+    ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0666), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(mineTarget).constData(), QFile::encodeName(mine).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(mine).constData(), 65534, 65534), 0);
+    const int reader =
+        ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+
+    for (const QByteArray queue : {"link", "pipe", "device", "mine"})
+        ASSERT_TRUE(sendJob(queue, "sent to " + queue + "\n"));
+    const auto refused = [](const QString& name) {
+        return "failed: " + name.toUtf8()
+               + " is another user's link, pipe or device in a folder other users may write - "
+                 "Spoolex writes only into its own there; remove it or choose another file name, "
+                 "then print the job again";
+    };
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            const QByteArray log = logText();
+            return log.contains("Queue link job number 1 " + refused(link))
+                   && log.contains("Queue pipe job number 1 " + refused(pipe))
+                   && log.contains("Queue device job number 1 printed to " + device.toUtf8())
+                   && log.contains("Queue mine job number 1 printed to " + mine.toUtf8());
+        },
+        kWaitMs))
+        << logText().toStdString();
+    EXPECT_EQ(testfiles::readBytes(victim), QByteArray("precious\n"));
+    EXPECT_EQ(testfiles::readBytes(mineTarget), QByteArray("mine\nsent to mine\n"));
+    // No byte came, and no writer holds the pipe.
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);
+    ::close(reader);
+    EXPECT_EQ(QDir(group).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                    | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("mine.txt"), QStringLiteral("new.txt"),
+                           QStringLiteral("null"), QStringLiteral("printed.txt")}));
+    for (const char* queue : {"link", "pipe"}) {
+        const QDir spool(root() + QStringLiteral("/data/Orvane/Termora/") + QLatin1String(queue));
+        EXPECT_EQ(spool.entryList({QStringLiteral("*.cfa")}, QDir::Files).size(), 1) << queue;
+    }
 }
 
 // On LPD's own port 515, which only a privileged program may open, an ordinary user's Spoolex

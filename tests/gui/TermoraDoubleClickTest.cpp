@@ -179,11 +179,7 @@ protected:
                                      QString::number(m_telnetd.port())}));
         ASSERT_TRUE(platform::pumpUntil([&] { return QFile::exists(started); }, kHostWaitMs))
             << m_termora.describe().toStdString();
-        m_window = XdoTool::output({QStringLiteral("search"), QStringLiteral("--sync"),
-                                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                    QString::number(m_termora.processId())})
-                       .split(u'\n')
-                       .last();
+        m_window = XdoTool::shownWindowOf(m_termora.processId());
         ASSERT_FALSE(m_window.isEmpty()) << m_termora.describe().toStdString();
     }
 

@@ -69,3 +69,13 @@ QString XdoTool::output(const QStringList& arguments, std::uint32_t timeoutMs)
         return QString();
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
+
+QString XdoTool::shownWindowOf(qint64 processId, std::uint32_t timeoutMs)
+{
+    return output({QStringLiteral("search"), QStringLiteral("--sync"),
+                   QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                   QString::number(processId)},
+                  timeoutMs)
+        .split(u'\n')
+        .last();
+}

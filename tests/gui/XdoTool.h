@@ -29,4 +29,8 @@ public:
     // What xdotool prints, trimmed; empty when it failed or did not end in time. The event loop
     // runs meanwhile, so it may ask about this program's own windows.
     static QString output(const QStringList& arguments, std::uint32_t timeoutMs = 30000);
+
+    // The id of the process's window shown last (its main window once that shows), waited for;
+    // empty when none shows in time.
+    static QString shownWindowOf(qint64 processId, std::uint32_t timeoutMs = 30000);
 };

@@ -3,6 +3,7 @@
 #include "common/CommonStrings.h"
 #include "common/TextEncoding.h"
 #include "common/printing/FormatTime.h"
+#include "common/printing/OutputTarget.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
@@ -16,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -740,10 +742,80 @@ TEST_F(TextJobFileTest, OutputIntoWhatIsThereNeedsNoFileBesideIt)
                                                   | QFile::ExeOwner));
 }
 
-// A pipe nobody reads holds the job only a moment: it fails (ENXIO) and can print again. A pipe
-// whose reader takes nothing holds it until the thread is asked to stop, which ends it as
-// aborted; a reader that goes away fails it (EPIPE) without ending the program.
-TEST_F(TextJobFileTest, APipeThatTakesNothingHoldsTheJobOnlyUntilItEnds)
+// A pipe at the output's name never holds the worker, for a server's new-file job (whole output)
+// and for the emulator's print-file jobs (replaced, appended, made by the first job), which are
+// never written into a pipe directly: nobody reading fails the job after a moment (ENXIO) and it
+// can print again; a reader takes the output; a reader that goes away fails the job (EPIPE)
+// without ending the program.
+TEST_F(TextJobFileTest, APipeNeverHoldsTheWorker)
+{
+    const QString pipe = folder.filePath(u"pipe"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    constexpr std::uint32_t kWrite = PrinterThreadJob::FileOpenWrite;
+    const struct
+    {
+        const char* name;
+        std::uint32_t mode;
+    } kinds[] = {
+        {"a new file, whole",
+         kWrite | PrinterThreadJob::FileOpenCreate | PrinterThreadJob::FileOpenExclusive
+             | PrinterThreadJob::FileOpenWhole},
+        {"replaced", kWrite | PrinterThreadJob::FileOpenCreate},
+        {"appended", kWrite},
+        {"made by the first job, appended by the next",
+         kWrite | PrinterThreadJob::FileOpenCreateMissing},
+    };
+    const QByteArray large(512 * 1024, 'x');
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        {
+            SCOPED_TRACE("no reader");
+            PrinterThreadJob job = fileJob(large, Flag::Raw);
+            job.outputFile = pipe;
+            job.fileOpenMode = kind.mode;
+            QElapsedTimer waited;
+            waited.start();
+            EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::OutputWriteFailed);
+            EXPECT_EQ(job.error, ENXIO);
+            EXPECT_LT(waited.elapsed(), OutputTarget::kReaderWaitMs + 5000);
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                      (QStringList{u"in.txt"_s, u"pipe"_s}));
+        }
+        {
+            SCOPED_TRACE("a reader");
+            PrinterThreadJob job = fileJob("printed\n", Flag::Raw);
+            job.outputFile = pipe;
+            job.fileOpenMode = kind.mode;
+            const int reader = openPipeReader(pipe);
+            ASSERT_GE(reader, 0);
+            EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::Printed) << job.error;
+            EXPECT_EQ(readPipe(reader), QByteArray("printed\n"));
+        }
+        {
+            SCOPED_TRACE("a reader that goes away");
+            PrinterThreadJob job = fileJob(large, Flag::Raw);
+            job.outputFile = pipe;
+            job.fileOpenMode = kind.mode;
+            const int reader = openPipeReader(pipe);
+            ASSERT_GE(reader, 0);
+            // It leaves once the first bytes are there.
+            std::thread leaving([reader] {
+                pollfd ready{reader, POLLIN, 0};
+                while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+                }
+                ::close(reader);
+            });
+            EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::OutputWriteFailed);
+            leaving.join();
+            EXPECT_EQ(job.error, EPIPE);
+        }
+    }
+}
+
+// A pipe whose reader keeps it open and takes nothing holds the job only some seconds, then fails
+// it as one nobody reads (ENXIO); the thread's stop (the program's end) ends a job that waits on a
+// pipe at once, as aborted, whether the pipe has a reader that takes nothing or none.
+TEST_F(TextJobFileTest, APipeThatTakesNothingHoldsTheJobOnlySomeSeconds)
 {
     const QString pipe = folder.filePath(u"pipe"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
@@ -752,54 +824,45 @@ TEST_F(TextJobFileTest, APipeThatTakesNothingHoldsTheJobOnlyUntilItEnds)
                                    | PrinterThreadJob::FileOpenWhole;
     const QByteArray large(512 * 1024, 'x');
     {
-        SCOPED_TRACE("no reader");
-        PrinterThreadJob job = fileJob(large, Flag::Raw);
-        job.outputFile = pipe;
-        job.fileOpenMode = kNew;
-        EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::OutputWriteFailed);
-        EXPECT_EQ(job.error, ENXIO);
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
-                  (QStringList{u"in.txt"_s, u"pipe"_s}));
-    }
-    {
-        SCOPED_TRACE("a reader that goes away");
+        SCOPED_TRACE("a reader that takes nothing");
         PrinterThreadJob job = fileJob(large, Flag::Raw);
         job.outputFile = pipe;
         job.fileOpenMode = kNew;
         const int reader = openPipeReader(pipe);
         ASSERT_GE(reader, 0);
-        // It leaves once the first bytes are there.
-        std::thread leaving([reader] {
-            pollfd ready{reader, POLLIN, 0};
-            while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
-            }
-            ::close(reader);
-        });
+        QElapsedTimer waited;
+        waited.start();
         EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::OutputWriteFailed);
-        leaving.join();
-        EXPECT_EQ(job.error, EPIPE);
+        EXPECT_EQ(job.error, ENXIO);
+        EXPECT_GE(waited.elapsed(), OutputTarget::kStallMs);
+        ::close(reader);
     }
-    {
-        SCOPED_TRACE("a reader that takes nothing, then the stop");
+    for (const bool withReader : {true, false}) {
+        SCOPED_TRACE(withReader ? "the stop, with a reader that takes nothing"
+                                : "the stop, with no reader");
         TextJobPrinter worker;
         PrinterThreadJob job = fileJob(large, Flag::Raw);
         job.outputFile = pipe;
         job.fileOpenMode = kNew;
-        const int reader = openPipeReader(pipe);
-        ASSERT_GE(reader, 0);
+        const int reader = withReader ? openPipeReader(pipe) : -1;
         ASSERT_TRUE(worker.StartThread());
         worker.SubmitJob(job);
-        // The output reaches the pipe, which fills, and the job waits on it (its status messages
-        // delivered meanwhile).
+        // The job waits on the pipe: the output fills it, or its open finds no reader (its
+        // status messages delivered meanwhile).
         EXPECT_TRUE(platform::pumpUntil(
             [&] {
                 pollfd data{reader, POLLIN, 0};
-                return ::poll(&data, 1, 0) == 1;
+                return withReader ? ::poll(&data, 1, 0) == 1
+                                  : job.status.load() == PrinterJobStatus::Printing;
             },
             60000));
+        QElapsedTimer stopping;
+        stopping.start();
         worker.StopThread();
+        EXPECT_LT(stopping.elapsed(), 1500);
         EXPECT_EQ(job.status.load(), PrinterJobStatus::Aborted);
-        ::close(reader);
+        if (reader >= 0)
+            ::close(reader);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "common/ResourceText.h"
 #include "common/TextEncoding.h"
 #include "common/printing/PrinterJobFlags.h"
+#include "common/printing/OutputTarget.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
 
@@ -390,13 +391,18 @@ void PrinterSession::OnPrintJobStatus(const PrinterThreadJob& job, int status)
 
 void PrinterSession::LogJobStatus(const PrinterThreadJob& job, int status)
 {
-    if (!m_installed)
-        return;
     namespace st = PrinterJobStatus;
     const int number = job.jobNumber;
     const auto printing = [&](std::uint16_t what) {
         AddLogLine(FormatString(Text(sessiontext::PrinterPrinting), number, Text(what)));
     };
+    // A session without a job log (the VT printer controller, print screens) tells only a
+    // failure, with its cause: to the user, once.
+    if (!m_installed) {
+        if (st::isFinal(status) && status != st::Printed && status != st::Aborted && m_port.tellUser)
+            m_port.tellUser(PrintingFailedText(FailureReason(job, status)));
+        return;
+    }
     switch (status) {
     case st::Queued:
         printing(sessiontext::PrinterQueued);
@@ -423,6 +429,19 @@ void PrinterSession::LogJobStatus(const PrinterThreadJob& job, int status)
     default:
         break;
     }
+    AddLogLine(FormatString(Text(sessiontext::PrinterPrintingFailed), number,
+                            FailureReason(job, status)));
+}
+
+QString PrinterSession::FailureReason(const PrinterThreadJob& job, int status)
+{
+    namespace st = PrinterJobStatus;
+    // A pipe that no program reads (or whose reader takes nothing) is named.
+    if (job.error == ENXIO && (job.flags & PrinterJobFlags::PrintToFile)
+        && OutputTarget::NamesPipe(job.outputFile))
+        return FormatString(Text(sessiontext::NoPipeReader), job.outputFile);
+    if (job.error != 0)
+        return GetSystemErrorText(std::uint32_t(job.error)).trimmed();
     // 5 to 12 and 14 have texts of their own (20680 to 20688, in the order below).
     static constexpr struct { int status; std::uint16_t text; } kFailures[] {
         {st::InvalidParameters, 20680}, {st::PrinterNotAvailable, 20681},
@@ -431,16 +450,19 @@ void PrinterSession::LogJobStatus(const PrinterThreadJob& job, int status)
         {st::PageOutputFailed, 20687}, {st::EndPageFailed, 20688},
         {st::EndDocumentFailed, 20685},
     };
-    QString reason;
-    if (job.error != 0) {
-        reason = GetSystemErrorText(std::uint32_t(job.error));
-    } else {
-        reason = Text(sessiontext::PrinterUnknownError);
-        for (const auto& failure : kFailures)
-            if (failure.status == status)
-                reason = Text(failure.text);
-    }
-    AddLogLine(FormatString(Text(sessiontext::PrinterPrintingFailed), number, reason));
+    for (const auto& failure : kFailures)
+        if (failure.status == status)
+            return Text(failure.text);
+    return Text(sessiontext::PrinterUnknownError);
+}
+
+QString PrinterSession::PrintingFailedText(const QString& reason)
+{
+    // "[%d] ERROR: Printing failed: %s" without a job number: the job is no job of a log.
+    QString line = Text(sessiontext::PrinterPrintingFailed);
+    if (line.startsWith(u"[%d]"))
+        line = line.mid(4).trimmed();
+    return FormatString(line, reason);
 }
 
 void PrinterSession::AddLogLine(const QString& line)

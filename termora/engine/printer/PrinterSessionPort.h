@@ -31,6 +31,8 @@ struct PrinterSessionPort
     // The job log changed: the session repaints it.
     std::function<void()> logChanged;
     std::function<void(const QString& text)> showStatus;
+    // A failed job of a session without a job log, told to the user (once, with its cause).
+    std::function<void(const QString& text)> tellUser;
     // The screen's size: the job log's rows and their width.
     std::function<int()> rows;
     std::function<int()> columns;

@@ -12,15 +12,26 @@
 #include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/printscreen/PrintVariables.h"
+#include "termora/engine/printscreen/ScreenPipeWriter.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
 #include "termora/engine/screen/FontCodePages.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cerrno>
+
+ScreenFileWriter::ScreenFileWriter(CTermoraSession& session, ScreenPresentation& presentation)
+    : m_session(session), m_presentation(presentation)
+{
+}
+
+// The pipes' threads end with the writer, without waiting for their readers.
+ScreenFileWriter::~ScreenFileWriter() = default;
 
 QString ScreenFileWriter::ExpandPrintVariables(const QString& text, bool fileNameMode) const
 {
@@ -39,6 +50,11 @@ const QString& ScreenFileWriter::LogFile() const
 
 void ScreenFileWriter::SetLogFile(const QString& name, bool append)
 {
+    // A log that was a pipe closes it: its reader sees the end.
+    if (m_pipes && name != m_session.m_files.logFile) {
+        m_pipes->Close(m_session.m_files.logFile);
+        m_pipes->Close(ExpandPrintVariables(m_session.m_files.logFile, true));
+    }
     m_session.m_files.logFile = name;
     m_session.m_files.logAppend = append;
 }
@@ -82,6 +98,10 @@ void ScreenFileWriter::StopLogging()
 {
     FlushLog();
     m_session.m_files.loggingEnabled = false;
+    if (m_pipes) {
+        m_pipes->Close(m_session.m_files.logFile);
+        m_pipes->Close(ExpandPrintVariables(m_session.m_files.logFile, true));
+    }
 }
 
 void ScreenFileWriter::FlushLog()
@@ -96,13 +116,18 @@ void ScreenFileWriter::Log(const QString& text)
     if (!files.loggingEnabled || files.logFile.isEmpty())
         return;
     const ScreenTextFile::Result result = AppendLogText(text);
-    if (result.ok)
-        return;
+    if (!result.ok)
+        EndLogging(result.openFailed, result.error);
+}
+
+void ScreenFileWriter::EndLogging(bool openFailed, const QString& cause)
+{
     // Logging ends here: the user, who believes the session is logged, is told why.
+    SessionFiles& files = m_session.m_files;
     files.loggingEnabled = false;
     const std::uint16_t textId =
-        result.openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
-    const QString notice = FormatString(LoadResourceString(textId), files.logFile, result.error)
+        openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
+    const QString notice = FormatString(LoadResourceString(textId), files.logFile, cause)
         + QStringLiteral(". ") + LoadResourceString(sessiontext::LoggingTurnedOff);
     m_session.ShowStatusMessage(notice);
     if (m_session.m_frame)
@@ -113,11 +138,49 @@ ScreenTextFile::Result ScreenFileWriter::AppendLogText(const QString& text)
 {
     SessionFiles& files = m_session.m_files;
     // A session that does not append starts its log afresh with its first write.
-    const ScreenTextFile::Result result = ScreenTextFile::Write(
+    ScreenTextFile::Result result = ScreenTextFile::Write(
         files.logFile, files.logAppend, files.logFormat, text, m_session.m_ansiCodePage);
+    if (result.pipe) {
+        WriteToPipe(files.logFile, !files.logAppend, files.logFormat, text);
+        result.ok = true;
+    }
     if (result.ok)
         files.logAppend = true;
     return result;
+}
+
+void ScreenFileWriter::WriteToPipe(const QString& path, bool atStart, int encoding,
+                                   const QString& text)
+{
+    if (!m_pipes)
+        m_pipes = std::make_unique<ScreenPipeWriter>(
+            [this](const QString& pipe, int error, bool opening) { OnPipeFailed(pipe, error, opening); });
+    const bool keepOpen = m_session.m_files.loggingEnabled && IsLogPath(path);
+    m_pipes->Write(path, ScreenTextFile::Encode(text, encoding, m_session.m_ansiCodePage, atStart),
+                   keepOpen);
+}
+
+bool ScreenFileWriter::IsLogPath(const QString& path) const
+{
+    const QString& log = m_session.m_files.logFile;
+    return !log.isEmpty() && (path == log || path == ExpandPrintVariables(log, true));
+}
+
+void ScreenFileWriter::OnPipeFailed(const QString& path, int error, bool opening)
+{
+    // A pipe that no program reads is named as such; any other cause is the system's.
+    const QString cause = error == ENXIO
+                              ? FormatString(LoadResourceString(sessiontext::NoPipeReader), path)
+                              : ScreenTextFile::ErrorText(error);
+    if (IsLogPath(path)) {
+        if (m_session.m_files.loggingEnabled)
+            EndLogging(opening, cause);
+        return;
+    }
+    const std::uint16_t textId =
+        opening ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
+    m_session.TellUser(FormatString(LoadResourceString(textId), path, cause),
+                       platform::MB_ICONEXCLAMATION);
 }
 
 bool ScreenFileWriter::WriteTextFile(const QString& name, bool& append, int& encoding,
@@ -132,7 +195,9 @@ bool ScreenFileWriter::WriteTextFile(const QString& name, bool& append, int& enc
                                                   ansiCodePage,
                                                   FontCodePages::IsDoubleByte(ansiCodePage), text);
     const ScreenTextFile::Result result = ScreenTextFile::Write(path, append, encoding, text, ansiCodePage);
-    if (!result.ok) {
+    if (result.pipe) {
+        WriteToPipe(path, !append, encoding, text);
+    } else if (!result.ok) {
         const std::uint16_t textId =
             result.openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
         m_session.TellUser(FormatString(LoadResourceString(textId), path, result.error),
@@ -180,7 +245,9 @@ bool ScreenFileWriter::SaveScreenToFile(int kind, bool showNonDisplay)
         const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 256; });
         const QString path = ExpandPrintVariables(files.clipboardFile, true);
         if (wide && files.clipboardFileFormat != TEXT_FILE_UTF16LE && files.clipboardFileFormat != TEXT_FILE_UTF8) {
-            if (files.clipboardAppend && !ConvertTextFileToUnicode(path))
+            // Only a file is read back (a pipe's open would wait for a writer).
+            if (files.clipboardAppend
+                && (!QFileInfo(path).isFile() || !ConvertTextFileToUnicode(path)))
                 files.clipboardAppend = false;
             files.clipboardFileFormat = TEXT_FILE_UTF16LE;
         }

@@ -2,15 +2,19 @@
 // ScreenFileWriter: the session's screen files: the screen written to the log or print file, the
 // clipboard's text to the clipboard file, each in its encoding (the print file with its header
 // and footer lines), and the log while logging is on (rows of line mode, the character families'
-// text). The session owns one among its collaborators and the shell reaches it through the
-// session's ScreenFiles() accessor. It works on the session's files (files/SessionFiles), so it is
+// text). A file that is a pipe is written off the GUI thread (ScreenPipeWriter), and its failure
+// is told as any other's, once. The session owns one among its collaborators and the shell
+// reaches it through the session's ScreenFiles() accessor. It works on the session's files (files/SessionFiles), so it is
 // compiled into the engine beside the session. GUI thread only.
 
 #include "termora/engine/printscreen/ScreenTextFile.h"
 
 #include <QString>
 
+#include <memory>
+
 class CTermoraSession;
+class ScreenPipeWriter;
 class ScreenPresentation;
 
 class ScreenFileWriter
@@ -18,10 +22,10 @@ class ScreenFileWriter
 public:
     enum Kind : int { LogScreenFile = 0, PrintScreenFile = 1, ClipboardScreenFile = 2 };
 
-    ScreenFileWriter(CTermoraSession& session, ScreenPresentation& presentation)
-        : m_session(session), m_presentation(presentation)
-    {
-    }
+    ScreenFileWriter(CTermoraSession& session, ScreenPresentation& presentation);
+    ~ScreenFileWriter();
+    ScreenFileWriter(const ScreenFileWriter&) = delete;
+    ScreenFileWriter& operator=(const ScreenFileWriter&) = delete;
 
     // The screen (log and print file) or the clipboard's text (clipboard file) written to the
     // session's file of that kind; the print file gets the header and footer lines. With
@@ -29,7 +33,8 @@ public:
     bool SaveScreenToFile(int kind, bool showNonDisplay);
     // Writes the text to the file (its name's variables expanded in file-name mode), appending
     // when `append` is set, in `encoding` (chosen first when neither is set); a failure is told
-    // to the user (20405, 20472). Once written `append` is set.
+    // to the user (20405, 20472). Once written `append` is set. A pipe is written off the GUI
+    // thread: true once the text is handed on; its failure is told when it comes.
     bool WriteTextFile(const QString& name, bool& append, int& encoding, const QString& text);
     // Header, footer and file-name variables; a header or footer line as wide as the screen.
     QString ExpandPrintVariables(const QString& text, bool fileNameMode) const;
@@ -61,7 +66,18 @@ public:
     ScreenTextFile::Result AppendLogText(const QString& text);
 
 private:
+    // A file's text written to its pipe off the GUI thread (the log's pipe stays open).
+    void WriteToPipe(const QString& path, bool atStart, int encoding, const QString& text);
+    // A pipe's failure: the log's ends logging as any log failure does, another's is told.
+    void OnPipeFailed(const QString& path, int error, bool opening);
+    // The path is the log file's (as written by the log or by the screen saved to it).
+    bool IsLogPath(const QString& path) const;
+    // Logging ends, said once with the file and the cause.
+    void EndLogging(bool openFailed, const QString& cause);
+
     CTermoraSession& m_session;
     // The status line of a printed screen.
     ScreenPresentation& m_presentation;
+    // Made at the first pipe.
+    std::unique_ptr<ScreenPipeWriter> m_pipes;
 };

@@ -12,6 +12,7 @@
 #include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/ports/SessionView.h"
 #include "termora/engine/presentation/ScreenPresentation.h"
+#include "termora/engine/printer/PrinterSession.h"
 #include "termora/engine/printscreen/PrintScreenPage.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
@@ -30,11 +31,9 @@ QString ScreenPrinter::StartFailureText(bool noPrinter)
 {
     constexpr std::uint16_t kPrinterNotAvailable = 20681; // "printer not available"
     constexpr std::uint16_t kStartDocFailed = 20684;      // "StartDoc() failed"
-    // "[%d] ERROR: Printing failed: %s": a print screen is no job of the log, so no number.
-    QString line = LoadResourceString(sessiontext::PrinterPrintingFailed);
-    if (line.startsWith(u"[%d]"))
-        line = line.mid(4).trimmed();
-    return FormatString(line, LoadResourceString(noPrinter ? kPrinterNotAvailable : kStartDocFailed));
+    // A print screen is no job of the log, so no number.
+    return PrinterSession::PrintingFailedText(
+        LoadResourceString(noPrinter ? kPrinterNotAvailable : kStartDocFailed));
 }
 
 QString ScreenPrinter::NewTemporaryFile()

@@ -1,8 +1,11 @@
 #include "termora/engine/printscreen/ScreenTextFile.h"
 
 #include "common/CodePageConverter.h"
+#include "common/ErrorText.h"
+#include "common/printing/OutputTarget.h"
 
-#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
 
 int ScreenTextFile::ChooseEncoding(bool hostDoubleByte, int ansiCodePage, bool ansiDoubleByte,
                                    const QString& text)
@@ -43,19 +46,34 @@ ScreenTextFile::Result ScreenTextFile::Write(const QString& path, bool append, i
                                              const QString& text, int ansiCodePage)
 {
     Result result;
-    QFile file(path);
-    const QIODevice::OpenMode mode = append ? QIODevice::Append : QIODevice::Truncate;
-    if (!file.open(QIODevice::WriteOnly | mode)) {
+    // A pipe is not written here, nor opened (its reader would see an end); anything else is
+    // opened without blocking and without waiting.
+    OutputTarget target;
+    target.GetRules().readerWaitMs = 0;
+    const bool named = OutputTarget::NamesPipe(path);
+    const int failed = named ? 0 : target.Open(path, O_CREAT | (append ? O_APPEND : O_TRUNC));
+    if (named || (failed == 0 ? target.IsPipe() : failed == ENXIO && OutputTarget::NamesPipe(path))) {
+        result.pipe = true;
+        return result;
+    }
+    if (failed != 0) {
         result.openFailed = true;
-        result.error = file.errorString();
+        result.error = ErrorText(failed);
         return result;
     }
-    const QByteArray bytes = Encode(text, encoding, ansiCodePage, file.size() == 0);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        result.error = file.errorString();
+    const QByteArray bytes = Encode(text, encoding, ansiCodePage, target.Status().st_size == 0);
+    int written = target.Write(bytes);
+    if (const int closed = target.Close(); written == 0)
+        written = closed;
+    if (written != 0) {
+        result.error = ErrorText(written);
         return result;
     }
-    file.close();
     result.ok = true;
     return result;
+}
+
+QString ScreenTextFile::ErrorText(int error)
+{
+    return GetSystemErrorText(std::uint32_t(error)).trimmed();
 }

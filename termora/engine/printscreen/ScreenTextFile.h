@@ -17,15 +17,20 @@ public:
     static int ChooseEncoding(bool hostDoubleByte, int ansiCodePage, bool ansiDoubleByte,
                               const QString& text);
     // Writes the text, appending or replacing; an empty `error` on success, else the system's
-    // error text and whether opening (rather than writing) failed.
+    // error text and whether opening (rather than writing) failed. Never waits: a name that holds
+    // a pipe is not written (`pipe`), for the caller writes it off the GUI thread
+    // (ScreenPipeWriter).
     struct Result
     {
         bool ok = false;
         bool openFailed = false;
+        bool pipe = false;
         QString error;
     };
     static Result Write(const QString& path, bool append, int encoding, const QString& text,
                         int ansiCodePage);
+    // The system's text of an errno, as the failures above give it.
+    static QString ErrorText(int error);
     // The text's bytes in the encoding (with the byte-order mark when `atStart`).
     static QByteArray Encode(const QString& text, int encoding, int ansiCodePage, bool atStart);
 };
