@@ -30,6 +30,7 @@ FtpDataCutRelay::FtpDataCutRelay(unsigned serverPort)
       m_acceptor([this](int client) { Spawn([this, client] { RelayControl(client); }); })
 {
     m_releaseFd = ::eventfd(0, EFD_CLOEXEC);
+    m_resumeDataFd = ::eventfd(0, EFD_CLOEXEC);
 }
 
 FtpDataCutRelay::~FtpDataCutRelay()
@@ -44,6 +45,38 @@ FtpDataCutRelay::~FtpDataCutRelay()
         thread.join();
     if (m_releaseFd >= 0)
         ::close(m_releaseFd);
+    if (m_resumeDataFd >= 0)
+        ::close(m_resumeDataFd);
+}
+
+void FtpDataCutRelay::ResumeData()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t wrote = ::write(m_resumeDataFd, &one, sizeof one);
+}
+
+bool FtpDataCutRelay::WaitWhilePaused(int client)
+{
+    m_dataPaused = true;
+    for (;;) {
+        pollfd fds[3] = {{client, POLLIN, 0}, {m_resumeDataFd, POLLIN, 0}, {m_acceptor.stopFd(), POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0 || (fds[2].revents & POLLIN))
+            break;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(m_resumeDataFd, &count, sizeof count);
+            m_dataPaused = false;
+            return true;
+        }
+        // The client sends nothing on a download's data connection: anything readable is its end.
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char byte = 0;
+            if (::recv(client, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+                break;
+        }
+    }
+    m_dataPaused = false;
+    return false;
 }
 
 void FtpDataCutRelay::CutNextDataAfter(uint64_t bytes, int serverDelayMs)
@@ -196,6 +229,12 @@ void FtpDataCutRelay::RelayData(int listener, uint32_t address, unsigned serverP
                 break;
             }
             carried += uint64_t(n);
+            uint64_t pause = m_pauseAfter.load();
+            if (pause != 0 && carried >= pause && m_pauseAfter.compare_exchange_strong(pause, 0)
+                && !WaitWhilePaused(ends[0])) {
+                open[0] = open[1] = false;
+                break;
+            }
             uint64_t armed = limit;
             if (armed != 0 && carried >= armed && m_cutAfter.compare_exchange_strong(armed, 0)) {
                 m_bytesBeforeCut = carried;

@@ -30,6 +30,11 @@ public:
     // client's end at once, the server's `serverDelayMs` later (a dropped flow is seen by one
     // side first; the server's word on the transfer comes after the client met the cut).
     void CutNextDataAfter(uint64_t bytes, int serverDelayMs = 500);
+    // The next data connection stops passing bytes on once it carried this many (either way),
+    // until ResumeData() or until the client closes it (a stop): a transfer caught under way.
+    void PauseNextDataAfter(uint64_t bytes) { m_pauseAfter = bytes; }
+    bool DataPaused() const { return m_dataPaused; }
+    void ResumeData();
     // The server's next 226 after a STOR or APPE is held back (the client waits for the end of
     // its upload) until released.
     void HoldNextUploadEnd() { m_holdUploadEnd = true; }
@@ -45,6 +50,9 @@ private:
     // The 227 reply rewritten to a port of the relay that leads to the server's data port.
     QByteArray OfferDataPort(const QByteArray& reply);
     void RelayData(int listener, uint32_t address, unsigned serverPort);
+    // Waits while the data connection is paused: false when the client closed it meanwhile (or
+    // the relay stops).
+    bool WaitWhilePaused(int client);
     void Spawn(std::function<void()> work);
 
     unsigned m_serverPort;
@@ -53,6 +61,9 @@ private:
     std::atomic<bool> m_holdUploadEnd{false};
     std::atomic<bool> m_holding{false};
     int m_releaseFd = -1;
+    std::atomic<uint64_t> m_pauseAfter{0};
+    std::atomic<bool> m_dataPaused{false};
+    int m_resumeDataFd = -1;
     std::atomic<int> m_cuts{0};
     std::atomic<uint64_t> m_bytesBeforeCut{0};
     std::mutex m_mutex;

@@ -6,6 +6,7 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "platform/CommandTarget.h"
 #include "tests/peers/FtpPeerWindows.h"
@@ -44,6 +45,17 @@ protected:
     }
 
     std::string Log() const { return log.join(u'\n').toStdString(); }
+
+    // A download of remote paths (folders marked) into the local folder.
+    static FtpTransferRequest Download(const QList<QPair<QString, bool>>& paths, const QString& target)
+    {
+        CFtpDataSource list;
+        for (const auto& [path, folder] : paths)
+            list.AddRemoteFile("peer", "127.0.0.1", path, 0, 0, folder ? 0x10 : 0, 0, false, 1);
+        return {.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                .format = CFtpDataSource::kFtpDropFiles,
+                .target = target};
+    }
 
     // Bytes that differ all along, so that a part sent twice or left out shows.
     static QByteArray Numbered(qsizetype size)

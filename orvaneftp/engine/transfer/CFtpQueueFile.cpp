@@ -267,6 +267,29 @@ bool CFtpQueueFile::Read(Record& record, bool deleteAtEnd)
     return true;
 }
 
+bool CFtpQueueFile::UpdateFirstSource(uint64_t size, uint64_t modified)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd < 0)
+        return false;
+    // Past the two texts: the attributes, then the size and the time.
+    uint64_t at = header.nextRecordOffset;
+    for (int text = 0; text < 2; ++text) {
+        unsigned char length[4];
+        if (!QueueReadAt(m_fd, at, length, sizeof length))
+            return false;
+        const uint32_t count = uint32_t(length[0]) | uint32_t(length[1]) << 8 | uint32_t(length[2]) << 16
+                               | uint32_t(length[3]) << 24;
+        if (count > kMaxText)
+            return false;
+        at += 4 + count;
+    }
+    QByteArray bytes;
+    QueuePutNumber(bytes, size, 8);
+    QueuePutNumber(bytes, modified, 8);
+    return at + 4 + 16 <= writeOffset && QueueWriteAt(m_fd, at + 4, bytes.constData(), size_t(bytes.size()));
+}
+
 bool CFtpQueueFile::CompleteRecord()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
