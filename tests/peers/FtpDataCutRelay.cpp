@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -71,7 +72,8 @@ bool FtpDataCutRelay::WaitWhilePaused(int client)
         // The client sends nothing on a download's data connection: anything readable is its end.
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char byte = 0;
-            if (::recv(client, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+            const ssize_t n = ::recv(client, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
                 break;
         }
     }
@@ -82,6 +84,7 @@ bool FtpDataCutRelay::WaitWhilePaused(int client)
 void FtpDataCutRelay::CutNextDataAfter(uint64_t bytes, int serverDelayMs)
 {
     m_serverDelayMs = serverDelayMs;
+    m_armedAt = m_dataConnections.load();
     m_cutAfter = bytes;
 }
 
@@ -195,6 +198,7 @@ void FtpDataCutRelay::RelayData(int listener, uint32_t address, unsigned serverP
     ::close(listener);
     if (accepted < 0)
         return;
+    const bool armable = ++m_dataConnections > m_armedAt.load();
     const int server = peers::connectTo(address, serverPort);
     if (server < 0) {
         Reset(accepted);
@@ -214,7 +218,7 @@ void FtpDataCutRelay::RelayData(int listener, uint32_t address, unsigned serverP
         for (int from = 0; from < 2; ++from) {
             if (!open[from] || !(fds[from].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
-            const uint64_t limit = m_cutAfter.load();
+            const uint64_t limit = armable ? m_cutAfter.load() : 0;
             size_t wanted = sizeof buffer;
             if (limit != 0)
                 wanted = size_t(std::min<uint64_t>(wanted, limit > carried ? limit - carried : 1));
@@ -229,7 +233,7 @@ void FtpDataCutRelay::RelayData(int listener, uint32_t address, unsigned serverP
                 break;
             }
             carried += uint64_t(n);
-            uint64_t pause = m_pauseAfter.load();
+            uint64_t pause = armable ? m_pauseAfter.load() : 0;
             if (pause != 0 && carried >= pause && m_pauseAfter.compare_exchange_strong(pause, 0)
                 && !WaitWhilePaused(ends[0])) {
                 open[0] = open[1] = false;

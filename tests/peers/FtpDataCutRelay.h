@@ -32,7 +32,11 @@ public:
     void CutNextDataAfter(uint64_t bytes, int serverDelayMs = 500);
     // The next data connection stops passing bytes on once it carried this many (either way),
     // until ResumeData() or until the client closes it (a stop): a transfer caught under way.
-    void PauseNextDataAfter(uint64_t bytes) { m_pauseAfter = bytes; }
+    void PauseNextDataAfter(uint64_t bytes)
+    {
+        m_armedAt = m_dataConnections.load();
+        m_pauseAfter = bytes;
+    }
     bool DataPaused() const { return m_dataPaused; }
     void ResumeData();
     // The server's next 226 after a STOR or APPE is held back (the client waits for the end of
@@ -62,6 +66,10 @@ private:
     std::atomic<bool> m_holding{false};
     int m_releaseFd = -1;
     std::atomic<uint64_t> m_pauseAfter{0};
+    // Data connections accepted so far, and their number when the relay was last armed: a cut
+    // or a pause is for a connection that came after its arming, not one still ending.
+    std::atomic<uint64_t> m_dataConnections{0};
+    std::atomic<uint64_t> m_armedAt{0};
     std::atomic<bool> m_dataPaused{false};
     int m_resumeDataFd = -1;
     std::atomic<int> m_cuts{0};

@@ -82,14 +82,20 @@ bool CFtpQueue::RunStep()
                 }
                 break;
             } catch (const FtpFileException& failure) {
-                if (!IsUpload())
-                    NoteResult(m_remote->Result());
-                if (failure.osError == 1223 || StopWanted())
+                // The read's result counts in the run's unless a retry goes on.
+                const int32_t readResult = IsUpload() ? 0 : m_remote->Result();
+                // A stop ends the run; a download whose data connection broke off (its read
+                // ends as the connection closed, not as stopped) is a failed read.
+                if (StopWanted() || (IsUpload() ? failure.osError == 1223
+                                                : m_remote->Result() == CFtpFile::kCancelledResult)) {
+                    NoteResult(readResult);
                     return false;
+                }
                 NoteSourceKept(QStringLiteral("the source could not be read"));
                 // A download that broke off, with nobody to ask, keeps its part and its record:
                 // the run ends, and the same download again goes on from there.
-                if (!IsUpload() && KeepsCutTransfer() && !AsksTheUser()) {
+                if (!IsUpload() && !(m_record.flags & TF_IGNORE_ERRORS) && !AsksTheUser()) {
+                    NoteResult(readResult);
                     Log(kLogError, QStringLiteral("Could not read from source file: ") + m_name);
                     return false;
                 }
@@ -101,6 +107,7 @@ bool CFtpQueue::RunStep()
                     if (answer == 1)
                         continue;
                 }
+                NoteResult(readResult);
                 // Cancel, or a stop: the part and the record stay for a restart.
                 if (answer != FtpQueueHost::kCopySkip && answer != 4)
                     return false;
