@@ -165,14 +165,16 @@ TEST_F(FtpDownloadTargetPeerTest, AnInterruptedDownloadLeavesTheTargetAsItWasUnt
             const QString target = where + "/data.bin";
             const QByteArray old = testfiles::readBytes(target);
             const struct stat before = StatOf(target);
-            const FtpTransferRequest request = Download({{"/data.bin", false}}, where);
+            const FtpTransferRequest request = Download({{"/data.bin", false}}, where, kServerFileSize);
 
             log.clear();
             if (interruption == "cut") {
                 relay->CutNextDataAfter(1 << 20);
                 ASSERT_TRUE(Run(slot, request, nullptr)) << Log();
-                EXPECT_EQ(LogCount("^Transfer of data.bin not completed: the source could not be read; [0-9]+ of "
-                                   "[0-9]+ bytes moved, and the queue keeps its place"),
+                // The cut shows as a failed read, or as an end that came short.
+                EXPECT_EQ(LogCount(QStringLiteral("^Transfer of data.bin not completed: .*[0-9]+ of %1 bytes moved, "
+                                                  "and the queue keeps its place")
+                                       .arg(kServerFileSize)),
                           1)
                     << Log();
             } else {
@@ -334,7 +336,7 @@ TEST_F(FtpDownloadTargetPeerTest, RetryAfterACutInTheWindowGoesOnFromThePart)
     FtpShownRun shown;
     peerWindows.copyErrorAnswers = {FtpQueueHost::kCopyRetry};
     relay->CutNextDataAfter(1 << 20);
-    ASSERT_TRUE(Run(slot, Download({{"/data.bin", false}}, local.path()), &shown)) << Log();
+    ASSERT_TRUE(Run(slot, Download({{"/data.bin", false}}, local.path(), kServerFileSize), &shown)) << Log();
     ASSERT_EQ(relay->cuts(), 1) << Log();
     EXPECT_EQ(peerWindows.copyErrors, QStringList({"Could not read from source file:"})) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();

@@ -46,12 +46,14 @@ protected:
 
     std::string Log() const { return log.join(u'\n').toStdString(); }
 
-    // A download of remote paths (folders marked) into the local folder.
-    static FtpTransferRequest Download(const QList<QPair<QString, bool>>& paths, const QString& target)
+    // A download of remote paths (folders marked) into the local folder; the files with the size
+    // the remote list gives them (0: not known).
+    static FtpTransferRequest Download(const QList<QPair<QString, bool>>& paths, const QString& target,
+                                       uint32_t fileSize = 0)
     {
         CFtpDataSource list;
         for (const auto& [path, folder] : paths)
-            list.AddRemoteFile("peer", "127.0.0.1", path, 0, 0, folder ? 0x10 : 0, 0, false, 1);
+            list.AddRemoteFile("peer", "127.0.0.1", path, folder ? 0 : fileSize, 0, folder ? 0x10 : 0, 0, false, 1);
         return {.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
                 .format = CFtpDataSource::kFtpDropFiles,
                 .target = target};
