@@ -31,7 +31,7 @@ FtpDataCutRelay::FtpDataCutRelay(unsigned serverPort)
       m_acceptor([this](int client) { Spawn([this, client] { RelayControl(client); }); })
 {
     m_releaseFd = ::eventfd(0, EFD_CLOEXEC);
-    m_resumeDataFd = ::eventfd(0, EFD_CLOEXEC);
+    m_pauseEndFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 FtpDataCutRelay::~FtpDataCutRelay()
@@ -46,28 +46,34 @@ FtpDataCutRelay::~FtpDataCutRelay()
         thread.join();
     if (m_releaseFd >= 0)
         ::close(m_releaseFd);
-    if (m_resumeDataFd >= 0)
-        ::close(m_resumeDataFd);
+    if (m_pauseEndFd >= 0)
+        ::close(m_pauseEndFd);
 }
 
-void FtpDataCutRelay::ResumeData()
+void FtpDataCutRelay::EndPause(PauseEnd how)
 {
+    m_pauseEnd = how;
     const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t wrote = ::write(m_resumeDataFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t wrote = ::write(m_pauseEndFd, &one, sizeof one);
 }
 
-bool FtpDataCutRelay::WaitWhilePaused(int client)
+FtpDataCutRelay::PauseEnd FtpDataCutRelay::WaitWhilePaused(int client)
 {
+    // An end given to a pause before (one the client's close had already ended) is not this
+    // pause's.
+    uint64_t stale = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(m_pauseEndFd, &stale, sizeof stale);
     m_dataPaused = true;
+    PauseEnd ended = PauseEnd::kClosed;
     for (;;) {
-        pollfd fds[3] = {{client, POLLIN, 0}, {m_resumeDataFd, POLLIN, 0}, {m_acceptor.stopFd(), POLLIN, 0}};
+        pollfd fds[3] = {{client, POLLIN, 0}, {m_pauseEndFd, POLLIN, 0}, {m_acceptor.stopFd(), POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0 || (fds[2].revents & POLLIN))
             break;
         if (fds[1].revents & POLLIN) {
             uint64_t count = 0;
-            [[maybe_unused]] const ssize_t read = ::read(m_resumeDataFd, &count, sizeof count);
-            m_dataPaused = false;
-            return true;
+            [[maybe_unused]] const ssize_t read = ::read(m_pauseEndFd, &count, sizeof count);
+            ended = m_pauseEnd.load();
+            break;
         }
         // The client sends nothing on a download's data connection: anything readable is its end.
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -78,7 +84,17 @@ bool FtpDataCutRelay::WaitWhilePaused(int client)
         }
     }
     m_dataPaused = false;
-    return false;
+    return ended;
+}
+
+void FtpDataCutRelay::Cut(int client, int server, uint64_t carried)
+{
+    m_bytesBeforeCut = carried;
+    ++m_cuts;
+    Reset(client);
+    pollfd stop = {m_acceptor.stopFd(), POLLIN, 0};
+    ::poll(&stop, 1, m_serverDelayMs.load());
+    Reset(server);
 }
 
 void FtpDataCutRelay::CutNextDataAfter(uint64_t bytes, int serverDelayMs)
@@ -234,19 +250,21 @@ void FtpDataCutRelay::RelayData(int listener, uint32_t address, unsigned serverP
             }
             carried += uint64_t(n);
             uint64_t pause = armable ? m_pauseAfter.load() : 0;
-            if (pause != 0 && carried >= pause && m_pauseAfter.compare_exchange_strong(pause, 0)
-                && !WaitWhilePaused(ends[0])) {
-                open[0] = open[1] = false;
-                break;
+            if (pause != 0 && carried >= pause && m_pauseAfter.compare_exchange_strong(pause, 0)) {
+                m_bytesAtPause = carried;
+                const PauseEnd ended = WaitWhilePaused(ends[0]);
+                if (ended == PauseEnd::kCut) {
+                    Cut(ends[0], ends[1], carried);
+                    return;
+                }
+                if (ended == PauseEnd::kClosed) {
+                    open[0] = open[1] = false;
+                    break;
+                }
             }
             uint64_t armed = limit;
             if (armed != 0 && carried >= armed && m_cutAfter.compare_exchange_strong(armed, 0)) {
-                m_bytesBeforeCut = carried;
-                ++m_cuts;
-                Reset(ends[0]);
-                pollfd stop = {m_acceptor.stopFd(), POLLIN, 0};
-                ::poll(&stop, 1, m_serverDelayMs.load());
-                Reset(ends[1]);
+                Cut(ends[0], ends[1], carried);
                 return;
             }
         }

@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -78,46 +80,39 @@ protected:
         return slot;
     }
 
-    // Starts the run and waits for its end and its last log lines.
-    bool Run(int slot, const FtpTransferRequest& request, FtpQueueProgress* progress)
+    // The run caught inside the file: its data connection held by the relay once 1 MB passed,
+    // and the part holding all of that; then interrupted the way `how` says: "cut" (the data
+    // connection reset, in a run nobody watches), "cancel" (the progress window's Cancel),
+    // "stop" (Commands > Stop). The part then held relay->bytesAtPause() bytes. A cut in the
+    // window (`inWindow`) asks what to do.
+    bool RunInterrupted(int slot, const FtpTransferRequest& request, const QString& how, const QString& target,
+                        bool inWindow = false)
     {
         const int before = runs;
-        commands->Queue(slot).Start(request, progress);
-        const bool ended = platform::pumpUntil([&] { return runs > before; }, kPatience * 3);
-        platform::pumpUntil([] { return false; }, 50);
-        return ended;
-    }
-
-    // The run caught with its data held by the relay, then stopped the way `how` says: "cancel"
-    // (the progress window's Cancel), "stop" (Commands > Stop).
-    bool RunStopped(int slot, const FtpTransferRequest& request, const QString& how)
-    {
-        const int before = runs;
-        FtpShownRun shown;
         relay->PauseNextDataAfter(1 << 20);
-        commands->Queue(slot).Start(request, how == "cancel" ? &shown : nullptr);
-        if (!platform::pumpUntil([&] { return relay->DataPaused(); }, kPatience))
-            return false;
-        if (how == "cancel")
-            commands->Queue(slot).Stop();
-        else
+        commands->Queue(slot).Start(request, how == "cancel" || inWindow ? &shown : nullptr);
+        const bool inside =
+            platform::pumpUntil([&] { return relay->DataPaused(); }, kPatience)
+            && platform::pumpUntil(
+                [&] { return DownloadPartFile::ExistingSize(target, app.OwnDataFolder()) == relay->bytesAtPause(); },
+                kPatience);
+        if (!inside)
+            ADD_FAILURE() << "the part never held the " << relay->bytesAtPause() << " bytes the relay passed";
+        if (!inside || how == "stop")
             doc->Stop();
+        else if (how == "cut")
+            relay->CutPausedData();
+        else
+            commands->Queue(slot).Stop();
         const bool ended = platform::pumpUntil([&] { return runs > before; }, kPatience);
         if (relay->DataPaused())
             relay->ResumeData();
         platform::pumpUntil([] { return false; }, 50);
-        return ended;
+        return inside && ended;
     }
-
-    bool SessionFree(int slot)
-    {
-        CFtpPersistentSession& session = doc->Session(slot);
-        return platform::pumpUntil([&] { return session.IsConnected() && !session.IsBusy(); }, kPatience);
-    }
-
-    int LogCount(const QString& pattern) const { return int(log.filter(QRegularExpression(pattern)).size()); }
 
     const QByteArray serverBytes = Numbered(kServerFileSize);
+    FtpShownRun shown;
     PyftpdlibServer server;
     std::unique_ptr<FtpDataCutRelay> relay;
 };
@@ -155,6 +150,7 @@ TEST_F(FtpDownloadTargetPeerTest, AnInterruptedDownloadLeavesTheTargetAsItWasUnt
     const QString prepared = testsupport::UnprivilegedRun::PreparedFolder();
     if (prepared.isEmpty())
         GTEST_SKIP() << "another user's files and folders are laid out by root";
+    ASSERT_EQ(::geteuid(), kNobody);
     const int slot = Connect();
     ASSERT_FALSE(HasFailure()) << Log();
     CFtpQueue& queue = commands->Queue(slot);
@@ -165,22 +161,26 @@ TEST_F(FtpDownloadTargetPeerTest, AnInterruptedDownloadLeavesTheTargetAsItWasUnt
             const QString target = where + "/data.bin";
             const QByteArray old = testfiles::readBytes(target);
             const struct stat before = StatOf(target);
-            const FtpTransferRequest request = Download({{"/data.bin", false}}, where, kServerFileSize);
+            // A cut file whose size the list did not give: only the failed read tells that it
+            // came short.
+            const FtpTransferRequest request =
+                Download({{"/data.bin", false}}, where, interruption == "cut" ? 0 : kServerFileSize);
 
             log.clear();
-            if (interruption == "cut") {
-                relay->CutNextDataAfter(1 << 20);
-                ASSERT_TRUE(Run(slot, request, nullptr)) << Log();
-                // The cut shows as a failed read, or as an end that came short.
-                EXPECT_EQ(LogCount(QStringLiteral("^Transfer of data.bin not completed: .*[0-9]+ of %1 bytes moved, "
-                                                  "and the queue keeps its place")
-                                       .arg(kServerFileSize)),
-                          1)
-                    << Log();
-            } else {
-                ASSERT_TRUE(RunStopped(slot, request, interruption)) << Log();
+            ASSERT_TRUE(RunInterrupted(slot, request, interruption, target)) << Log();
+            const uint64_t held = relay->bytesAtPause();
+            // A cut is a failed read; the run ends there as a stop ends it.
+            const QString why =
+                interruption == "cut" ? QStringLiteral("the source could not be read") : QStringLiteral("stopped");
+            const QString moved = interruption == "cut" ? QString::number(held)
+                                                        : QStringLiteral("%1 of %2").arg(held).arg(kServerFileSize);
+            EXPECT_EQ(LogCount(QStringLiteral("^Transfer of data.bin not completed: %1; %2 bytes moved, and the queue "
+                                              "keeps its place")
+                                   .arg(why, moved)),
+                      1)
+                << Log();
+            if (interruption != "cut") {
                 EXPECT_EQ(worst, CFtpQueue::kStopped) << Log();
-                EXPECT_EQ(LogCount("^Transfer of data.bin not completed: stopped.*keeps its place"), 1) << Log();
             }
             EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Log();
             EXPECT_EQ(testfiles::readBytes(target), old);
@@ -188,22 +188,20 @@ TEST_F(FtpDownloadTargetPeerTest, AnInterruptedDownloadLeavesTheTargetAsItWasUnt
             EXPECT_EQ(StatOf(target).st_uid, before.st_uid);
             EXPECT_TRUE(QFile::exists(queue.QueueFileName())) << Log();
             ASSERT_TRUE(SessionFree(slot)) << Log();
-            // What reached the part before the cut (a cut may drop what was still on its way).
-            const uint64_t held = DownloadPartFile::ExistingSize(target, app.OwnDataFolder());
-            if (interruption != "cut") {
-                EXPECT_GT(held, 0u) << Log();
-            }
+            EXPECT_EQ(DownloadPartFile::ExistingSize(target, app.OwnDataFolder()), held) << Log();
 
             log.clear();
-            ASSERT_TRUE(Run(slot, request, nullptr)) << Log();
+            ASSERT_TRUE(RunQueue(slot, request, nullptr)) << Log();
             EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
-            EXPECT_EQ(LogCount(QStringLiteral("^REST %1$").arg(held)), held > 0 ? 1 : 0) << Log();
+            // On from the part.
+            EXPECT_EQ(LogCount(QStringLiteral("^REST %1$").arg(held)), 1) << Log();
             EXPECT_EQ(LogCount("Cannot restart"), 0) << Log();
             EXPECT_TRUE(testfiles::readBytes(target) == serverBytes) << QFileInfo(target).size() << "\n" << Log();
             EXPECT_EQ(StatOf(target).st_ino, before.st_ino);
             EXPECT_EQ(StatOf(target).st_uid, before.st_uid);
             EXPECT_EQ(StatOf(target).st_mode, before.st_mode);
             EXPECT_EQ(testfiles::filesBelow(where), QStringList({"data.bin"}));
+            EXPECT_EQ(DownloadPartFile::ExistingSize(target, app.OwnDataFolder()), 0u);
             EXPECT_FALSE(QFile::exists(queue.QueueFileName())) << Log();
         }
     }
@@ -238,7 +236,7 @@ TEST_F(FtpDownloadTargetPeerTest, APartFileAnotherUserLeftIsNeverUsed)
         const QString where = prepared + '/' + folder.name;
         const QString theirs = CFtpQueue::PartialPath(where + "/data.bin");
         log.clear();
-        ASSERT_TRUE(Run(slot, Download({{"/data.bin", false}}, where), nullptr)) << Log();
+        ASSERT_TRUE(RunQueue(slot, Download({{"/data.bin", false}}, where), nullptr)) << Log();
         EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
         EXPECT_TRUE(testfiles::readBytes(where + "/data.bin") == serverBytes) << Log();
         EXPECT_EQ(StatOf(where + "/data.bin").st_uid, kNobody);
@@ -248,52 +246,79 @@ TEST_F(FtpDownloadTargetPeerTest, APartFileAnotherUserLeftIsNeverUsed)
     }
 }
 
-// A pipe with a reader, and a device, at the target: written into, and still a pipe and a device
-// afterwards; a pipe nobody reads fails the file with its cause after a short wait, and stays.
+// A pipe at the target is written into and stays a pipe, whatever its reader does: one that reads
+// it all gets the server's bytes; with no reader (after a short wait), a reader that takes nothing
+// and goes, or one that goes half way, the file fails with the cause and leaves no part behind.
+// A device at the target is written into as well, and stays.
 TEST_F(FtpDownloadTargetPeerTest, APipeOrADeviceAtTheTargetIsWrittenIntoAndStays)
 {
     const int slot = Connect();
     ASSERT_FALSE(HasFailure()) << Log();
-    const QString withReader = local.filePath("read");
-    const QString withoutReader = local.filePath("unread");
-    const QString device = local.filePath("null");
-    for (const QString& folder : {withReader, withoutReader, device})
+    enum Reader { kNone, kReadsAll, kTakesNothing, kGoesHalfWay };
+    const struct
+    {
+        const char* name;
+        Reader reader;
+        const char* failure; // the cause logged; none: the file arrives
+    } cases[] = {
+        {"a reader that reads it all", kReadsAll, nullptr},
+        {"no reader", kNone, "no program reads the pipe"},
+        {"a reader that takes nothing and goes", kTakesNothing, "Broken pipe"},
+        {"a reader that goes half way", kGoesHalfWay, "Broken pipe"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = local.filePath(QString::number(++number));
+        const QString pipe = folder + "/data.bin";
         ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(withReader + "/data.bin").constData(), 0600), 0);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(withoutReader + "/data.bin").constData(), 0600), 0);
-    const bool makesDevices = ::mknod(QFile::encodeName(device + "/data.bin").constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-
-    QByteArray read;
-    std::thread reader([&] {
-        QFile pipe(withReader + "/data.bin");
-        if (pipe.open(QIODevice::ReadOnly))
-            read = pipe.readAll();
-    });
-    log.clear();
-    const bool ended = Run(slot, Download({{"/data.bin", false}}, withReader), nullptr);
-    if (!ended) {
-        // Let the reader go.
-        QFile pipe(withReader + "/data.bin");
-        pipe.open(QIODevice::WriteOnly);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        // The reader is there before the download opens the pipe, and never waits for ever.
+        const int fd = c.reader == kNone ? -1 : ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        ASSERT_EQ(fd < 0, c.reader == kNone);
+        QByteArray read;
+        std::thread reader([&c, fd, &read] {
+            if (fd < 0)
+                return;
+            const qsizetype most = c.reader == kTakesNothing ? 0 : c.reader == kGoesHalfWay ? 1 << 20 : 1 << 30;
+            for (;;) {
+                pollfd ready{fd, POLLIN, 0};
+                if (::poll(&ready, 1, int(kPatience)) <= 0 || read.size() >= most)
+                    break;
+                char buffer[65536];
+                const ssize_t n = ::read(fd, buffer, size_t(std::min<qsizetype>(sizeof buffer, most - read.size())));
+                if (n > 0)
+                    read.append(buffer, n);
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    break; // the writer's end
+            }
+            ::close(fd);
+        });
+        log.clear();
+        const bool ended = RunQueue(slot, Download({{"/data.bin", false}}, folder), nullptr);
+        reader.join();
+        ASSERT_TRUE(ended) << Log();
+        if (c.failure == nullptr) {
+            EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+            EXPECT_TRUE(read == serverBytes) << read.size();
+        } else {
+            EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Log();
+            EXPECT_EQ(LogCount(QStringLiteral("^Error writing to %1: %2$")
+                                   .arg(QRegularExpression::escape(pipe), QString::fromLatin1(c.failure))),
+                      1)
+                << Log();
+        }
+        EXPECT_TRUE(S_ISFIFO(StatOf(pipe).st_mode));
+        EXPECT_EQ(testfiles::filesBelow(folder), QStringList({"data.bin"}));
+        EXPECT_EQ(DownloadPartFile::ExistingSize(pipe, app.OwnDataFolder()), 0u);
     }
-    reader.join();
-    ASSERT_TRUE(ended) << Log();
-    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
-    EXPECT_TRUE(read == serverBytes) << read.size();
-    EXPECT_TRUE(S_ISFIFO(StatOf(withReader + "/data.bin").st_mode));
-    EXPECT_EQ(testfiles::filesBelow(withReader), QStringList({"data.bin"}));
 
-    log.clear();
-    ASSERT_TRUE(Run(slot, Download({{"/data.bin", false}}, withoutReader), nullptr)) << Log();
-    EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Log();
-    EXPECT_EQ(LogCount("^Error writing to .*/unread/data.bin: no program reads the pipe$"), 1) << Log();
-    EXPECT_TRUE(S_ISFIFO(StatOf(withoutReader + "/data.bin").st_mode));
-    EXPECT_EQ(testfiles::filesBelow(withoutReader), QStringList({"data.bin"}));
-
-    if (!makesDevices)
+    const QString device = local.filePath("null");
+    ASSERT_TRUE(QDir().mkpath(device));
+    if (::mknod(QFile::encodeName(device + "/data.bin").constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
         return; // an ordinary user makes no device
     log.clear();
-    ASSERT_TRUE(Run(slot, Download({{"/data.bin", false}}, device), nullptr)) << Log();
+    ASSERT_TRUE(RunQueue(slot, Download({{"/data.bin", false}}, device), nullptr)) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
     EXPECT_TRUE(S_ISCHR(StatOf(device + "/data.bin").st_mode));
     EXPECT_EQ(testfiles::filesBelow(device), QStringList({"data.bin"}));
@@ -310,15 +335,16 @@ TEST_F(FtpDownloadTargetPeerTest, AFolderTakenUpAgainFetchesAFileThatChangedOnTh
     ASSERT_TRUE(testfiles::writeBytes(server.root() + "/box/a.bin", serverBytes));
     ASSERT_TRUE(testfiles::writeBytes(server.root() + "/box/b.bin", "the second file"));
     const FtpTransferRequest request = Download({{"/box", true}}, local.path());
-    ASSERT_TRUE(RunStopped(slot, request, "stop")) << Log();
+    ASSERT_TRUE(RunInterrupted(slot, request, "stop", local.filePath("box/a.bin"))) << Log();
     ASSERT_TRUE(QFile::exists(commands->Queue(slot).QueueFileName())) << Log();
-    ASSERT_GT(QFileInfo(CFtpQueue::PartialPath(local.filePath("box/a.bin"))).size(), 0) << Log();
+    ASSERT_EQ(uint64_t(QFileInfo(CFtpQueue::PartialPath(local.filePath("box/a.bin"))).size()), relay->bytesAtPause())
+        << Log();
     ASSERT_TRUE(SessionFree(slot)) << Log();
 
     const QByteArray changed = "changed: " + Numbered(2 << 20);
     ASSERT_TRUE(testfiles::writeBytes(server.root() + "/box/a.bin", changed));
     log.clear();
-    ASSERT_TRUE(Run(slot, request, nullptr)) << Log();
+    ASSERT_TRUE(RunQueue(slot, request, nullptr)) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
     EXPECT_EQ(LogCount("^Cannot restart file transfer, rc=00008003$"), 1) << Log();
     EXPECT_EQ(LogCount("^REST [1-9]"), 0) << Log();
@@ -327,24 +353,26 @@ TEST_F(FtpDownloadTargetPeerTest, AFolderTakenUpAgainFetchesAFileThatChangedOnTh
     EXPECT_EQ(testfiles::filesBelow(local.path()), QStringList({"box/a.bin", "box/b.bin"}));
 }
 
-// In the window, a download whose data connection is cut asks what to do; Retry opens the file
-// again where its part ends (REST), and the file arrives whole in the same run.
+// In the window, a download whose data connection is cut after 1 MB reached its part asks what
+// to do; Retry opens the file again where the part ends (REST), and the file arrives whole in the
+// same run.
 TEST_F(FtpDownloadTargetPeerTest, RetryAfterACutInTheWindowGoesOnFromThePart)
 {
     const int slot = Connect();
     ASSERT_FALSE(HasFailure()) << Log();
-    FtpShownRun shown;
     peerWindows.copyErrorAnswers = {FtpQueueHost::kCopyRetry};
-    relay->CutNextDataAfter(1 << 20);
-    ASSERT_TRUE(Run(slot, Download({{"/data.bin", false}}, local.path(), kServerFileSize), &shown)) << Log();
+    const QString target = local.filePath("data.bin");
+    ASSERT_TRUE(RunInterrupted(slot, Download({{"/data.bin", false}}, local.path(), kServerFileSize), "cut", target,
+                               true))
+        << Log();
     ASSERT_EQ(relay->cuts(), 1) << Log();
     EXPECT_EQ(peerWindows.copyErrors, QStringList({"Could not read from source file:"})) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
-    // From where the part ended: at most one restart (none when the cut came before a byte
-    // reached the part), one transfer in all after the cut.
-    EXPECT_LE(LogCount("^REST [1-9]"), 1) << Log();
+    // From where the part ended, one transfer in all after the cut.
+    EXPECT_EQ(LogCount(QStringLiteral("^REST %1$").arg(relay->bytesAtPause())), 1) << Log();
+    EXPECT_EQ(LogCount("^REST [1-9]"), 1) << Log();
     EXPECT_EQ(LogCount("^RETR "), 2) << Log();
-    EXPECT_TRUE(testfiles::readBytes(local.filePath("data.bin")) == serverBytes) << Log();
+    EXPECT_TRUE(testfiles::readBytes(target) == serverBytes) << Log();
     EXPECT_EQ(testfiles::filesBelow(local.path()), QStringList({"data.bin"}));
 }
 

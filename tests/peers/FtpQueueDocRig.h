@@ -9,8 +9,11 @@
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "platform/CommandTarget.h"
+#include "platform/MessagePump.h"
+#include "testsupport/Patience.h"
 #include "tests/peers/FtpPeerWindows.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +48,27 @@ protected:
     }
 
     std::string Log() const { return log.join(u'\n').toStdString(); }
+
+    // Starts a run of the slot's queue (watched by WatchRuns) and waits for its end, and for the
+    // last lines of its log.
+    bool RunQueue(int slot, const FtpTransferRequest& request, FtpQueueProgress* progress)
+    {
+        const int before = runs;
+        commands->Queue(slot).Start(request, progress);
+        const bool ended = platform::pumpUntil([&] { return runs > before; }, kPatience * 3);
+        platform::pumpUntil([] { return false; }, 50);
+        return ended;
+    }
+
+    // Whether the session is free for the next run: connected, and no request running.
+    bool SessionFree(int slot)
+    {
+        CFtpPersistentSession& session = doc->Session(slot);
+        return platform::pumpUntil([&] { return session.IsConnected() && !session.IsBusy(); }, kPatience);
+    }
+
+    // The log lines that match the pattern.
+    int LogCount(const QString& pattern) const { return int(log.filter(QRegularExpression(pattern)).size()); }
 
     // A download of remote paths (folders marked) into the local folder; the files with the size
     // the remote list gives them (0: not known).

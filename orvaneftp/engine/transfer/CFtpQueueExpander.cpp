@@ -456,11 +456,10 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             }
             QString name = stored.name.mid(slash + 1);
             CFileListItem item;
+            // A file gone from the list keeps its record: its RETR says so.
             if (listing->Find(name, &item) >= 0) {
                 now.size = item.Size;
                 now.modified = item.Modified;
-            } else {
-                now.size = ~stored.size; // gone: its RETR will say so
             }
             downloadChanged = now.size != stored.size || now.modified != stored.modified;
         }

@@ -80,6 +80,9 @@ public:
 private:
     bool ReadHeaderLocked();
     bool WriteHeaderLocked();
+    // The whole record at `offset`: false when it does not read whole. `sizeAt` gets where its
+    // source's size lies (the time follows it), `end` where the record ends.
+    bool ReadRecordLocked(uint64_t offset, Record& record, uint64_t& sizeAt, uint64_t& end);
 
     std::mutex m_mutex;
     int m_fd = -1;

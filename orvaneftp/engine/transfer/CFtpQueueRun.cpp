@@ -413,11 +413,14 @@ void CFtpQueue::LogFileLeftIncomplete()
     const QString why = StopWanted() ? QStringLiteral("stopped")
                         : m_incompleteWhy.isEmpty() ? QStringLiteral("the transfer failed")
                                                     : m_incompleteWhy;
-    LogIncomplete(QStringLiteral("%1; %2 of %3 bytes moved, and the queue keeps its place: a new "
-                                 "transfer of it goes on from there")
-                      .arg(why)
-                      .arg(m_fileBytesDone)
-                      .arg(m_record.size));
+    // A file whose size nobody gave (neither the list nor the server) counts only what moved.
+    const uint64_t size = IsUpload() ? m_record.size : ExpectedFileSize();
+    const QString moved = size != 0 || m_fileBytesDone == 0
+                              ? QStringLiteral("%1 of %2").arg(m_fileBytesDone).arg(size)
+                              : QString::number(m_fileBytesDone);
+    LogIncomplete(QStringLiteral("%1; %2 bytes moved, and the queue keeps its place: a new transfer of it goes "
+                                 "on from there")
+                      .arg(why, moved));
 }
 
 QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const

@@ -47,9 +47,10 @@ public:
     static void Remove(const QString& path);
 
     // Gives the whole part (open at `part`, named `partPath`) its place at the target, as above;
-    // the part is gone afterwards. 0, or the errno of the failure (the target is then as it was,
-    // and the part stays). `ownFolder` holds what a pipe's or device's writing needs; `cancelled`
-    // ends the wait for a pipe's reader.
+    // the part is gone afterwards. 0, or the errno of the failure: the part then stays, and a
+    // target given its bytes by a rename is as it was (one written into may hold some of them,
+    // past the room its file system said it had). `ownFolder` holds what a pipe's or device's
+    // writing needs; `cancelled` ends the wait for a pipe's reader.
     static int Commit(int part, const QString& partPath, const QString& target, const QString& ownFolder,
                       const std::function<bool()>& cancelled);
 };
