@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +18,24 @@ namespace {
 
 // Set in the child's environment: a child that is still root must not start another child.
 constexpr char kChildMark[] = "TERMORA_TEST_AS_NOBODY";
+// Set in the child's environment: the folder the root process prepared for it.
+constexpr char kPreparedMark[] = "TERMORA_TEST_PREPARED_FOLDER";
 // A child that has not ended by then is taken for hung.
 constexpr int kChildWaitMs = 10 * 60 * 1000;
 
 } // namespace
 
 bool UnprivilegedRun::RanAsNobody()
+{
+    return RanAsNobody(nullptr);
+}
+
+QString UnprivilegedRun::PreparedFolder()
+{
+    return ::geteuid() != 0 ? qEnvironmentVariable(kPreparedMark) : QString();
+}
+
+bool UnprivilegedRun::RanAsNobody(const std::function<void(const QString& folder)>& prepare)
 {
     if (::geteuid() != 0)
         return false;
@@ -40,6 +54,18 @@ bool UnprivilegedRun::RanAsNobody()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildMark), QStringLiteral("1"));
+    // Root's, and the child may enter it: what lies in it is as `prepare` made it.
+    QTemporaryDir prepared(QStringLiteral("/tmp/as-nobody-XXXXXX"));
+    if (prepare) {
+        if (!prepared.isValid() || !QFile::setPermissions(prepared.path(), QFileDevice::Permissions(0x7755))) {
+            ADD_FAILURE() << "no folder to prepare for the child";
+            return true;
+        }
+        prepare(prepared.path());
+        if (::testing::Test::HasFatalFailure())
+            return true;
+        environment.insert(QString::fromLatin1(kPreparedMark), prepared.path());
+    }
     // Root's folders are not the child's: it makes its own where it needs them.
     for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME"})
         environment.remove(QString::fromLatin1(variable));

@@ -12,6 +12,17 @@
 //     }
 //
 // The fixture's SetUp has run in the root process as well; the body runs only in the child.
+//
+// What only root can lay out (another user's file, a folder the user may not write) is prepared
+// by the root process before the child starts, in a folder that the child then finds:
+//
+//         if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& folder) { ... as root }))
+//             return;
+//         const QString folder = testsupport::UnprivilegedRun::PreparedFolder();
+
+#include <QString>
+
+#include <functional>
 
 namespace testsupport {
 
@@ -21,6 +32,12 @@ public:
     // In a root process: runs the current test as nobody and reports the child's result; true.
     // Otherwise false, and the caller runs the test.
     static bool RanAsNobody();
+    // The same, after `prepare` ran in the root process on a new folder (root's, mode 0755) that
+    // the child finds through PreparedFolder(); the folder goes once the child ended.
+    static bool RanAsNobody(const std::function<void(const QString& folder)>& prepare);
+    // In the child, the folder the root process prepared; empty in any other run (an ordinary
+    // user running the test has no root to prepare it).
+    static QString PreparedFolder();
 };
 
 } // namespace testsupport

@@ -89,25 +89,6 @@ protected:
                 .upload = true};
     }
 
-    // Starts the run and waits for its end, and for the last lines of its log.
-    bool Run(int slot, const FtpTransferRequest& request, FtpQueueProgress* progress)
-    {
-        const int before = runs;
-        commands->Queue(slot).Start(request, progress);
-        const bool ended = platform::pumpUntil([&] { return runs > before; }, kPatience * 3);
-        platform::pumpUntil([] { return false; }, 50);
-        return ended;
-    }
-
-    // Whether the session is free for the next run: connected, and no request running.
-    bool SessionFree(int slot)
-    {
-        CFtpPersistentSession& session = doc->Session(slot);
-        return platform::pumpUntil([&] { return session.IsConnected() && !session.IsBusy(); }, kPatience);
-    }
-
-    int LogCount(const QString& pattern) const { return int(log.filter(QRegularExpression(pattern)).size()); }
-
     QTemporaryDir sent;
     VsftpdServer vsftpd;
     ProftpdServer proftpd;
@@ -132,7 +113,7 @@ TEST_P(FtpDataCutPeerTest, AnUploadCutInItsDataConnectionGoesOnFromWhatTheServer
 
     relay->CutNextDataAfter(1 << 20);
     log.clear();
-    ASSERT_TRUE(Run(slot, request, nullptr)) << Log();
+    ASSERT_TRUE(RunQueue(slot, request, nullptr)) << Log();
     ASSERT_EQ(relay->cuts(), 1) << Log();
     EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Log();
     EXPECT_EQ(LogCount("^Transfer of big.bin not completed"), 1) << Log();
@@ -142,7 +123,7 @@ TEST_P(FtpDataCutPeerTest, AnUploadCutInItsDataConnectionGoesOnFromWhatTheServer
     ASSERT_LT(held, mine.size());
 
     log.clear();
-    ASSERT_TRUE(Run(slot, request, nullptr)) << Log();
+    ASSERT_TRUE(RunQueue(slot, request, nullptr)) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
     EXPECT_TRUE(testfiles::readBytes(target) == mine) << QFileInfo(target).size() << "\n" << Log();
     // The same connection went on: no new login, no time-out, no failed write.
@@ -181,7 +162,7 @@ TEST_P(FtpDataCutPeerTest, AnUploadCutInTheWindowGoesOnWithoutAskingAgain)
 
     relay->CutNextDataAfter(1 << 20);
     peerWindows.replaceAnswers = {FtpQueueHost::kReplaceYes};
-    ASSERT_TRUE(Run(slot, request, &shown)) << Log();
+    ASSERT_TRUE(RunQueue(slot, request, &shown)) << Log();
     ASSERT_EQ(relay->cuts(), 1) << Log();
     EXPECT_EQ(peerWindows.existingSizes, QList<uint64_t>({uint64_t(theirs.size())})) << Log();
     ASSERT_TRUE(SessionFree(slot)) << Log();
@@ -191,7 +172,7 @@ TEST_P(FtpDataCutPeerTest, AnUploadCutInTheWindowGoesOnWithoutAskingAgain)
     peerWindows.replaceQuestions.clear();
     peerWindows.existingSizes.clear();
     peerWindows.replaceAnswers.clear(); // a question now would be answered Cancel
-    ASSERT_TRUE(Run(slot, request, &shown)) << Log();
+    ASSERT_TRUE(RunQueue(slot, request, &shown)) << Log();
     EXPECT_TRUE(peerWindows.questionsAsked().isEmpty()) << Log();
     for (const uint64_t size : peerWindows.existingSizes)
         EXPECT_EQ(size, held) << "a question gave the server's part another size\n" << Log();
@@ -216,13 +197,13 @@ TEST_P(FtpDataCutPeerTest, ATextUploadCutInItsDataConnectionGoesAgainFromTheFirs
     const QString target = serverFolder + "/notes.txt";
 
     relay->CutNextDataAfter(1 << 20);
-    ASSERT_TRUE(Run(slot, request, nullptr)) << Log();
+    ASSERT_TRUE(RunQueue(slot, request, nullptr)) << Log();
     ASSERT_EQ(relay->cuts(), 1) << Log();
     ASSERT_TRUE(SessionFree(slot)) << Log();
     ASSERT_GT(QFileInfo(target).size(), 0) << Log();
 
     log.clear();
-    ASSERT_TRUE(Run(slot, request, nullptr)) << Log();
+    ASSERT_TRUE(RunQueue(slot, request, nullptr)) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
     EXPECT_EQ(LogCount("^REST [1-9]|^APPE "), 0) << Log();
     EXPECT_EQ(LogCount("^STOR "), 1) << Log();
@@ -249,7 +230,7 @@ TEST_F(FtpDataCutPeerTest, APutRunAgainAfterACutGoesOnFromWhatTheServerHas)
     const QString target = serverFolder + "/big.bin";
 
     relay->CutNextDataAfter(1 << 20);
-    ASSERT_TRUE(Run(slot, put, nullptr)) << Log();
+    ASSERT_TRUE(RunQueue(slot, put, nullptr)) << Log();
     ASSERT_EQ(relay->cuts(), 1) << Log();
     EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Log();
     EXPECT_EQ(LogCount("^Transfer of big.bin not completed"), 1) << Log();
@@ -258,7 +239,7 @@ TEST_F(FtpDataCutPeerTest, APutRunAgainAfterACutGoesOnFromWhatTheServerHas)
     const qint64 held = QFileInfo(target).size();
 
     log.clear();
-    ASSERT_TRUE(Run(slot, put, nullptr)) << Log();
+    ASSERT_TRUE(RunQueue(slot, put, nullptr)) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
     EXPECT_TRUE(testfiles::readBytes(target) == mine) << QFileInfo(target).size() << "\n" << Log();
     EXPECT_EQ(log.filter(QRegularExpression("^REST ")).join(u'|').toStdString(),
@@ -299,7 +280,7 @@ TEST_F(FtpDataCutPeerTest, StopJustAsAFilesDataEndedEndsTheQuietRunAndKeepsItsPl
     ASSERT_TRUE(SessionFree(slot)) << Log();
 
     log.clear();
-    ASSERT_TRUE(Run(slot, request, nullptr)) << Log();
+    ASSERT_TRUE(RunQueue(slot, request, nullptr)) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
     for (const QString& name : names)
         EXPECT_EQ(testfiles::readBytes(serverFolder + "/box/" + name), Numbered(300 << 10) + name.toLatin1())

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -30,6 +31,7 @@ FtpDataCutRelay::FtpDataCutRelay(unsigned serverPort)
       m_acceptor([this](int client) { Spawn([this, client] { RelayControl(client); }); })
 {
     m_releaseFd = ::eventfd(0, EFD_CLOEXEC);
+    m_pauseEndFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 FtpDataCutRelay::~FtpDataCutRelay()
@@ -44,11 +46,61 @@ FtpDataCutRelay::~FtpDataCutRelay()
         thread.join();
     if (m_releaseFd >= 0)
         ::close(m_releaseFd);
+    if (m_pauseEndFd >= 0)
+        ::close(m_pauseEndFd);
+}
+
+void FtpDataCutRelay::EndPause(PauseEnd how)
+{
+    m_pauseEnd = how;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t wrote = ::write(m_pauseEndFd, &one, sizeof one);
+}
+
+FtpDataCutRelay::PauseEnd FtpDataCutRelay::WaitWhilePaused(int client)
+{
+    // An end given to a pause before (one the client's close had already ended) is not this
+    // pause's.
+    uint64_t stale = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(m_pauseEndFd, &stale, sizeof stale);
+    m_dataPaused = true;
+    PauseEnd ended = PauseEnd::kClosed;
+    for (;;) {
+        pollfd fds[3] = {{client, POLLIN, 0}, {m_pauseEndFd, POLLIN, 0}, {m_acceptor.stopFd(), POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0 || (fds[2].revents & POLLIN))
+            break;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(m_pauseEndFd, &count, sizeof count);
+            ended = m_pauseEnd.load();
+            break;
+        }
+        // The client sends nothing on a download's data connection: anything readable is its end.
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char byte = 0;
+            const ssize_t n = ::recv(client, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                break;
+        }
+    }
+    m_dataPaused = false;
+    return ended;
+}
+
+void FtpDataCutRelay::Cut(int client, int server, uint64_t carried)
+{
+    m_bytesBeforeCut = carried;
+    ++m_cuts;
+    Reset(client);
+    pollfd stop = {m_acceptor.stopFd(), POLLIN, 0};
+    ::poll(&stop, 1, m_serverDelayMs.load());
+    Reset(server);
 }
 
 void FtpDataCutRelay::CutNextDataAfter(uint64_t bytes, int serverDelayMs)
 {
     m_serverDelayMs = serverDelayMs;
+    m_armedAt = m_dataConnections.load();
     m_cutAfter = bytes;
 }
 
@@ -162,6 +214,7 @@ void FtpDataCutRelay::RelayData(int listener, uint32_t address, unsigned serverP
     ::close(listener);
     if (accepted < 0)
         return;
+    const bool armable = ++m_dataConnections > m_armedAt.load();
     const int server = peers::connectTo(address, serverPort);
     if (server < 0) {
         Reset(accepted);
@@ -181,7 +234,7 @@ void FtpDataCutRelay::RelayData(int listener, uint32_t address, unsigned serverP
         for (int from = 0; from < 2; ++from) {
             if (!open[from] || !(fds[from].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
-            const uint64_t limit = m_cutAfter.load();
+            const uint64_t limit = armable ? m_cutAfter.load() : 0;
             size_t wanted = sizeof buffer;
             if (limit != 0)
                 wanted = size_t(std::min<uint64_t>(wanted, limit > carried ? limit - carried : 1));
@@ -196,14 +249,22 @@ void FtpDataCutRelay::RelayData(int listener, uint32_t address, unsigned serverP
                 break;
             }
             carried += uint64_t(n);
+            uint64_t pause = armable ? m_pauseAfter.load() : 0;
+            if (pause != 0 && carried >= pause && m_pauseAfter.compare_exchange_strong(pause, 0)) {
+                m_bytesAtPause = carried;
+                const PauseEnd ended = WaitWhilePaused(ends[0]);
+                if (ended == PauseEnd::kCut) {
+                    Cut(ends[0], ends[1], carried);
+                    return;
+                }
+                if (ended == PauseEnd::kClosed) {
+                    open[0] = open[1] = false;
+                    break;
+                }
+            }
             uint64_t armed = limit;
             if (armed != 0 && carried >= armed && m_cutAfter.compare_exchange_strong(armed, 0)) {
-                m_bytesBeforeCut = carried;
-                ++m_cuts;
-                Reset(ends[0]);
-                pollfd stop = {m_acceptor.stopFd(), POLLIN, 0};
-                ::poll(&stop, 1, m_serverDelayMs.load());
-                Reset(ends[1]);
+                Cut(ends[0], ends[1], carried);
                 return;
             }
         }

@@ -60,6 +60,14 @@ public:
         existingSizes << question.existingSize;
         return replaceAnswers.isEmpty() ? int(kReplaceCancel) : replaceAnswers.takeFirst();
     }
+    // A file of a run in the window that could not be read or opened: the next answer given
+    // (Cancel once none is left), the headline recorded.
+    int AskCopyError(bool, const QString& headline, const QString&, const QString&) override
+    {
+        std::lock_guard<std::mutex> lock(m_questionLock);
+        copyErrors << headline;
+        return copyErrorAnswers.isEmpty() ? int(kCopyCancel) : copyErrorAnswers.takeFirst();
+    }
     QStringList questionsAsked()
     {
         std::lock_guard<std::mutex> lock(m_questionLock);
@@ -74,6 +82,9 @@ public:
     // The size each question gave for the file that exists.
     QList<uint64_t> existingSizes;
     QList<int> replaceAnswers;
+    // The copy errors asked about, and the answers still to give.
+    QStringList copyErrors;
+    QList<int> copyErrorAnswers;
 
 private:
     std::mutex m_questionLock;

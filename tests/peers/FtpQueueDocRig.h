@@ -6,10 +6,14 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "platform/CommandTarget.h"
+#include "platform/MessagePump.h"
+#include "testsupport/Patience.h"
 #include "tests/peers/FtpPeerWindows.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +48,40 @@ protected:
     }
 
     std::string Log() const { return log.join(u'\n').toStdString(); }
+
+    // Starts a run of the slot's queue (watched by WatchRuns) and waits for its end, and for the
+    // last lines of its log.
+    bool RunQueue(int slot, const FtpTransferRequest& request, FtpQueueProgress* progress)
+    {
+        const int before = runs;
+        commands->Queue(slot).Start(request, progress);
+        const bool ended = platform::pumpUntil([&] { return runs > before; }, kPatience * 3);
+        platform::pumpUntil([] { return false; }, 50);
+        return ended;
+    }
+
+    // Whether the session is free for the next run: connected, and no request running.
+    bool SessionFree(int slot)
+    {
+        CFtpPersistentSession& session = doc->Session(slot);
+        return platform::pumpUntil([&] { return session.IsConnected() && !session.IsBusy(); }, kPatience);
+    }
+
+    // The log lines that match the pattern.
+    int LogCount(const QString& pattern) const { return int(log.filter(QRegularExpression(pattern)).size()); }
+
+    // A download of remote paths (folders marked) into the local folder; the files with the size
+    // the remote list gives them (0: not known).
+    static FtpTransferRequest Download(const QList<QPair<QString, bool>>& paths, const QString& target,
+                                       uint32_t fileSize = 0)
+    {
+        CFtpDataSource list;
+        for (const auto& [path, folder] : paths)
+            list.AddRemoteFile("peer", "127.0.0.1", path, folder ? 0 : fileSize, 0, folder ? 0x10 : 0, 0, false, 1);
+        return {.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                .format = CFtpDataSource::kFtpDropFiles,
+                .target = target};
+    }
 
     // Bytes that differ all along, so that a part sent twice or left out shows.
     static QByteArray Numbered(qsizetype size)

@@ -42,17 +42,6 @@ protected:
                                [this] { return Log() + proftpd.describe().toStdString(); });
     }
 
-    // A download of remote paths (folders marked) into the local folder.
-    static FtpTransferRequest Download(const QList<QPair<QString, bool>>& paths, const QString& target)
-    {
-        CFtpDataSource list;
-        for (const auto& [path, folder] : paths)
-            list.AddRemoteFile("peer", "127.0.0.1", path, 0, 0, folder ? 0x10 : 0, 0, false, 1);
-        return {.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
-                .format = CFtpDataSource::kFtpDropFiles,
-                .target = target};
-    }
-
     // An upload of the local file into the server's folder "drop" (which the server's user may
     // write), made there.
     FtpTransferRequest UploadToDrop(const QString& localFile)

@@ -124,6 +124,26 @@ TEST_F(FtpScriptRunPeerTest, AFolderDownloadGoesPastFilesThatFailAndEndsFailed)
     EXPECT_EQ(log.filter("Skipping file").size(), 2) << Describe();
 }
 
+// A Log folder the run cannot make: said on standard error (and in the output log), and the run
+// goes on to its end by itself, with no box waiting for someone to answer it.
+TEST_F(FtpScriptRunPeerTest, ARunWhoseLogFolderCannotBeMadeSaysSoAndEndsByItself)
+{
+    testfiles::writeBytes(proftpd.root() + "/one.txt", "one");
+    ASSERT_NO_FATAL_FAILURE(SaveSession("/"));
+    const QString blocker = work.filePath("not-a-folder");
+    ASSERT_TRUE(testfiles::writeBytes(blocker, "a file"));
+    app.WriteFtpString("Folders", "Log", blocker + "/Log/");
+
+    EXPECT_EQ(RunScript(QByteArray("get one.txt\n") + kExitByResult), 0) << output.toStdString();
+    EXPECT_EQ(testfiles::readBytes(local() + "/one.txt"), "one") << output.toStdString();
+    const QString cannot = QRegularExpression::escape(blocker + "/Log/");
+    EXPECT_EQ(output.count(QRegularExpression("Could not create folder " + cannot + ": Not a directory")), 1)
+        << output.toStdString();
+    EXPECT_EQ(output.count(QRegularExpression("Could not create file '" + cannot + "\\d+\\.log': Not a directory")), 1)
+        << output.toStdString();
+    EXPECT_EQ(testfiles::readBytes(blocker), "a file");
+}
+
 // The session opens in /pub; the script changes to / and fetches the folder "tree" there, which
 // /pub either lacks or holds as a file of that name.
 TEST_F(FtpScriptRunPeerTest, AfterCdAGetLooksTheNameUpInTheNewFolder)

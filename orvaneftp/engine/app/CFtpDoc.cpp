@@ -679,12 +679,18 @@ void CFtpDoc::SessionLog(int slot, const QString* name)
     QString failure;
     if (m_logFiles.Open(slot, *name, failure))
         return;
-    // A run nobody watches says it on the parent channel and in the output log: a box would hold
-    // the run until someone answered it.
-    if (m_app.HasParentChannel() || m_app.IsHidden())
+    // A run nobody watches (a parent's, a hidden one, the command line's script on its session)
+    // says it in the output log, and so on the parent channel or on standard error: a box would
+    // hold the run until someone answered it.
+    const bool commandLineScript = (slot == m_unattendedSlot || Session(slot).DocumentState(0) != 0)
+                                   && !m_app.CommandLine().m_script.isEmpty();
+    if (m_app.HasParentChannel() || m_app.IsHidden() || commandLineScript) {
         Session(slot).LogLine(kLogError, failure);
-    else
+        if (!m_app.HasParentChannel())
+            m_app.WriteToStandardError(failure);
+    } else {
         m_app.ReportError(failure);
+    }
 }
 
 void CFtpDoc::PassOnLogLines(int slot)
@@ -705,8 +711,11 @@ void CFtpDoc::PassOnLogLines()
 
 void CFtpDoc::StartCommandLineScript(int slot)
 {
-    if (m_commands->StartScript(m_app.CommandLine().m_script, slot))
-        m_unattendedSlot = slot;
+    // The slot is the run's from its start: the log the script's own slot opens is unattended
+    // too.
+    m_unattendedSlot = slot;
+    if (!m_commands->StartScript(m_app.CommandLine().m_script, slot))
+        m_unattendedSlot = -1;
 }
 
 void CFtpDoc::ScriptEnded(int slot)

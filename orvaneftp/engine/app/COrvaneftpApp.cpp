@@ -113,6 +113,13 @@ void COrvaneftpApp::WriteFtpInt(const QString& section, const QString& name, int
 bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
 {
     m_hidden = parentId != 0;
+    {
+        // A script's run from the command line asks nobody, from its start on: what goes wrong
+        // before the command line is taken in is said on standard error too.
+        CFtpCmdLineInfo early{QString(), QString()};
+        early.Parse(arguments);
+        m_scriptRun = (early.m_flags & CFtpCmdLineInfo::kScript) != 0;
+    }
     if (parentId != 0) {
         const int failure = m_channel.Open(parentId);
         if (failure != 0) {
@@ -163,7 +170,8 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
     m_recentCommands = SplitList(FtpString(QStringLiteral("Options"), kOptionKeys[kRecentCommands]));
 
     // The table the program ships serves when no folder holds an edited one.
-    if (!m_hostTypes.Load({GetDataPath(), m_installFolder}))
+    m_dataFolder = GetDataPath();
+    if (!m_hostTypes.Load({m_dataFolder, m_installFolder}))
         m_hostTypes.Read(CHostTypeTable::ShippedText());
     for (int line : m_hostTypes.RejectedLines())
         ReportError(FormatString(LoadResourceString(ftptext::HostListLineInvalid), line));
@@ -276,6 +284,8 @@ QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
             LoadResourceString(ftptext::FolderNotCreated).arg(value, GetSystemErrorText(uint32_t(error)).trimmed());
         if (m_channel.IsOpen() || m_hidden)
             ReportError(text);
+        else if (m_scriptRun)
+            WriteToStandardError(text);
         else
             Ask(text, platform::MB_ICONWARNING);
         return value;
@@ -482,9 +492,15 @@ void COrvaneftpApp::ReportError(const QString& text)
     if (m_channel.IsOpen())
         WriteToParent(text, true);
     else if (m_hidden)
-        std::fprintf(stderr, "%s: %s\n", kProductName, text.toLocal8Bit().constData());
+        WriteToStandardError(text);
     else
         Ask(text, platform::MB_OK);
+}
+
+void COrvaneftpApp::WriteToStandardError(const QString& text)
+{
+    std::fprintf(stderr, "%s: %s\n", kProductName, text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 void COrvaneftpApp::ReportErrorId(uint16_t id)

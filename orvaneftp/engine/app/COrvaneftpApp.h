@@ -73,6 +73,8 @@ public:
     const QString& QueuesFolder() const override { return m_queuesFolder; }
     const QString& ScriptsFolder() const { return m_scriptsFolder; }
     const QString& TempFolder() const override { return m_tempFolder; }
+    // The data folder as start-up found it.
+    const QString& OwnDataFolder() const override { return m_dataFolder; }
     bool SetLogFolder(const QString& path);
     bool SetQueuesFolder(const QString& path);
     bool SetScriptsFolder(const QString& path);
@@ -128,6 +130,8 @@ public:
     // A message for the user: to the parent when the channel is open, on standard error when the
     // program runs hidden for a parent (no one would see a box), else in a box.
     void ReportError(const QString& text);
+    // A line on standard error, after the program's name: what a run nobody watches says there.
+    static void WriteToStandardError(const QString& text);
     // Started for a parent: no window, and no box, is ever shown.
     bool IsHidden() const override { return m_hidden; }
     // Whether the local path names an existing folder.
@@ -229,6 +233,7 @@ private:
     QString m_scriptsFolder;
     QString m_sessionsFolder;
     QString m_tempFolder;
+    QString m_dataFolder;
     QString m_shortDateFormat;
     QStringList m_textExtensions;
     QStringList m_recentCommands;
@@ -242,6 +247,8 @@ private:
     CFtpTlsContexts m_tls;
     int m_exitCode = 0;
     bool m_hidden = false;
+    // The command line runs a script: nobody is there to answer a box.
+    bool m_scriptRun = false;
     platform::WindowHandle m_mainWindow = 0;
     FtpUserInterface* m_ui = nullptr;
 };

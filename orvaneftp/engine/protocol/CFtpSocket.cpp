@@ -277,16 +277,25 @@ int CFtpSocket::ReadBlock(char* block, int size)
             return -2;
         // A close-notify, or any other end of the TLS session: the peer's end.
         m_closing = true;
-        return 0;
+        return EndOfData();
     }
     const int result = m_socket->receive(block, size);
     if (result > 0)
         return result;
     if (result == 0) {
         m_closing = true;
-        return 0;
+        return EndOfData();
     }
     return ftpIsRetry(lastSocketError()) ? -2 : -1;
+}
+
+int CFtpSocket::EndOfData()
+{
+    if (m_resetError == 0)
+        return 0;
+    // The reset was seen as the connection's end was looked for: it is the read's failure.
+    setLastSocketError(m_resetError);
+    return -1;
 }
 
 void CFtpSocket::OnReceive(int error)
@@ -479,11 +488,13 @@ void CFtpSocket::ParseReplies()
     }
 }
 
-void CFtpSocket::OnClose()
+void CFtpSocket::OnClose(int error)
 {
     if (!HasSocket())
         return;
     m_closing = true;
+    if (IsDataConnection())
+        m_resetError = error;
     if (m_handshake != Handshake::None) {
         HandshakeFailed(SSL_ERROR_SYSCALL);
         return;
@@ -589,6 +600,7 @@ void CFtpSocket::Close()
     m_awaitingWelcome = false;
     m_connected = false;
     m_closing = false;
+    m_resetError = 0;
     m_dataTlsStarted = false;
     m_pendingDataTls = nullptr;
     m_activityTick = 0;

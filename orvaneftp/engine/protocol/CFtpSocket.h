@@ -89,7 +89,9 @@ public:
     // reports a failure.
     bool SendNow();
     void OnReceive(int error);
-    void OnClose();
+    // The peer's end: `error` 0 for an orderly close, else the reset (or other error) that ended
+    // the connection.
+    void OnClose(int error);
 
     // Data mode: the next read goes into the caller's buffer of `size` bytes, filled with as
     // much as the connection holds.
@@ -173,7 +175,11 @@ private:
     void CountReceived(int count);
     // The handshake's own time-out, so that it ends even when nobody calls CheckTimeouts.
     void ArmHandshakeLimit();
+    // Bytes read into the block, 0 at the connection's end, -2 when nothing is there yet, -1 on
+    // a failure (lastSocketError()).
     int ReadBlock(char* block, int size);
+    // What a read that found the connection's end returns: 0, or -1 when the peer reset it.
+    int EndOfData();
     // Data mode: fills the read request's buffer with what the connection holds and completes
     // the request; with nothing there yet the buffer waits.
     void ReceiveIntoCallerBuffer();
@@ -210,6 +216,9 @@ private:
     CFtpSocketOwner* m_owner = nullptr;
     int m_mode = ModeControl;
     bool m_closing = false;
+    // A data connection the peer reset: its reads end in that error, never in an orderly end
+    // (the bytes still on their way are lost with it).
+    int m_resetError = 0;
     sockaddr_storage m_localAddress{};
     sockaddr_storage m_targetAddress{};
     QString m_hostName;

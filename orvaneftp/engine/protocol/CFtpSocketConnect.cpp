@@ -84,6 +84,7 @@ int CFtpSocket::Open(int retries)
         return kFtpInternal;
     m_retriesLeft = retries;
     m_closing = false;
+    m_resetError = 0;
 
     const CFtpSocketOwner::ConnectSettings settings = m_owner->GetConnectSettings();
     QString host;
@@ -289,6 +290,7 @@ int CFtpSocket::Listen(sockaddr_storage& address)
         return kFtpInternal;
     }
     m_closing = false;
+    m_resetError = 0;
     return kFtpOk;
 }
 

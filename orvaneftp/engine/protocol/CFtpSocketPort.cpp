@@ -43,8 +43,8 @@ void CFtpSocketPort::onAccept(int)
         AsOwnersEvent(m_socket, [&socket = m_socket] { socket.OnAccept(); });
 }
 
-void CFtpSocketPort::onClose(int)
+void CFtpSocketPort::onClose(int error)
 {
     if (!m_listener)
-        AsOwnersEvent(m_socket, [&socket = m_socket] { socket.OnClose(); });
+        AsOwnersEvent(m_socket, [&socket = m_socket, error] { socket.OnClose(error); });
 }

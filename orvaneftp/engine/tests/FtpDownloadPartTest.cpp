@@ -1,9 +1,11 @@
-// Where a download's bytes go, decided as an ordinary user would meet it (nobody, in a child
-// process: the tests run as root): the partial file beside a target the user may replace by a
-// rename, the target itself where the user may only write into it, and a stopped run's partial
-// file wherever one is there, so that a restart goes on in what it filled.
+// Where a download's part lies, and what is refused before a byte is fetched, decided as an
+// ordinary user would meet it (nobody, in a child process: the tests run as root): beside the
+// target where its folder takes new files and no other user's file holds the part's name, else in
+// the program's own data folder; a target the user may not write, a link, or a new file in a
+// folder the user may not write is refused.
 
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "testsupport/RunAsNobody.h"
 #include "testsupport/TestFiles.h"
 
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,62 +32,83 @@ bool Own(const QString& path, uid_t user, gid_t group, mode_t mode)
     return ::chown(name.constData(), user, group) == 0 && ::chmod(name.constData(), mode) == 0;
 }
 
-TEST(FtpDownloadPartTest, TheBytesGoBesideTheTargetUnlessOnlyWritingIntoItIsAllowed)
+TEST(FtpDownloadPartTest, ThePartLiesBesideTheTargetOnlyWhereTheFolderTakesOneOfTheUsersOwn)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "deciding as another user needs root";
+    enum Target { kNone, kFile, kLink };
     struct Case
     {
         const char* name;
         uid_t folderOwner;
         gid_t folderGroup;
         mode_t folderMode;
-        bool target;     // a file is there
+        Target target;
         uid_t targetOwner;
         mode_t targetMode;
-        bool part;       // a stopped run's partial file is there
-        bool inPlace;    // the bytes go into the target itself
+        uid_t partOwner; // a part file there already, of this user (kNoPart: none)
+        const char* where;
     };
+    constexpr uid_t kNoPart = 1;
     const Case cases[] = {
-        {"the user's folder and file", kNobody, kNogroup, 0755, true, kNobody, 0644, false, false},
-        {"nothing there yet", kNobody, kNogroup, 0755, false, 0, 0, false, false},
-        {"the user's file, a folder the user may not write", 0, 0, 0755, true, kNobody, 0644, false, true},
-        {"another's writable file in a sticky folder", 0, 0, 01777, true, 0, 0666, false, true},
-        {"the user's own file in a sticky folder", 0, 0, 01777, true, kNobody, 0644, false, false},
-        {"another's read-only file: refused, never written into", 0, kNogroup, 0775, true, 0, 0644, false, false},
-        {"a stopped run's part beside another's file", 0, 0, 01777, true, 0, 0666, true, false},
+        {"the user's folder and file", kNobody, kNogroup, 0755, kFile, kNobody, 0644, kNoPart, "beside"},
+        {"nothing there yet", kNobody, kNogroup, 0755, kNone, 0, 0, kNoPart, "beside"},
+        {"the user's file, a folder the user may not write", 0, 0, 0755, kFile, kNobody, 0644, kNoPart, "own"},
+        {"another's writable file in a sticky folder", 0, 0, 01777, kFile, 0, 0666, kNoPart, "beside"},
+        {"another's writable file in an open folder", 0, 0, 0777, kFile, 0, 0666, kNoPart, "beside"},
+        {"another's part beside, sticky folder", 0, 0, 01777, kNone, 0, 0, 0, "own"},
+        {"another's part beside, open folder", 0, 0, 0777, kNone, 0, 0, 0, "own"},
+        {"the user's stopped part beside another's file", 0, 0, 01777, kFile, 0, 0666, kNobody, "beside"},
+        {"another's read-only file", 0, kNogroup, 0775, kFile, 0, 0644, kNoPart, "refused: Permission denied"},
+        {"a new file in a folder the user may not write", 0, 0, 0755, kNone, 0, 0, kNoPart,
+         "refused: Permission denied"},
+        {"a link at the target", 0, 0, 01777, kLink, 0, 0, kNoPart, "refused: Too many levels of symbolic links"},
     };
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(Own(root.path(), 0, 0, 0755));
+    const QString own = root.filePath("own");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(Own(own, kNobody, kNogroup, 0700));
     QStringList targets;
     for (const Case& c : cases) {
         const QString folder = root.filePath(QString::number(targets.size()));
         const QString target = folder + "/data.bin";
         ASSERT_TRUE(QDir().mkpath(folder));
-        if (c.target) {
+        if (c.target == kFile) {
             ASSERT_TRUE(testfiles::writeBytes(target, "old"));
             ASSERT_TRUE(Own(target, c.targetOwner, c.targetOwner == 0 ? 0 : kNogroup, c.targetMode)) << c.name;
+        } else if (c.target == kLink) {
+            ASSERT_EQ(::symlink("/etc/passwd", QFile::encodeName(target).constData()), 0);
         }
-        if (c.part) {
+        if (c.partOwner != kNoPart) {
             ASSERT_TRUE(testfiles::writeBytes(CFtpQueue::PartialPath(target), "part"));
-            ASSERT_TRUE(Own(CFtpQueue::PartialPath(target), kNobody, kNogroup, 0644)) << c.name;
+            ASSERT_TRUE(Own(CFtpQueue::PartialPath(target), c.partOwner, c.partOwner == 0 ? 0 : kNogroup, 0666)) << c.name;
         }
         ASSERT_TRUE(Own(folder, c.folderOwner, c.folderGroup, c.folderMode)) << c.name;
         targets << target;
     }
     QByteArray answers;
     ASSERT_TRUE(testsupport::runAsNobody(
-        [&targets] {
+        [&targets, &own] {
             QByteArray said;
-            for (const QString& target : targets)
-                said += CFtpQueue::LocalPartOf(target) == target ? "in place\n" : "beside\n";
+            for (const QString& target : targets) {
+                if (const int refused = DownloadPartFile::Refusal(target); refused != 0)
+                    said += QByteArray("refused: ") + std::strerror(refused);
+                else if (DownloadPartFile::PathFor(target, own) == CFtpQueue::PartialPath(target))
+                    said += "beside";
+                else if (DownloadPartFile::PathFor(target, own).startsWith(own + "/Parts/"))
+                    said += "own";
+                else
+                    said += "elsewhere: " + QFile::encodeName(DownloadPartFile::PathFor(target, own));
+                said += '\n';
+            }
             return said;
         },
         answers));
     const QList<QByteArray> lines = answers.split('\n');
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(lines.value(qsizetype(i)), cases[i].inPlace ? "in place" : "beside") << cases[i].name;
+        EXPECT_EQ(lines.value(qsizetype(i)).toStdString(), cases[i].where) << cases[i].name;
 }
 
 } // namespace

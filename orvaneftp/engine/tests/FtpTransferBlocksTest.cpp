@@ -126,6 +126,55 @@ TEST(FtpQueueFileTest, RecordsAreReadBackCompletedAndTheFileGoesAtTheEnd)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// A folder run taken up again changes the source's size and time of the first record not done
+// (its file changed on the server) and nothing else: the record's other fields, the records
+// around it.
+TEST(FtpQueueFileTest, TheFirstRecordNotDoneTakesItsSourceAsItIsNow)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("host.fpq");
+    CFtpQueueFile file;
+    ASSERT_TRUE(file.Create(path));
+    CFtpQueueFile::Record record;
+    record.sourceFolder = "/pub/";
+    record.targetFolder = "/home/me/";
+    record.size = 100;
+    record.modified = 200;
+    record.dateFlags = 3;
+    record.targetSize = 7;
+    record.flags = CFtpQueue::TF_DOWNLOAD;
+    for (const char* name : {"box/a.bin", "box/b.bin", "box/c.bin"}) {
+        record.name = name;
+        ASSERT_TRUE(file.Append(record));
+    }
+    ASSERT_TRUE(file.WriteHeader());
+    CFtpQueueFile::Record read;
+    ASSERT_TRUE(file.Read(read, false));
+    ASSERT_TRUE(file.CompleteRecord());
+    ASSERT_TRUE(file.UpdateFirstSource((uint64_t(1) << 33) + 5, 900));
+    file.Close();
+
+    CFtpQueueFile again;
+    ASSERT_TRUE(again.Open(path));
+    const struct
+    {
+        const char* name;
+        uint64_t size;
+        uint64_t modified;
+    } expected[] = {{"box/b.bin", (uint64_t(1) << 33) + 5, 900}, {"box/c.bin", 100, 200}};
+    for (const auto& want : expected) {
+        ASSERT_TRUE(again.Read(read, false));
+        EXPECT_EQ(read.name, want.name);
+        EXPECT_EQ(read.size, want.size);
+        EXPECT_EQ(read.modified, want.modified);
+        EXPECT_EQ(read.dateFlags, 3u);
+        EXPECT_EQ(read.targetFolder, "/home/me/");
+        EXPECT_EQ(read.targetSize, 7u);
+        EXPECT_EQ(read.flags, uint32_t(CFtpQueue::TF_DOWNLOAD));
+    }
+    EXPECT_FALSE(again.Read(read, false));
+}
+
 // A queue file belongs to one queue while it is open: a second queue can neither replace it nor
 // take it up, and what the first wrote stays whole; once closed, it is free again.
 TEST(FtpQueueFileTest, AnOpenQueueFileIsNeitherReplacedNorSharedByAnotherQueue)

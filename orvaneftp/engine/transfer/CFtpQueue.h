@@ -123,13 +123,9 @@ public:
 
     // Whether a relative local path made from remote names stays inside its folder.
     static bool IsSafeRelativePath(const QString& path);
-    // The file beside a download's target that receives its bytes until the file arrived whole
-    // (and that a restart goes on filling).
+    // The name beside a download's target of the part file that receives its bytes until the
+    // file arrived whole (DownloadPartFile says where a part lies when it cannot lie there).
     static QString PartialPath(const QString& target);
-    // Where a download's bytes go: the partial file, or the target itself when it is a file this
-    // user may write but could not replace by a rename (a folder the user may not write, a sticky
-    // folder holding another user's file); a restart finds its part there too.
-    static QString LocalPartOf(const QString& target);
     // Gives a local file a modification time (FILETIME).
     static void SetLocalFileTime(const QString& path, uint64_t fileTime);
 
@@ -146,6 +142,13 @@ private:
     bool RunStep();
     int OpenNextSource();
     int OpenDownloadSource();
+    // Opens the record's remote file for reading at the restart point (from the first byte when
+    // the server takes no restart): 1 opened, 2 stop, 4 skip the record.
+    int OpenRemoteSource();
+    // A download whose source broke off under way, which the user wants to try again: the remote
+    // file opened again where the part ends (REST), else from the first byte, the part cut there.
+    // 1 go on, 2 stop (the place kept), 4 skip the record.
+    int ReopenDownloadSource();
     int OpenUploadSource();
     // The local name of a remote one (an MVS member in its data set's folder, a VMS version
     // dropped when the flags say so).
@@ -154,9 +157,6 @@ private:
     // be replaced (the user asked, or the settings answering). 1 go on, 4 skip the record, 2
     // fail it.
     int CheckDownloadTarget();
-    // The cause (an errno) for which an existing local target is not replaced: a file this user
-    // may not write stays as it is, whatever a rename in its folder would allow. 0 otherwise.
-    static int RefusedTarget(const QByteArray& path, const struct stat& existing);
     // Logs (and, where the user watches, shows) that the target could not be opened.
     void TargetNotOpened(const QString& path, int error);
     bool DownloadFile();
@@ -209,10 +209,13 @@ private:
     // Whether a file that fails is skipped and the run goes on: the record's settings say so, or
     // a command asked for the run and nobody can be asked.
     bool SkipsFailedFiles();
-    // An upload whose transfer broke under way (its data connection cut, the server's end, its
-    // end never confirmed) keeps its record, and the run ends: a file skipped would lose its
-    // place in the queue file.
-    bool KeepsCutUpload() const;
+    // A transfer that broke under way (its data connection cut, the server's end, an upload's end
+    // never confirmed, a download that came short) keeps its record and its part, and the run
+    // ends: a file skipped would lose its place in the queue file.
+    bool KeepsCutTransfer() const;
+    // The end of a download that arrived: the whole part gives the target its bytes. False when
+    // the record stays for a restart (the file came short, or the run was stopped).
+    bool EndOfDownload(int32_t finalResult, uint64_t expected, bool localWritten);
     // An existing target: 6 replace, 7 skip the record, 4 the target went (try again), 2 fail.
     // In the window the user is asked; in the background the settings answer.
     int AskReplace(const QString& path);
@@ -285,12 +288,10 @@ private:
     std::unique_ptr<CFtpFile> m_remote;
     int m_localFd = -1;
     bool m_targetOpen = false;
-    // The download's partial file while it is being filled; it takes the target's place only
-    // once the file arrived whole.
+    // The download's part file while it is being filled (m_localFd); the target gets its bytes
+    // only once the file arrived whole.
     QString m_partialPath;
-    // The download is written into its target itself (LocalPartOf).
-    bool m_inPlace = false;
-    // Removes the partial file of a download that will not be taken up again.
+    // Removes the part file of a download that will not be taken up again.
     void DiscardPartial();
     bool m_transferBinary = true;
     TextLineEnds m_lineEnds;

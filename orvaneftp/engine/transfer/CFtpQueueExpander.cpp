@@ -9,6 +9,7 @@
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
@@ -432,6 +433,9 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
     }
     // The record's own file is what the record says of it still: a local file is looked at now.
     CFtpQueueFile::Record now = entry;
+    // A file inside the folder whose download the server's file no longer matches goes again
+    // from its first byte.
+    bool downloadChanged = false;
     if (inside) {
         now = stored;
         struct stat info {};
@@ -439,6 +443,25 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             && ::stat(QFile::encodeName(stored.sourceFolder + stored.name).constData(), &info) == 0) {
             now.size = uint64_t(info.st_size);
             now.modified = FileTimeOf(info);
+        } else if (!(flags & CFtpQueue::TF_UPLOAD) && !(stored.attributes & CFtpQueueFile::kFolderAttribute)
+                   && !stored.name.contains(u'[')) {
+            // The file as the server lists it now, as the first file of a list is compared.
+            const qsizetype slash = stored.name.lastIndexOf(u'/');
+            int32_t result = 0;
+            CSortedFileList* listing =
+                ListRemoteFolder(stored.sourceFolder + stored.name.left(slash + 1), &result, true);
+            if (listing == nullptr) {
+                m_run.file.Close();
+                return false;
+            }
+            QString name = stored.name.mid(slash + 1);
+            CFileListItem item;
+            // A file gone from the list keeps its record: its RETR says so.
+            if (listing->Find(name, &item) >= 0) {
+                now.size = item.Size;
+                now.modified = item.Modified;
+            }
+            downloadChanged = now.size != stored.size || now.modified != stored.modified;
         }
     }
     uint32_t code = 0;
@@ -456,7 +479,19 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
              & ~(CFtpQueue::TF_FIRST | CFtpQueue::TF_TARGET_EXISTS | CFtpQueue::TF_TARGET_UNCHECKED
                  | CFtpQueue::TF_WALK_LATER))
         code = 0x8006;
-    if (code == 0 && !(now.attributes & CFtpQueueFile::kFolderAttribute)) {
+    if (downloadChanged && (code == 0x8003 || code == 0x8004)) {
+        m_session.LogLine(kLogStatus, QString::asprintf("Cannot restart file transfer, rc=%08x", code));
+        // The record takes the file as it is now, from the first byte; the rest of the folder
+        // goes on as queued.
+        if (!m_run.file.UpdateFirstSource(now.size, now.modified)) {
+            m_run.file.Close();
+            return false;
+        }
+        m_run.file.header.restartOffset = 0;
+        m_run.file.WriteHeader();
+        stored.size = now.size;
+        code = 0;
+    } else if (code == 0 && !(now.attributes & CFtpQueueFile::kFolderAttribute)) {
         uint64_t present = 0;
         // An upload's target is the stopped run's part only when the run recorded bytes of it.
         // One the run never began may have met a file that was there before (one it was not to
@@ -477,12 +512,8 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             if (listing->Find(name, &item) >= 0)
                 present = item.Size;
         } else if (!(flags & CFtpQueue::TF_UPLOAD)) {
-            struct stat info {};
-            // A download goes on filling its part: the partial file beside its target, or the
-            // target itself where it is written into.
-            const QString partial = CFtpQueue::LocalPartOf(now.targetFolder + now.name);
-            if (::stat(QFile::encodeName(partial).constData(), &info) == 0)
-                present = uint64_t(info.st_size);
+            // A download goes on filling its part, this user's own.
+            present = DownloadPartFile::ExistingSize(now.targetFolder + now.name, m_host.OwnDataFolder());
         }
         // The restart point of an upload counts what went into the data connection; a cut
         // loses what was still on its way, so the server may hold less. What it holds is the

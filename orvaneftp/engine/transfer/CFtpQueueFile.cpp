@@ -251,20 +251,45 @@ bool CFtpQueueFile::Read(Record& record, bool deleteAtEnd)
     }
     if (header.recordCount == 0 || m_fd < 0)
         return false;
-    RecordReader reader(m_fd, readOffset, writeOffset);
+    uint64_t sizeAt = 0, end = 0;
+    if (!ReadRecordLocked(readOffset, record, sizeAt, end))
+        return false;
+    readOffset = uint32_t(end);
+    return true;
+}
+
+bool CFtpQueueFile::ReadRecordLocked(uint64_t offset, Record& record, uint64_t& sizeAt, uint64_t& end)
+{
+    RecordReader reader(m_fd, offset, writeOffset);
     uint64_t size = 0, modified = 0, targetModified = 0, targetSize = 0;
-    if (!reader.Text(record.sourceFolder) || !reader.Text(record.name)
-        || !reader.Number32(record.attributes) || !reader.Number(size, 8)
-        || !reader.Number(modified, 8) || !reader.Number32(record.dateFlags)
-        || !reader.Text(record.targetFolder) || !reader.Number(targetModified, 8)
-        || !reader.Number(targetSize, 8) || !reader.Number32(record.flags))
+    if (!reader.Text(record.sourceFolder) || !reader.Text(record.name) || !reader.Number32(record.attributes))
+        return false;
+    sizeAt = reader.Offset();
+    if (!reader.Number(size, 8) || !reader.Number(modified, 8) || !reader.Number32(record.dateFlags)
+        || !reader.Text(record.targetFolder) || !reader.Number(targetModified, 8) || !reader.Number(targetSize, 8)
+        || !reader.Number32(record.flags))
         return false;
     record.size = size;
     record.modified = modified;
     record.targetModified = targetModified;
     record.targetSize = targetSize;
-    readOffset = uint32_t(reader.Offset());
+    end = reader.Offset();
     return true;
+}
+
+bool CFtpQueueFile::UpdateFirstSource(uint64_t size, uint64_t modified)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd < 0 || header.recordCount == 0)
+        return false;
+    Record record;
+    uint64_t sizeAt = 0, end = 0;
+    if (!ReadRecordLocked(header.nextRecordOffset, record, sizeAt, end))
+        return false;
+    QByteArray bytes;
+    QueuePutNumber(bytes, size, 8);
+    QueuePutNumber(bytes, modified, 8);
+    return QueueWriteAt(m_fd, sizeAt, bytes.constData(), size_t(bytes.size()));
 }
 
 bool CFtpQueueFile::CompleteRecord()

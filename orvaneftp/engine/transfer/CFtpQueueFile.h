@@ -66,6 +66,8 @@ public:
     // The record at the read offset, which moves past it. At the end (read offset = end) with
     // deleteAtEnd the file is closed and removed. False when none was read.
     bool Read(Record& record, bool deleteAtEnd);
+    // The source's size and time in the first record not completed, as the source is now.
+    bool UpdateFirstSource(uint64_t size, uint64_t modified);
     // Marks the record just read as completed and writes the header.
     bool CompleteRecord();
 
@@ -78,6 +80,9 @@ public:
 private:
     bool ReadHeaderLocked();
     bool WriteHeaderLocked();
+    // The whole record at `offset`: false when it does not read whole. `sizeAt` gets where its
+    // source's size lies (the time follows it), `end` where the record ends.
+    bool ReadRecordLocked(uint64_t offset, Record& record, uint64_t& sizeAt, uint64_t& end);
 
     std::mutex m_mutex;
     int m_fd = -1;

@@ -10,6 +10,7 @@
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
+#include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpQueueProgress.h"
@@ -38,6 +39,9 @@ void CFtpQueue::Finish()
     if (StopWanted())
         NoteResult(kStopped);
     LogFileLeftIncomplete();
+    // A download's part keeps all that it got: the restart point says so.
+    if (m_haveRecord && m_targetOpen && !IsUpload() && m_transferBinary)
+        SaveRestartPoint(true);
     CloseFiles();
     WriteUploadIndex();
     m_lastUploadFolder.clear();
@@ -78,12 +82,34 @@ bool CFtpQueue::RunStep()
                 }
                 break;
             } catch (const FtpFileException& failure) {
-                if (!IsUpload())
-                    NoteResult(m_remote->Result());
-                if (failure.osError == 1223 || StopWanted())
+                // The read's result counts in the run's unless a retry goes on.
+                const int32_t readResult = IsUpload() ? 0 : m_remote->Result();
+                // A stop ends the run; a download whose data connection broke off (its read
+                // ends as the connection closed, not as stopped) is a failed read.
+                if (StopWanted() || (IsUpload() ? failure.osError == 1223
+                                                : m_remote->Result() == CFtpFile::kCancelledResult)) {
+                    NoteResult(readResult);
                     return false;
+                }
                 NoteSourceKept(QStringLiteral("the source could not be read"));
-                if (ReportFileError(QStringLiteral("Could not read from source file:"), QString()) != 1)
+                // A download that broke off, with nobody to ask, keeps its part and its record:
+                // the run ends, and the same download again goes on from there.
+                if (!IsUpload() && !(m_record.flags & TF_IGNORE_ERRORS) && !AsksTheUser()) {
+                    NoteResult(readResult);
+                    Log(kLogError, QStringLiteral("Could not read from source file: ") + m_name);
+                    return false;
+                }
+                int answer = ReportFileError(QStringLiteral("Could not read from source file:"), QString());
+                if (answer == FtpQueueHost::kCopyRetry) {
+                    if (IsUpload())
+                        continue;
+                    answer = ReopenDownloadSource();
+                    if (answer == 1)
+                        continue;
+                }
+                NoteResult(readResult);
+                // Cancel, or a stop: the part and the record stay for a restart.
+                if (answer != FtpQueueHost::kCopySkip && answer != 4)
                     return false;
                 DiscardPartial();
                 CloseFiles();
@@ -92,8 +118,10 @@ bool CFtpQueue::RunStep()
         }
     }
     if (!WriteChunk(count)) {
-        if (StopWanted() || !SkipsFailedFiles() || KeepsCutUpload())
+        if (StopWanted() || !SkipsFailedFiles() || KeepsCutTransfer())
             return false;
+        if (!IsUpload())
+            DiscardPartial();
         CloseFiles();
     }
     if (m_haveRecord)
@@ -169,13 +197,18 @@ int CFtpQueue::OpenDownloadSource()
     // says nothing about where the server's file stands.
     if (m_file.header.restartOffset != 0 && m_session.TransfersAsText(m_sourcePath))
         m_file.header.restartOffset = 0;
+    return OpenRemoteSource();
+}
+
+int CFtpQueue::OpenRemoteSource()
+{
     for (;;) {
         m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
         uint64_t offset = m_file.header.restartOffset;
         if (m_remote->OpenRemote(m_sourcePath, CFtpFile::kReading, offset)) {
             m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary;
             m_lineEnds.Reset();
-            if (m_record.size == 0)
+            if (m_record.size == 0 && !m_targetOpen)
                 m_totalBytes += m_session.m_announcedSize;
             return 1;
         }
@@ -194,6 +227,35 @@ int CFtpQueue::OpenDownloadSource()
         NoteSourceKept(QStringLiteral("it could not be opened (%1)").arg(m_remote->Result()));
         return answer == FtpQueueHost::kCopySkip ? 4 : 2;
     }
+}
+
+int CFtpQueue::ReopenDownloadSource()
+{
+    if (m_remote)
+        m_remote->Close();
+    // On from where the part ends; a text file, whose part has other line ends, from its first
+    // byte.
+    uint64_t offset = m_targetOpen ? m_fileBytesDone : m_file.header.restartOffset;
+    if (m_session.TransfersAsText(m_sourcePath))
+        offset = 0;
+    m_file.header.restartOffset = offset;
+    const int opened = OpenRemoteSource();
+    if (opened != 1 || !m_targetOpen)
+        return opened;
+    // The server would not take the restart point: the part goes again from its first byte.
+    const uint64_t from = m_file.header.restartOffset;
+    if (from != m_fileBytesDone) {
+        if (::ftruncate(m_localFd, off_t(from)) != 0 || ::lseek(m_localFd, off_t(from), SEEK_SET) != off_t(from)) {
+            Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(m_partialPath, SystemText(errno)));
+            NoteResult(kWriteError);
+            return 2;
+        }
+        m_runBytesDone -= std::min<uint64_t>(m_runBytesDone.load(), m_fileBytesDone - from);
+        m_fileBytesDone = from;
+        m_lineEnds.Reset();
+    }
+    SaveRestartPoint(true);
+    return 1;
 }
 
 int CFtpQueue::OpenUploadSource()
@@ -241,11 +303,11 @@ int CFtpQueue::ReportFileError(const QString& headline, const QString& reason)
     return 2;
 }
 
-bool CFtpQueue::KeepsCutUpload() const
+bool CFtpQueue::KeepsCutTransfer() const
 {
     // Only the user's "Ignore errors" passes over it: a command's run ends there, so that the
-    // same command again goes on from what the server holds.
-    return IsUpload() && m_targetOpen && !(m_record.flags & TF_IGNORE_ERRORS);
+    // same command again goes on from where it broke off.
+    return m_targetOpen && !(m_record.flags & TF_IGNORE_ERRORS);
 }
 
 bool CFtpQueue::SkipsFailedFiles()
@@ -351,11 +413,14 @@ void CFtpQueue::LogFileLeftIncomplete()
     const QString why = StopWanted() ? QStringLiteral("stopped")
                         : m_incompleteWhy.isEmpty() ? QStringLiteral("the transfer failed")
                                                     : m_incompleteWhy;
-    LogIncomplete(QStringLiteral("%1; %2 of %3 bytes moved, and the queue keeps its place: a new "
-                                 "transfer of it goes on from there")
-                      .arg(why)
-                      .arg(m_fileBytesDone)
-                      .arg(m_record.size));
+    // A file whose size nobody gave (neither the list nor the server) counts only what moved.
+    const uint64_t size = IsUpload() ? m_record.size : ExpectedFileSize();
+    const QString moved = size != 0 || m_fileBytesDone == 0
+                              ? QStringLiteral("%1 of %2").arg(m_fileBytesDone).arg(size)
+                              : QString::number(m_fileBytesDone);
+    LogIncomplete(QStringLiteral("%1; %2 bytes moved, and the queue keeps its place: a new transfer of it goes "
+                                 "on from there")
+                      .arg(why, moved));
 }
 
 QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const
@@ -389,7 +454,6 @@ bool CFtpQueue::KeepsUnconfirmedUpload(int32_t finalResult)
 
 bool CFtpQueue::EndOfFile()
 {
-    const QString localPath = IsUpload() ? m_sourcePath : LocalTargetPath();
     const uint64_t expected = ExpectedFileSize();
     bool localWritten = true;
     if (!IsUpload() && !m_transferBinary && m_localFd >= 0) {
@@ -402,52 +466,71 @@ bool CFtpQueue::EndOfFile()
         finalResult = m_remote->Result();
         NoteResult(finalResult);
     }
+    if (!IsUpload())
+        return EndOfDownload(finalResult, expected, localWritten);
     if (KeepsUnconfirmedUpload(finalResult))
         return false;
+    if (m_localFd >= 0)
+        ::close(m_localFd);
+    m_localFd = -1;
+    if (const QString failure = IncompleteTransfer(finalResult, expected); !failure.isEmpty()) {
+        NoteResult(finalResult >= 200 && finalResult <= 299 ? kIncomplete : finalResult);
+        LogIncomplete(failure);
+    } else {
+        FinishWholeFile(m_sourcePath);
+    }
+    m_refreshRemote = true;
+    CloseFiles();
+    return true;
+}
+
+bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, bool localWritten)
+{
+    const QString localPath = LocalTargetPath();
     if (!localWritten) {
         Log(kLogError, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
         finalResult = kWriteError;
         NoteResult(kWriteError);
     }
-    if (m_localFd >= 0 && ::close(m_localFd) != 0 && !IsUpload()) {
-        const int error = errno;
-        Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, SystemText(error)));
-        finalResult = kWriteError;
-        NoteResult(kWriteError);
-    }
-    m_localFd = -1;
     QString failure = IncompleteTransfer(finalResult, expected);
-    if (!IsUpload() && (!m_partialPath.isEmpty() || m_inPlace) && !failure.isEmpty() && StopWanted()) {
-        // Stopped as the file closed: the record stays, and a restart goes on from its part.
-        SaveRestartPoint(true);
-        m_partialPath.clear();
-        m_inPlace = false;
-        return true;
-    }
-    if (!IsUpload() && !m_partialPath.isEmpty()) {
-        if (!failure.isEmpty()) {
-            DiscardPartial();
-        } else if (::rename(QFile::encodeName(m_partialPath).constData(),
-                            QFile::encodeName(localPath).constData())
-                   != 0) {
-            const int error = errno;
-            Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, SystemText(error)));
-            NoteResult(kWriteError);
-            failure = SystemText(error);
-            DiscardPartial();
-        }
-        m_partialPath.clear();
-    }
-    if (!IsUpload() && failure.isEmpty() && (m_record.dateFlags & CFtpQueueFile::kDateKnown))
-        SetLocalFileTime(localPath, m_record.modified);
     if (!failure.isEmpty()) {
         NoteResult(finalResult >= 200 && finalResult <= 299 ? kIncomplete : finalResult);
+        if (StopWanted() || KeepsCutTransfer()) {
+            // Stopped, or cut, as the file closed: the record and the part stay, the run ends,
+            // and a restart goes on from the part.
+            m_incompleteWhy = failure;
+            SaveRestartPoint(true);
+            if (m_localFd >= 0)
+                ::close(m_localFd);
+            m_localFd = -1;
+            m_partialPath.clear();
+            return StopWanted();
+        }
+        DiscardPartial();
         LogIncomplete(failure);
-    } else {
-        FinishWholeFile(localPath);
+        CloseFiles();
+        return true;
     }
-    if (IsUpload())
-        m_refreshRemote = true;
+    // Whole: only now does the target get the bytes.
+    const int committed = DownloadPartFile::Commit(m_localFd, m_partialPath, localPath, m_host.OwnDataFolder(),
+                                                   [this] { return StopWanted(); });
+    if (committed != 0) {
+        const QString cause = committed == ENXIO && DownloadPartFile::WrittenInto(localPath)
+                                  ? QStringLiteral("no program reads the pipe")
+                                  : SystemText(committed);
+        Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, cause));
+        NoteResult(kWriteError);
+        DiscardPartial();
+        LogIncomplete(cause);
+        CloseFiles();
+        return true;
+    }
+    m_partialPath.clear();
+    struct stat arrived {};
+    if ((m_record.dateFlags & CFtpQueueFile::kDateKnown) && ::lstat(QFile::encodeName(localPath).constData(), &arrived) == 0
+        && S_ISREG(arrived.st_mode))
+        SetLocalFileTime(localPath, m_record.modified);
+    FinishWholeFile(localPath);
     CloseFiles();
     return true;
 }
@@ -528,9 +611,8 @@ void CFtpQueue::CloseFiles()
     if (m_localFd >= 0)
         ::close(m_localFd);
     m_localFd = -1;
-    // A partial file left here is taken up by the queue file's restart point.
+    // A part left here is taken up by the queue file's restart point.
     m_partialPath.clear();
-    m_inPlace = false;
     m_haveRecord = false;
     m_targetOpen = false;
 }

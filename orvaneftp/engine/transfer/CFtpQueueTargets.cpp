@@ -10,9 +10,9 @@
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
+#include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 
-#include "platform/FileWriting.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
@@ -131,28 +131,24 @@ int CFtpQueue::CheckDownloadTarget()
         NoteResult(kLocalFileError);
         return 4;
     }
-    // A file this user may not write is refused before a byte of it is fetched.
-    if (!m_folderRecord) {
-        const QString path = LocalTargetPath();
-        const QByteArray encoded = QFile::encodeName(path);
-        struct stat existing {};
-        if (::lstat(encoded.constData(), &existing) == 0) {
-            if (const int error = RefusedTarget(encoded, existing); error != 0) {
-                TargetNotOpened(path, error);
-                return SkipsFailedFiles() ? 4 : 2;
-            }
-        }
+    if (m_folderRecord)
+        return 1;
+    // What the download may not go to is refused before a byte of it is fetched: a file, pipe or
+    // device this user may not write, a link, a folder, a new file in a folder the user may not
+    // write.
+    const QString path = LocalTargetPath();
+    if (const int error = DownloadPartFile::Refusal(path); error != 0) {
+        TargetNotOpened(path, error);
+        return SkipsFailedFiles() ? 4 : 2;
     }
     const uint32_t flags = m_record.flags;
-    if (m_folderRecord || m_replaceAll || (flags & (TF_VIEW | TF_RUN))
-        || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)))
+    if (m_replaceAll || (flags & (TF_VIEW | TF_RUN)) || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)))
         return 1;
-    const QString path = LocalTargetPath();
     for (;;) {
-        // Nothing there: a file that comes meanwhile is asked about as the target opens. A link
-        // is never written through; the open says so.
+        // Nothing there: a file that comes meanwhile is asked about as the target opens. A pipe
+        // or a device is written into, not replaced.
         struct stat existing {};
-        if (::lstat(QFile::encodeName(path).constData(), &existing) != 0 || S_ISLNK(existing.st_mode))
+        if (::lstat(QFile::encodeName(path).constData(), &existing) != 0 || !S_ISREG(existing.st_mode))
             return 1;
         if (flags & TF_NEVER_REPLACE) {
             Log(kLogError, QStringLiteral("Error: not overwriting existing file ") + path);
@@ -169,7 +165,7 @@ int CFtpQueue::CheckDownloadTarget()
         }
         // The part a stopped run left was to become this file: it goes with it.
         if (resumed)
-            ::unlink(QFile::encodeName(PartialPath(path)).constData());
+            DownloadPartFile::Remove(DownloadPartFile::PathFor(path, m_host.OwnDataFolder()));
         return answer == FtpQueueHost::kReplaceNo ? 4 : 2;
     }
 }
@@ -194,98 +190,54 @@ bool CFtpQueue::DownloadFile()
     const uint32_t flags = m_record.flags;
     // Asked before the transfer started (CheckDownloadTarget); a file that came since is asked
     // about here.
-    const bool replace = m_replaceAll || m_replaceAgreed || (flags & (TF_VIEW | TF_RUN))
-                         || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
+    bool replace = m_replaceAll || m_replaceAgreed || (flags & (TF_VIEW | TF_RUN))
+                   || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
     const uint64_t restart = m_file.header.restartOffset;
-    const QString partial = PartialPath(path);
-    const QByteArray partialName = QFile::encodeName(partial);
     int error = 0;
-    if (restart != 0) {
-        // Files over 4 GB resume too: the offset is 64-bit throughout.
-        const QString part = LocalPartOf(path);
-        m_localFd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (m_localFd >= 0 && ::lseek(m_localFd, off_t(restart), SEEK_SET) == off_t(restart)) {
-            m_runBytesDone = restart;
-            m_inPlace = part == path;
-            if (!m_inPlace)
-                m_partialPath = part;
-            m_resumedBytes = restart;
-            m_targetOpen = true;
-            return true;
-        }
-        error = errno;
-    } else {
-        // The user's file stays as it is until the download arrived whole; the bytes go to the
-        // partial file beside it.
-        bool replaceNow = replace;
-        for (;;) {
-            struct stat existing {};
-            const bool exists = ::lstat(encoded.constData(), &existing) == 0;
-            if (!exists) {
-                error = errno;
-                if (error != ENOENT)
-                    break;
-            } else if (S_ISLNK(existing.st_mode)) {
-                error = ELOOP; // never written through a link
-                break;
-            } else if ((error = RefusedTarget(encoded, existing)) != 0) {
-                break; // never replaced past its permissions
-            } else if (!replaceNow) {
-                if (flags & TF_NEVER_REPLACE)
-                    return false;
-                const int answer = AskReplace(path);
-                if (answer == 4)
-                    continue; // the target went meanwhile
-                if (answer == FtpQueueHost::kReplaceYes) {
-                    replaceNow = true;
-                    continue;
-                }
-                if (answer == FtpQueueHost::kReplaceNo) {
-                    CloseFiles();
-                    return true;
-                }
+    for (;;) {
+        if ((error = DownloadPartFile::Refusal(path)) != 0)
+            break;
+        struct stat existing {};
+        if (restart == 0 && !replace && ::lstat(encoded.constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+            if (flags & TF_NEVER_REPLACE)
                 return false;
+            const int answer = AskReplace(path);
+            if (answer == 4)
+                continue; // the target went meanwhile
+            if (answer == FtpQueueHost::kReplaceYes) {
+                replace = true;
+                continue;
             }
-            const bool regular = exists && S_ISREG(existing.st_mode);
-            // A file this user may write but not replace by a rename is written into: it keeps
-            // its owner and permissions.
-            m_inPlace = regular && !platform::renameCanReplace(encoded, existing);
-            if (m_inPlace) {
-                m_localFd = ::open(encoded.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-            } else {
-                // Never an execute bit for a new file; a replaced one keeps its permissions.
-                m_localFd = ::open(partialName.constData(),
-                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-                if (m_localFd >= 0 && regular)
-                    ::fchmod(m_localFd, existing.st_mode & 0777);
+            if (answer == FtpQueueHost::kReplaceNo) {
+                CloseFiles();
+                return true;
             }
-            if (m_localFd < 0) {
-                error = errno;
-                m_inPlace = false;
-                break;
-            }
-            // A file fetched to be viewed or opened lives in the Temp folder until the program
-            // ends.
-            if (flags & (TF_VIEW | TF_RUN))
-                OnGuiThread([this, path] { m_host.RememberTempFile(path); });
-            if (!m_inPlace)
-                m_partialPath = partial;
-            m_targetOpen = true;
-            return true;
+            return false;
         }
+        // The bytes go to the part, this user's own; the target stays as it is until the
+        // download arrived whole. A restart goes on in the part, cut to the restart point.
+        QString part;
+        m_localFd = DownloadPartFile::Open(path, m_host.OwnDataFolder(), restart, part);
+        if (m_localFd < 0) {
+            error = -m_localFd;
+            m_localFd = -1;
+            break;
+        }
+        m_partialPath = part;
+        if (restart != 0) {
+            // Files over 4 GB resume too: the offset is 64-bit throughout.
+            m_runBytesDone = restart;
+            m_resumedBytes = restart;
+        }
+        // A file fetched to be viewed or opened lives in the Temp folder until the program
+        // ends.
+        if (flags & (TF_VIEW | TF_RUN))
+            OnGuiThread([this, path] { m_host.RememberTempFile(path); });
+        m_targetOpen = true;
+        return true;
     }
-    if (m_localFd >= 0)
-        ::close(m_localFd);
-    m_localFd = -1;
     TargetNotOpened(path, error);
     return false;
-}
-
-int CFtpQueue::RefusedTarget(const QByteArray& path, const struct stat& existing)
-{
-    if (!S_ISREG(existing.st_mode))
-        return 0;
-    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 void CFtpQueue::TargetNotOpened(const QString& path, int error)
@@ -297,18 +249,6 @@ void CFtpQueue::TargetNotOpened(const QString& path, int error)
         Log(kLogSummary, QStringLiteral("Skipping file"));
     else if (AsksTheUser())
         m_host.Ask(text, platform::MB_OK | platform::MB_ICONWARNING);
-}
-
-QString CFtpQueue::LocalPartOf(const QString& target)
-{
-    const QString partial = PartialPath(target);
-    const QByteArray encoded = QFile::encodeName(target);
-    struct stat existing {};
-    if (::lstat(QFile::encodeName(partial).constData(), &existing) == 0
-        || ::lstat(encoded.constData(), &existing) != 0 || !S_ISREG(existing.st_mode)
-        || RefusedTarget(encoded, existing) != 0 || platform::renameCanReplace(encoded, existing))
-        return partial;
-    return target;
 }
 
 bool CFtpQueue::DescriptionsOn() const
@@ -502,7 +442,10 @@ QString CFtpQueue::PartialPath(const QString& target)
 
 void CFtpQueue::DiscardPartial()
 {
-    if (!m_partialPath.isEmpty())
-        ::unlink(QFile::encodeName(m_partialPath).constData());
+    if (m_localFd >= 0 && !IsUpload()) {
+        ::close(m_localFd);
+        m_localFd = -1;
+    }
+    DownloadPartFile::Remove(m_partialPath);
     m_partialPath.clear();
 }

@@ -23,6 +23,9 @@ public:
     // A file fetched into the Temp folder: deleted when the program ends. GUI thread only.
     virtual void RememberTempFile(const QString& path) = 0;
     virtual const CHostTypeTable& HostTypes() const = 0;
+    // The program's own data folder (the user's): a download's part file goes below it where the
+    // target's folder cannot take one. Empty when there is none.
+    virtual const QString& OwnDataFolder() const = 0;
 
     // A parent program drives this one: the run's progress lines go to it (GUI thread only), and
     // the user is asked nothing.

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The private file (mode 0600, this user's own) that a download fills until it arrived whole, and
+// how it then gives the target its bytes. Nothing at the target changes before that.
+//
+// Where the part lies: beside its target, NAME.orvaneftp-part, where the target's folder takes new
+// files and that name holds no file but this user's own part; else in the program's own data
+// folder (Parts/, mode 0700). A new part is made exclusively, never through a link; a part is
+// taken up, cut or removed only when it is this user's own regular file with one name.
+//
+// How the target gets the bytes: nothing there, or the user's own file that a rename may replace:
+// the whole file takes the name by a rename (a replaced file's permissions go with it; a new file
+// gets 0666 less the umask). Any other regular file the user may write (the user's own in a folder
+// the user may not write, another user's in a sticky or an open folder): the bytes are written
+// into it, so its inode, owner and permissions stay. A pipe or a device is written into (a pipe
+// opened without blocking, its reader waited for a short while). A link, a folder or a socket is
+// refused, as is a file, pipe or device the user may not write.
+class DownloadPartFile
+{
+public:
+    static constexpr char kSuffix[] = ".orvaneftp-part";
+
+    DownloadPartFile() = delete;
+
+    // Why a download may not go to what the target names now (an errno), or 0.
+    static int Refusal(const QString& target);
+    // Whether the target is one that is written into rather than replaced (a pipe or a device):
+    // there is nothing to ask about replacing.
+    static bool WrittenInto(const QString& target);
+
+    // Where the part of a download to the target lies; empty when it can lie nowhere (the target's
+    // folder cannot take it, and there is no own data folder).
+    static QString PathFor(const QString& target, const QString& ownFolder);
+    // The size of this user's own part of the target; 0 when there is none.
+    static uint64_t ExistingSize(const QString& target, const QString& ownFolder);
+
+    // Opens the part of the target for reading and writing: with restart 0 made anew (this user's
+    // own part removed first); else this user's own part, cut to the restart point and positioned
+    // there. The descriptor, or -errno; `path` names the part.
+    static int Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path);
+    // Removes the part at `path` when it is this user's own.
+    static void Remove(const QString& path);
+
+    // Gives the whole part (open at `part`, named `partPath`) its place at the target, as above;
+    // the part is gone afterwards. 0, or the errno of the failure: the part then stays, and a
+    // target given its bytes by a rename is as it was (one written into may hold some of them,
+    // past the room its file system said it had). `ownFolder` holds what a pipe's or device's
+    // writing needs; `cancelled` ends the wait for a pipe's reader.
+    static int Commit(int part, const QString& partPath, const QString& target, const QString& ownFolder,
+                      const std::function<bool()>& cancelled);
+};
