@@ -512,7 +512,7 @@ bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, bool local
         return true;
     }
     // Whole: only now does the target get the bytes.
-    const int committed = DownloadPartFile::Commit(m_localFd, m_partialPath, localPath, m_host.OwnDataFolder(),
+    const int committed = DownloadPartFile::Commit(m_localFd, m_partialPath, localPath,
                                                    [this] { return StopWanted(); });
     if (committed != 0) {
         const QString cause = committed == ENXIO && DownloadPartFile::WrittenInto(localPath)

@@ -1,6 +1,6 @@
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 
-#include "common/printing/WholeOutputFile.h"
+#include "common/printing/OutputTarget.h"
 #include "platform/FileWriting.h"
 
 #include <QByteArray>
@@ -32,11 +32,6 @@ QString FolderOf(const QString& path)
 bool IsOwnPart(const struct stat& info)
 {
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
-}
-
-bool IsWrittenInto(const struct stat& info)
-{
-    return S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
 }
 
 // The process's umask, read without changing it (another thread may be making files).
@@ -186,17 +181,26 @@ int WriteIntoFile(int part, off_t size, const QString& target, const struct stat
 }
 
 // The part's bytes written into a pipe or a device, as the printers' output is.
-int WriteIntoDevice(int part, off_t size, const QString& target, const QString& ownFolder,
+int WriteIntoDevice(int part, off_t size, const QString& target,
                     const std::function<bool()>& cancelled)
 {
-    WholeOutputFile whole;
-    if (const int failed = whole.Open(target, WholeOutputFile::Mode::Append, ownFolder); failed != 0)
+    OutputTarget::Rules rules;
+    rules.cancelled = cancelled;
+    OutputTarget output(std::move(rules));
+    if (const int failed = output.Open(target, O_APPEND); failed != 0)
         return failed;
-    whole.SetCancelCheck(cancelled);
-    if (const int failed = CopyPart(part, whole.File().handle(), size); failed != 0)
-        return failed;
-    QString path = target;
-    return whole.Commit(path);
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (off_t offset = 0; offset < size;) {
+        const ssize_t got = ::pread(part, buffer.data(), size_t(std::min<off_t>(buffer.size(), size - offset)), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO; // the part shrank under us
+        if (const int failed = output.Write(QByteArrayView(buffer.constData(), got)); failed != 0)
+            return failed;
+        offset += got;
+    }
+    return output.Close();
 }
 
 } // namespace
@@ -224,7 +228,7 @@ int DownloadPartFile::Refusal(const QString& target)
 bool DownloadPartFile::WrittenInto(const QString& target)
 {
     struct stat info {};
-    return ::lstat(Encoded(target).constData(), &info) == 0 && IsWrittenInto(info);
+    return ::lstat(Encoded(target).constData(), &info) == 0 && OutputTarget::IsWrittenInto(info);
 }
 
 QString DownloadPartFile::PathFor(const QString& target, const QString& ownFolder)
@@ -298,7 +302,7 @@ void DownloadPartFile::Remove(const QString& path)
         ::unlink(name.constData());
 }
 
-int DownloadPartFile::Commit(int part, const QString& partPath, const QString& target, const QString& ownFolder,
+int DownloadPartFile::Commit(int part, const QString& partPath, const QString& target,
                              const std::function<bool()>& cancelled)
 {
     struct stat own {};
@@ -329,8 +333,8 @@ int DownloadPartFile::Commit(int part, const QString& partPath, const QString& t
         }
         if (const int refused = Refusal(target); refused != 0)
             return refused;
-        if (IsWrittenInto(existing)) {
-            failed = WriteIntoDevice(part, size, target, ownFolder, cancelled);
+        if (OutputTarget::IsWrittenInto(existing)) {
+            failed = WriteIntoDevice(part, size, target, cancelled);
         } else if (existing.st_uid == ::geteuid() && platform::renameCanReplace(name, existing)) {
             // The user's own file, which a rename may replace: the old one stays whole until then.
             if (beside) {

@@ -49,8 +49,8 @@ public:
     // Gives the whole part (open at `part`, named `partPath`) its place at the target, as above;
     // the part is gone afterwards. 0, or the errno of the failure: the part then stays, and a
     // target given its bytes by a rename is as it was (one written into may hold some of them,
-    // past the room its file system said it had). `ownFolder` holds what a pipe's or device's
-    // writing needs; `cancelled` ends the wait for a pipe's reader.
-    static int Commit(int part, const QString& partPath, const QString& target, const QString& ownFolder,
+    // past the room its file system said it had). A pipe or a device is written into as it
+    // is; `cancelled` ends the wait for a pipe's reader.
+    static int Commit(int part, const QString& partPath, const QString& target,
                       const std::function<bool()>& cancelled);
 };
