@@ -38,6 +38,7 @@ void CFtpQueue::Finish()
     if (StopWanted())
         NoteResult(kStopped);
     LogFileLeftIncomplete();
+    LogFilesLeft();
     CloseFiles();
     WriteUploadIndex();
     m_lastUploadFolder.clear();
@@ -48,7 +49,7 @@ void CFtpQueue::Finish()
             m_progress->RunEnded();
         m_progress = nullptr;
         m_file.Close();
-        m_expander.ForgetListing();
+        m_runListings.Clear();
         m_running = false;
     }
     const int32_t worst = m_worstResult.load();
@@ -351,11 +352,51 @@ void CFtpQueue::LogFileLeftIncomplete()
     const QString why = StopWanted() ? QStringLiteral("stopped")
                         : m_incompleteWhy.isEmpty() ? QStringLiteral("the transfer failed")
                                                     : m_incompleteWhy;
+    if (IsUpload() && !m_targetOpen) {
+        LogIncomplete(QStringLiteral("%1 before its transfer began, and the queue keeps its place: a "
+                                     "new transfer of it goes on from there")
+                          .arg(why));
+        return;
+    }
+    // An upload's bytes are on the server only once it confirmed the whole file: those sent are
+    // no more than sent, and a new transfer goes on from what the server holds.
+    if (IsUpload()) {
+        LogIncomplete(QStringLiteral("%1; %2 of %3 bytes sent, which the server did not confirm, and "
+                                     "the queue keeps its place: a new transfer of it goes on from "
+                                     "what the server holds")
+                          .arg(why)
+                          .arg(m_fileBytesDone)
+                          .arg(m_record.size));
+        return;
+    }
     LogIncomplete(QStringLiteral("%1; %2 of %3 bytes moved, and the queue keeps its place: a new "
                                  "transfer of it goes on from there")
                       .arg(why)
                       .arg(m_fileBytesDone)
                       .arg(m_record.size));
+}
+
+void CFtpQueue::LogFilesLeft()
+{
+    if (!StopWanted() || !m_file.IsOpen())
+        return;
+    // The records still queued, the folders among them left out.
+    const uint32_t reached = m_file.readOffset;
+    uint32_t files = 0;
+    CFtpQueueFile::Record left;
+    while (m_file.Read(left, false)) {
+        if (!(left.attributes & CFtpQueueFile::kFolderAttribute))
+            ++files;
+    }
+    m_file.readOffset = reached;
+    // The file the run stopped in is one of them.
+    if (m_haveRecord && !m_folderRecord)
+        ++files;
+    if (files == 0)
+        return;
+    Log(kLogSummary, QStringLiteral("Transfer stopped; %1 %2 left in the queue")
+                         .arg(files)
+                         .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files")));
 }
 
 QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const
@@ -446,8 +487,11 @@ bool CFtpQueue::EndOfFile()
     } else {
         FinishWholeFile(localPath);
     }
-    if (IsUpload())
+    if (IsUpload()) {
+        // The file is on the server now: a later look for its name in this run finds it.
+        m_runListings.Stored(m_record.targetFolder + m_nameFolder, UploadedEntry(m_record.dateFlags));
         m_refreshRemote = true;
+    }
     CloseFiles();
     return true;
 }
@@ -506,17 +550,22 @@ void CFtpQueue::FinishWholeFile(const QString& localPath)
         });
     }
     if (IsUpload() && DescriptionsOn()) {
-        CFileListItem uploaded;
-        uploaded.Name = m_name;
-        uploaded.DisplayName = m_name;
-        uploaded.Size = m_fileBytesDone;
-        uploaded.Modified = m_record.modified;
-        uploaded.Attributes = m_record.attributes;
-        uploaded.DateFlags = 0x40000000u;
         if (FtpListingCache* cache = m_session.ListingCache())
-            cache->AddUploadedFile(m_lastUploadFolder, uploaded);
+            cache->AddUploadedFile(m_lastUploadFolder, UploadedEntry(0x40000000u));
         m_uploadFolderChanged = true;
     }
+}
+
+CFileListItem CFtpQueue::UploadedEntry(uint32_t dateFlags) const
+{
+    CFileListItem uploaded;
+    uploaded.Name = m_name;
+    uploaded.DisplayName = m_name;
+    uploaded.Size = m_fileBytesDone;
+    uploaded.Modified = m_record.modified;
+    uploaded.Attributes = m_record.attributes;
+    uploaded.DateFlags = dateFlags;
+    return uploaded;
 }
 
 void CFtpQueue::CloseFiles()
