@@ -22,8 +22,10 @@ bool CFtpRunListings::Find(const QString& folder, CSortedFileList*& listing, int
 
 bool CFtpRunListings::IsRefusal(int32_t result)
 {
-    // 421: the server is closing the connection, no word on the folder.
-    return result >= 400 && result <= 599 && result != 421;
+    // The server's word on the folder: not there, not to be listed, nothing in it, no listing
+    // command. A data connection that failed (425, 426), a server closing the connection (421)
+    // or a login gone (530) say nothing of the folder.
+    return result == 450 || (result >= 500 && result <= 599 && result != 530);
 }
 
 void CFtpRunListings::Keep(const QString& folder, const CSortedFileList* listing, int32_t result,

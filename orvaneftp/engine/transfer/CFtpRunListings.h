@@ -28,8 +28,9 @@ public:
     // for a folder the server refused to list), and the listing's result.
     bool Find(const QString& folder, CSortedFileList*& listing, int32_t& result) const;
     // What a listing of the folder gave: the listing (the run keeps a copy of its own) or, with
-    // none, the server's refusal (a reply of 400 to 599 on a connection still open). Nothing
-    // is kept of a listing that was stopped or lost with its connection: it may be tried again.
+    // none, the server's refusal (IsRefusal, on a connection still open). Nothing is kept of a
+    // listing that was stopped, lost with its connection or its data connection: it may be
+    // tried again.
     void Keep(const QString& folder, const CSortedFileList* listing, int32_t result, bool connected);
     // The run made the folder (a path below parentFolder, named name): it is empty, and the
     // parent's listing, when known, holds it.
