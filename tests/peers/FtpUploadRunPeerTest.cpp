@@ -234,7 +234,10 @@ TEST_F(FtpUploadRunPeerTest, AnUploadCutInsideItsFileIsFollowedByTheRefresh)
     ASSERT_TRUE(Run(slot, Upload({sent.filePath("big.bin")}, "/"), nullptr)) << Describe();
     ASSERT_EQ(relay->cuts(), 1) << Describe();
     EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Describe();
-    EXPECT_EQ(LogCount("^Transfer of big.bin not completed: .* bytes sent, which the server did not confirm"), 1)
+    // Cut under way, what was sent is no more than sent; cut at its end, the server's word says why.
+    EXPECT_EQ(LogCount("^Transfer of big.bin not completed: (.* bytes sent, which the server did not confirm|it "
+                       "ended with 4)"),
+              1)
         << Describe();
     const qint64 held = QFileInfo(root + "/big.bin").size();
     ASSERT_GT(held, 0) << Describe();
