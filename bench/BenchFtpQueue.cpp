@@ -13,6 +13,10 @@
 //    folder ("get many") and exiting; timed from its start to its end. Its start-up and login are
 //    taken off by the same run of the folder "one": the time a file past them is
 //    (time of "many" - time of "one") / (files - 1), for lftp as for the program.
+//  - the program's upload, where the server lets the user write (proftpd, pure-ftpd): the same
+//    program with a script that puts a local folder of the files into a new remote folder
+//    ("put NAME", quiet, replacing confirmed as by default: each file's target is looked for),
+//    beside `lftp -e "mirror -R"` of the same folder; timed from the start to the end.
 //
 // The sides take turns, twice each, and the faster run of each counts; each run has ten minutes.
 // For each server and road it prints the figures of both sides, their ratio (ours / lftp: above 1
@@ -20,7 +24,8 @@
 // the bench ends failed.
 //
 // It measures and prints; it asserts nothing about time.
-// Usage: bench_ftp_queue [files [server]] (server: vsftpd, proftpd or pure-ftpd; all by default).
+// Usage: bench_ftp_queue [files [server [road]]] (server: vsftpd, proftpd or pure-ftpd; all by
+// default, or "all"; road: "upload" for the upload road alone).
 // BENCH_PROGRAM names another build of the program to time (an older one, to compare).
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
@@ -45,6 +50,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +103,8 @@ struct Server
     QString password;
     // The folder that holds "many" and "one", as the server shows it, ending with '/'.
     QString folder;
+    // That folder on this side, where the user may write; empty where uploads are not taken.
+    QString root;
 };
 
 // A timed run: its milliseconds, or -1 when it did not end or a copy is wrong.
@@ -124,25 +133,42 @@ QString Ratio(qint64 ours, qint64 theirs)
                                   : QStringLiteral("-");
 }
 
-// lftp's mirror of a folder of `count` files.
-qint64 RunLftp(const QString& lftp, const Server& server, const QString& folder, int count)
+// lftp's run of the mirror command (from the server's folder to a local one, or with -R back)
+// and whether the folder it made holds the files: its milliseconds, or -1.
+qint64 TimeLftp(const QString& lftp, const Server& server, const QString& mirror, const QString& made,
+                int count)
 {
-    QTemporaryDir target;
     QElapsedTimer timer;
     timer.start();
     QByteArray errors;
     const bool finished = PeerProcess::run(
         lftp,
-        {"-e",
-         QStringLiteral("set ftp:passive-mode on; mirror --parallel=1 %1 %2; quit")
-             .arg(server.folder + folder, target.path()),
-         "-u", QStringLiteral("%1,%2").arg(server.user, server.password),
+        {"-e", QStringLiteral("set ftp:passive-mode on; %1; quit").arg(mirror), "-u",
+         QStringLiteral("%1,%2").arg(server.user, server.password),
          QStringLiteral("ftp://127.0.0.1:%1").arg(server.port)},
         &errors, kRunLimitMs);
     const qint64 ms = timer.elapsed();
     if (!finished)
         std::printf("  lftp did not end well: %s\n", errors.right(300).constData());
-    return finished && AllThere(target.path(), count) ? ms : -1;
+    return finished && AllThere(made, count) ? ms : -1;
+}
+
+// lftp's mirror of a folder of `count` files.
+qint64 RunLftp(const QString& lftp, const Server& server, const QString& folder, int count)
+{
+    QTemporaryDir target;
+    return TimeLftp(lftp, server,
+                    QStringLiteral("mirror --parallel=1 %1 %2").arg(server.folder + folder, target.path()),
+                    target.path(), count);
+}
+
+// lftp's reverse mirror of the local folder into a new remote folder of the same name.
+qint64 RunLftpUpload(const QString& lftp, const Server& server, const QString& local, const QString& name,
+                     int count)
+{
+    return TimeLftp(lftp, server,
+                    QStringLiteral("mirror -R --parallel=1 %1 %2").arg(local + u'/' + name, server.folder + name),
+                    server.root + u'/' + name, count);
 }
 
 // The queue of a session of the document, connected once: the folder's files as one list.
@@ -199,9 +225,11 @@ private:
     QByteArray m_block;
 };
 
-// The program on a stored session whose script gets a folder of `count` files.
-qint64 RunProgram(COrvaneftpApp& app, const QString& display, const Server& server,
-                  const QString& folder, int count)
+// The program on a stored session (starting in the server's folder of "many" and "one", with the
+// options) running the script, and whether the folder it made holds the files: its
+// milliseconds, or -1.
+qint64 TimeProgram(COrvaneftpApp& app, const QString& display, const Server& server, uint32_t options,
+                   const QString& scriptText, const QString& made, int count)
 {
     CFtpPersistentSession session(&app);
     session.ResetToDefaults();
@@ -209,21 +237,14 @@ qint64 RunProgram(COrvaneftpApp& app, const QString& display, const Server& serv
     session.Profile().host = "127.0.0.1";
     session.Profile().port = uint16_t(server.port);
     session.Profile().user = server.user;
-    // The session starts in the folder of "many" and "one", whose listing the script's get
-    // looks its name up in.
     session.Profile().remoteFolder = server.folder;
-    // Passive, folders with their sub-folders.
-    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive | 0x100);
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive | options);
     if (!session.Save())
         return -1;
-    QTemporaryDir target;
     QTemporaryDir scripts;
-    const QString script = scripts.filePath("get.scp");
+    const QString script = scripts.filePath("run.scp");
     QFile file(script);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QStringLiteral("lcd \"%1\"\nget %2\nexit 0\n").arg(target.path(), folder)
-                          .toUtf8())
-               < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(scriptText.toUtf8()) < 0)
         return -1;
     file.close();
     QProcess program;
@@ -247,18 +268,93 @@ qint64 RunProgram(COrvaneftpApp& app, const QString& display, const Server& serv
     const qint64 ms = timer.elapsed();
     if (!finished)
         std::printf("  the program did not end well (exit %d)\n", program.exitCode());
-    return finished && AllThere(target.path() + u'/' + folder, count) ? ms : -1;
+    return finished && AllThere(made, count) ? ms : -1;
+}
+
+// The program's script gets a folder of `count` files (folders with their sub-folders).
+qint64 RunProgram(COrvaneftpApp& app, const QString& display, const Server& server,
+                  const QString& folder, int count)
+{
+    QTemporaryDir target;
+    return TimeProgram(app, display, server, 0x100,
+                       QStringLiteral("lcd \"%1\"\nget %2\nexit 0\n").arg(target.path(), folder),
+                       target.path() + u'/' + folder, count);
+}
+
+// The program's script puts the local folder into a new remote folder (folders with their
+// sub-folders, quiet).
+qint64 RunProgramUpload(COrvaneftpApp& app, const QString& display, const Server& server,
+                        const QString& local, const QString& name, int count)
+{
+    return TimeProgram(app, display, server, 0x10000 | 0x20000,
+                       QStringLiteral("lcd \"%1\"\nput %2\nexit 0\n").arg(local, name),
+                       server.root + u'/' + name, count);
+}
+
+// A folder named `name` in `parent` holding the files of `source` (hard links to them, files as
+// any other to both sides).
+bool LinkFolder(const QString& source, const QString& parent, const QString& name, int count)
+{
+    const QString folder = parent + u'/' + name;
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const QString from = source + u'/' + Name(i), to = folder + u'/' + Name(i);
+        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0
+            && !QFile::copy(from, to))
+            return false;
+    }
+    return true;
+}
+
+// The upload road against one server: each run puts the files into a new remote folder.
+bool CompareUpload(FtpAppSandbox& sandbox, const QString& lftp, const QString& display, const Server& server,
+                   int count)
+{
+    // The server's user may make the uploads' folders there.
+    QFile::setPermissions(server.root, QFileDevice::Permissions(0x7777));
+    QTemporaryDir local;
+    if (!WriteFiles(local.filePath("source"), count)) {
+        std::printf("  cannot write the files to upload\n");
+        return false;
+    }
+    int made = 0;
+    // Each side's run has a folder of its own to send, under a name the server does not hold.
+    const auto next = [&](const char* side) {
+        const QString name = QStringLiteral("%1-up%2").arg(QString::fromLatin1(side)).arg(++made);
+        return LinkFolder(local.filePath("source"), local.path(), name, count) ? name : QString();
+    };
+    qint64 programMs = -1, lftpMs = -1;
+    const bool good = Race(
+        [&] {
+            const QString name = next("program");
+            return name.isEmpty() ? -1 : RunProgramUpload(sandbox.app, display, server, local.path(), name, count);
+        },
+        [&] {
+            const QString name = next("lftp");
+            return name.isEmpty() ? -1 : RunLftpUpload(lftp, server, local.path(), name, count);
+        },
+        programMs, lftpMs);
+    std::printf("  the program's upload: %lld ms (%.1f files/s); lftp mirror -R: %lld ms (%.1f files/s); "
+                "ratio %s\n",
+                (long long)programMs, programMs > 0 ? count * 1000.0 / double(programMs) : 0.0,
+                (long long)lftpMs, lftpMs > 0 ? count * 1000.0 / double(lftpMs) : 0.0,
+                qPrintable(Ratio(programMs, lftpMs)));
+    std::printf("  uploads %s\n", good ? "good" : "WRONG (or a run did not end)");
+    return good;
 }
 
 // Both roads against one server; false when a run failed.
 bool Compare(FtpAppSandbox& sandbox, CFtpDoc& doc, CFtpCommandRunner& commands, const QString& lftp,
-             const QString& display, const Server& server, int count)
+             const QString& display, const Server& server, int count, bool uploadOnly)
 {
     std::printf("bench_ftp_queue (%s): %d files of %d bytes\n", server.name, count, kFileSize);
     if (lftp.isEmpty()) {
         std::printf("  lftp is not installed (package lftp): no comparison\n");
         return false;
     }
+    if (uploadOnly)
+        return !server.root.isEmpty() && CompareUpload(sandbox, lftp, display, server, count);
     bool good = true;
     qint64 queueMs = -1, lftpMs = -1;
     {
@@ -293,6 +389,8 @@ bool Compare(FtpAppSandbox& sandbox, CFtpDoc& doc, CFtpCommandRunner& commands, 
                 programFile > 0 && lftpFile > 0 ? qPrintable(QString::number(programFile / lftpFile, 'f', 2))
                                                 : "-");
     std::printf("  copies %s\n", good ? "good" : "WRONG (or a run did not end)");
+    if (!server.root.isEmpty())
+        good = CompareUpload(sandbox, lftp, display, server, count) && good;
     return good;
 }
 
@@ -321,7 +419,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     const int count = std::max(2, argc > 1 ? std::atoi(argv[1]) : 2000);
-    const char* only = argc > 2 ? argv[2] : nullptr;
+    const char* only = argc > 2 && qstrcmp(argv[2], "all") != 0 ? argv[2] : nullptr;
+    const bool uploadOnly = argc > 3 && qstrcmp(argv[3], "upload") == 0;
     const QString lftp = PeerProcess::find("lftp");
     if (!xvfbStarted)
         std::printf("bench_ftp_queue: no virtual X server (%s): the program runs offscreen\n",
@@ -340,7 +439,8 @@ int main(int argc, char* argv[])
         VsftpdServer server;
         good = StartBenchVsftpd("bench_ftp_queue (vsftpd)", server) && Prepare("vsftpd", server.uploadFolder(), count)
                && Compare(sandbox, doc, commands, lftp, display,
-                          {"vsftpd", server.port(), "anonymous", "bench@localhost", "/pub/"}, count);
+                          {"vsftpd", server.port(), "anonymous", "bench@localhost", "/pub/"}, count,
+                          uploadOnly);
     }
     if (Wanted(only, "proftpd")) {
         ProftpdServer server;
@@ -350,8 +450,9 @@ int main(int argc, char* argv[])
             std::printf("bench_ftp_queue (proftpd): %s\n", qPrintable(error));
         good = started && Prepare("proftpd", server.root(), count)
                && Compare(sandbox, doc, commands, lftp, display,
-                          {"proftpd", server.port(), ProftpdServer::userName(), ProftpdServer::password(), "/"},
-                          count)
+                          {"proftpd", server.port(), ProftpdServer::userName(), ProftpdServer::password(), "/",
+                           server.root()},
+                          count, uploadOnly)
                && good;
     }
     if (Wanted(only, "pure-ftpd")) {
@@ -362,7 +463,8 @@ int main(int argc, char* argv[])
             std::printf("bench_ftp_queue (pure-ftpd): %s\n", qPrintable(error));
         good = started && Prepare("pure-ftpd", server.root(), count)
                && Compare(sandbox, doc, commands, lftp, display,
-                          {"pure-ftpd", server.port(), server.userName(), server.password(), "/"}, count)
+                          {"pure-ftpd", server.port(), server.userName(), server.password(), "/", server.root()},
+                          count, uploadOnly)
                && good;
     }
     return good ? 0 : 1;

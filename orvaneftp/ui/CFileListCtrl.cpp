@@ -338,12 +338,22 @@ void CFileListCtrl::UpdateDropRow(const QPoint& viewportPoint)
 bool CFileListCtrl::ViewportEvent(QAbstractItemView* view, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::DragEnter:
+    case QEvent::DragEnter: {
         // A new drag: nothing learnt of one before stays (it may have ended without a drop and
         // without leaving the list).
         ClearDropRow();
         ForgetDrag();
-        [[fallthrough]];
+        // Files are taken wherever the drag enters: whether they may drop is decided at each
+        // position by the move that follows at once (an enter refused would refuse the drag over
+        // the whole list, its folder rows too, until it left the window).
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        if (!FtpMimeData::HasFiles(enter->mimeData())) {
+            enter->ignore();
+            return true;
+        }
+        enter->acceptProposedAction();
+        return true;
+    }
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         UpdateDropRow(drag->position().toPoint());

@@ -2,13 +2,15 @@
 // the GUI thread runs the session; the GUI thread's one-shot operations copy files both ways,
 // make, rename and list folders; a missing file fails to open as not found; a stop event set
 // before a read cancels it; an unfinished download closes within its bound; folder descriptions
-// go to the server's index.txt and come back from it. A copy that cannot make its local file
+// go to the server's index.txt and come back from it, also when the folder's cached entry is
+// dropped while a worker writes its index.txt. A copy that cannot make its local file
 // leaves the session free, on pyftpdlib and on vsftpd. The Stop command during a worker's read
 // ends the read and frees the worker.
 
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/transfer/CIndexControl.h"
 #include "orvaneftp/engine/transfer/CIndexFile.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
@@ -69,9 +71,21 @@ protected:
         return finished;
     }
 
+    // The server's folder "docs" made with the file f.bin of 5 bytes, and its listing (a
+    // reference for the caller; null when it could not be listed).
+    CSortedFileList* ListDocsFolder()
+    {
+        if (!QDir().mkpath(server.root() + "/docs") || !testfiles::writeBytes(server.root() + "/docs/f.bin", "12345"))
+            return nullptr;
+        hostTypes.Read(CHostTypeTable::ShippedText());
+        CAsyncFTPRequest request(harness->session, stop);
+        return request.ListFolder("/docs", hostTypes);
+    }
+
     PyftpdlibServer server;
     std::unique_ptr<FtpSessionHarness> harness;
     CFtpCompletionEvent stop;
+    CHostTypeTable hostTypes;
 };
 
 TEST_F(FtpFilePeerTest, WorkerThreadDownloadsAndUploads)
@@ -358,13 +372,9 @@ TEST(FtpFileCopyPeerTest, DownloadCancelledOrFailedLeavesTheUsersFileAsItWas)
 
 TEST_F(FtpFilePeerTest, FolderDescriptionsWrittenToTheServerAndReadBack)
 {
-    ASSERT_TRUE(QDir().mkpath(server.root() + "/docs"));
-    testfiles::writeBytes(server.root() + "/docs/f.bin", "12345");
-    CHostTypeTable hostTypes;
-    hostTypes.Read(CHostTypeTable::ShippedText());
-    CAsyncFTPRequest request(harness->session, stop);
-    CSortedFileList* listing = request.ListFolder("/docs", hostTypes);
+    CSortedFileList* listing = ListDocsFolder();
     ASSERT_NE(listing, nullptr);
+    CAsyncFTPRequest request(harness->session, stop);
     CIndexFile written(harness->session, "/docs/");
     written.SetListing(listing);
     listing->Release();
@@ -392,6 +402,42 @@ TEST_F(FtpFilePeerTest, FolderDescriptionsWrittenToTheServerAndReadBack)
     CIndexFile none(harness->session, "/");
     ASSERT_TRUE(OnWorker([&] { EXPECT_FALSE(none.ReadDescriptions(stop)); }));
     EXPECT_TRUE(request.MakeFolder("still"));
+}
+
+// A worker writes a folder's index.txt from the session's folder cache while the GUI thread
+// drops the folder's entry (a change in the folder, as a deletion in the remote list makes) and
+// stores a new listing in its place: the worker writes what the entry held when it began and
+// touches nothing of the entry after it went.
+TEST_F(FtpFilePeerTest, AnIndexWrittenFromTheCacheOutlivesItsEntrysDrop)
+{
+    CSortedFileList* listing = ListDocsFolder();
+    ASSERT_NE(listing, nullptr);
+    CIndexControl cache(harness->session);
+    CIndexFile* entry = cache.StoreListing("/docs/", listing);
+    listing->Release();
+    entry->SetOldContentKnown(true);
+    entry->ApplyDescriptions("1\r\n2\r\n3\r\n4\r\n5\r\nf.bin 5 01-02-24 10:00 five bytes\r\n");
+
+    std::atomic<bool> done{false};
+    bool written = false;
+    std::thread worker([&] {
+        written = cache.WriteIndex("/docs/", stop);
+        done = true;
+    });
+    const bool storing = platform::pumpUntil(
+        [&] { return harness->session.CurrentRequest().text == "/docs/index.txt"; }, kPatience);
+    cache.DropFolder("/docs/");
+    auto* changed = new CSortedFileList;
+    changed->AddRef();
+    cache.StoreListing("/docs/", changed);
+    changed->Release();
+    const bool finished = platform::pumpUntil([&] { return done.load(); }, kPatience);
+    worker.join();
+    ASSERT_TRUE(storing);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(FtpSessionDriver::FileBytes(server.root() + "/docs/index.txt").contains("five bytes"));
+    EXPECT_EQ(cache.Count(), 1);
 }
 
 } // namespace

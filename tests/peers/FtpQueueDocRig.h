@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,10 +39,15 @@ protected:
         ASSERT_TRUE(doc->SetLocalFolder(local.path()));
     }
 
-    // Counts the runs of the slot's queue and keeps the last one's result.
-    void WatchRuns(int slot)
+    // Counts the runs of the slot's queue and keeps the last one's result. With asTheProgram the
+    // command side's own handling of a run's end (the panes shown anew, the remote list listed
+    // again) comes first, as in the program.
+    void WatchRuns(int slot, bool asTheProgram = false)
     {
-        commands->Queue(slot).onRunEnded = [this](int32_t result) {
+        std::function<void(int32_t)> own = asTheProgram ? commands->Queue(slot).onRunEnded : nullptr;
+        commands->Queue(slot).onRunEnded = [this, own](int32_t result) {
+            if (own)
+                own(result);
             ++runs;
             worst = result;
         };

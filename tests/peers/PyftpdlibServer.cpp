@@ -13,7 +13,9 @@ const char kPython[] = "/usr/bin/python3";
 
 // argv: listening address ("127.0.0.1" or "::1"), port (0: one the system picks; the server says
 // which), root, user, password, certificate
-// ("" for plain), key, "refuse-prot" or "", "hostile" or "", the fault to play or "". Passive
+// ("" for plain), key, "refuse-prot" or "", "hostile" or "", the fault to play or "", the drop
+// folder or "" (a folder of the root, made, where the user may enter and store but not list,
+// as anonymous servers keep an "incoming" folder). Passive
 // data connections listen on ports the system picks. A hostile server lists each file
 // "HOSTILE-<n>" under a name that tries to leave the client's folder. The faults:
 //   stor-full      an upload keeps its first 5 bytes and ends with 552
@@ -28,9 +30,12 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
-address, port, root, user, password, cert, key, refuse, hostile, fault = sys.argv[1:11]
+address, port, root, user, password, cert, key, refuse, hostile, fault, drop = sys.argv[1:12]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
+if drop:
+    os.makedirs(os.path.join(root, drop), exist_ok=True)
+    authorizer.override_perm(user, os.path.join(root, drop), perm="ew", recursive=True)
 handler = FTPHandler
 if cert:
     from pyftpdlib.handlers import TLS_FTPHandler
@@ -186,7 +191,7 @@ bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool
                         secure ? m_folder.path("key.pem") : QString(),
                         secure && refuseProtection ? QStringLiteral("refuse-prot") : QString(),
                         hostileNames ? QStringLiteral("hostile") : QString(),
-                        QString::fromLatin1(kFaultNames[int(fault)])})
+                        QString::fromLatin1(kFaultNames[int(fault)]), m_dropFolder})
             ? peers::waitReportedPort(m_server, peers::scriptPortLine())
             : 0;
     if (port == 0) {

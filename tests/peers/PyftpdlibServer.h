@@ -43,6 +43,9 @@ public:
     void stop();
     // The address the next start listens on: "127.0.0.1" (the default) or "::1".
     void setAddress(const QString& address) { m_address = address; }
+    // The next start makes the folder of the root a drop folder: the user may enter it and store
+    // files there (permission "ew"), but not list it (LIST answers 550) nor make folders in it.
+    void setDropFolder(const QString& name) { m_dropFolder = name; }
 
     unsigned port() const { return m_port; }
     QString root() const { return m_folder.path("root"); }
@@ -59,5 +62,6 @@ private:
     PeerProcess m_server;
     QString m_password;
     QString m_address = QStringLiteral("127.0.0.1");
+    QString m_dropFolder;
     unsigned m_port = 0;
 };

@@ -330,7 +330,10 @@ void CFtpCommandRunner::OnRunEnded(int slot, int32_t worst)
     // A connection lost or given up during the run: the title says so, as for an idle session.
     if (m_doc.InUse(slot))
         m_doc.UpdateTitle(slot, kHintRemote);
-    if (Queue(slot).RefreshRemote() && m_doc.InUse(slot)
+    // The remote list shows what the run left on the server, a cut or stopped file's part too;
+    // a session whose connection the run lost stays disconnected (the refresh would log in
+    // again unasked).
+    if (Queue(slot).RefreshRemote() && m_doc.InUse(slot) && session.IsConnected()
         && (session.Profile().optionFlags & CFtpPersistentSession::kOptionAutoRefresh)
         && !ScriptRunning(slot) && session.DocumentState(1) == 0)
         m_doc.ListRemoteFolder(session.m_currentFolder, 0, &session);

@@ -170,6 +170,10 @@ public:
     static int ParseEpsvText(const QByteArray& text);
     // SYST: the text after the code, its '-' and the blanks; empty for a text of 4 or fewer.
     static QByteArray SystText(const QByteArray& text);
+    // An absolute "/"-separated path as a server resolves it: empty and "." components dropped,
+    // ".." taking the one before it away (none above the root); no trailing "/" but for the
+    // root. A relative path is put below the folder first: /pub/./a//b/../c gives /pub/a/c.
+    static QString ResolvedPath(const QString& path, const QString& folder);
     // Whether a command argument can be sent (no CR, LF or NUL in it).
     static bool IsSafeArgument(const QString& argument);
 
@@ -378,6 +382,9 @@ private:
     void OnCwdReply();
     // A folder made, a name deleted or renamed: the cached listings it changed are forgotten.
     void DropChangedListings();
+    // The cache key of the folder a changed name lies in: a path resolved as the server resolves
+    // it ("..", "." and "//" in it), else the folder part given.
+    QString ChangedFolderKey(const QString& name, const QString& folder) const;
     // A connect the document asked for (not a transfer worker's): every cached listing goes.
     void ForgetListingsAtConnect();
     void OnUserReply(int code);

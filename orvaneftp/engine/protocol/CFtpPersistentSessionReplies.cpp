@@ -57,7 +57,7 @@ void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
             // listing and writes the folder's index.txt from it; otherwise the listing is stale.
             if ((m_profile.optionFlags & kOptionFolderDescriptions) == 0
                 && m_listingCache != nullptr)
-                m_listingCache->DropFolder(IndexFolder(folder));
+                m_listingCache->DropFolder(ChangedFolderKey(name, folder));
         }
         if (code != 125 && code != 150)
             return;
@@ -437,6 +437,32 @@ void CFtpPersistentSession::OnCwdReply()
     EndRequest();
 }
 
+QString CFtpPersistentSession::ResolvedPath(const QString& path, const QString& folder)
+{
+    const QString absolute = path.startsWith(u'/') ? path : folder + u'/' + path;
+    QStringList parts;
+    for (const QString& part : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (part != u".") {
+            parts.append(part);
+        }
+    }
+    return u'/' + parts.join(u'/');
+}
+
+QString CFtpPersistentSession::ChangedFolderKey(const QString& name, const QString& folder) const
+{
+    // A path is resolved as the server resolves it ("../up/f.bin" stores into the parent's up/);
+    // the MVS and VMS forms are no such paths.
+    if (name.contains(u'[') || m_profile.hostType == 1 || m_profile.hostType == 3
+        || (!name.startsWith(u'/') && m_currentFolder.isEmpty()))
+        return IndexFolder(folder);
+    const QString resolved = ResolvedPath(name, m_currentFolder);
+    return IndexFolder(resolved.left(resolved.lastIndexOf(u'/') + 1));
+}
+
 void CFtpPersistentSession::DropChangedListings()
 {
     if (m_listingCache == nullptr || m_current.type == Type::kLiteralBlocking)
@@ -461,11 +487,9 @@ void CFtpPersistentSession::DropChangedListings()
             m_listingCache->Clear();
             return;
         }
-        while (name.size() > 1 && name.endsWith(u'/'))
-            name.chop(1);
-        if (!name.startsWith(u'/'))
-            name = (m_currentFolder.endsWith(u'/') ? m_currentFolder : m_currentFolder + u'/') + name;
-        m_listingCache->DropFolder(IndexFolder(name.left(name.lastIndexOf(u'/') + 1)));
+        // The name as the server takes it: "mkdir ../new" changes the parent's listing.
+        m_listingCache->DropFolder(ChangedFolderKey(name, QString()));
+        name = ResolvedPath(name, m_currentFolder);
         m_listingCache->DropFolderAndBelow(IndexFolder(name));
     }
 }

@@ -9,6 +9,7 @@
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/transfer/CFtpQueueExpander.h"
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
+#include "orvaneftp/engine/transfer/CFtpRunListings.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "testsupport/TestFiles.h"
 
@@ -46,7 +47,8 @@ protected:
             app, session,
             CFtpQueueExpander::Run{*file, [this] { return queueDir.filePath("s.fpq"); },
                                    totalBytes, stopEvent, stopWanted,
-                                   [this](int32_t result) { worst = std::max(worst, result); }});
+                                   [this](int32_t result) { worst = std::max(worst, result); },
+                                   listings});
     }
 
     bool Expand(const std::vector<RemoteFile>& files)
@@ -92,6 +94,7 @@ protected:
     std::atomic<bool> stopWanted{false};
     std::atomic<uint64_t> totalBytes{0};
     int32_t worst = 200;
+    CFtpRunListings listings;
     std::unique_ptr<CFtpQueueFile> file;
     std::unique_ptr<CFtpQueueExpander> expander;
 };

@@ -250,9 +250,9 @@ TEST(FtpQueueTexts, StatisticsAndProgressAmounts)
         const char* line;
     } runs[] = {
         {0, 0, "0 bytes transferred in 0 sec (0.0 bytes/sec.)"},
-        // Under a second: the rate is the bytes over the time they took, never 0.
-        {28, 2500, "28 bytes transferred in 0 sec (10.9 Kbytes/sec.)"},
-        {28, 400000, "28 bytes transferred in 0 sec (70.0 bytes/sec.)"},
+        // The rate is over the whole seconds shown: none under a second.
+        {28, 2500, "28 bytes transferred in 0 sec (0.0 bytes/sec.)"},
+        {28, 1900000, "28 bytes transferred in 1 sec (28.0 bytes/sec.)"},
         {1000, 0, "1000 bytes transferred in 0 sec (0.0 bytes/sec.)"},
         {102400, 10000000, "100.0 Kbytes transferred in 10 sec (10.0 Kbytes/sec.)"},
         {500, 3725000000, "500 bytes transferred in 1 hour 2 min 5 sec (0.1 bytes/sec.)"},

@@ -28,7 +28,7 @@ CFtpQueue::CFtpQueue(FtpQueueHost& host, CFtpPersistentSession& session)
 CFtpQueueExpander::Run CFtpQueue::ExpanderRun()
 {
     return {m_file, [this] { return QueueFileName(); }, m_totalBytes, m_stopEvent, m_stopWanted,
-            [this](int32_t result) { NoteResult(result); }};
+            [this](int32_t result) { NoteResult(result); }, m_runListings};
 }
 
 CFtpQueue::~CFtpQueue()

@@ -5,6 +5,7 @@
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/transfer/CFtpQueueExpander.h"
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
+#include "orvaneftp/engine/transfer/CFtpRunListings.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "orvaneftp/engine/transfer/TextLineEnds.h"
 
@@ -174,9 +175,10 @@ private:
     // The upload goes from the local file's first byte: the buffer's `count` bytes read again
     // from there, and the restart point 0.
     bool RereadFromFirstByte(int count);
-    // Looks for the record's name in the remote folder's listing: 1 found (its entry in item),
-    // 0 not there, -1 the folder could not be listed.
-    int FindUploadTarget(const QString& folder, CFileListItem& item);
+    // Looks for the record's name in the remote folder's listing, the folder listed once a list
+    // (the run's listings): 1 found (its entry in item), 0 not there, -1 the folder could not be
+    // listed (the listing's result in result).
+    int FindUploadTarget(const QString& folder, CFileListItem& item, int32_t* result = nullptr);
     bool WriteChunk(int count);
     // All of the bytes to the local target; false on a write error.
     bool WriteLocal(const char* data, qsizetype size);
@@ -189,6 +191,8 @@ private:
     // What the record asks of a file that moved whole: a move's source removed, the file shown
     // or opened, an upload's description kept.
     void FinishWholeFile(const QString& localPath);
+    // The entry of the file the record uploaded, as a listing of its folder would show it.
+    CFileListItem UploadedEntry(uint32_t dateFlags) const;
     // An upload whose end the server never confirmed (the connection went, its reply timed out,
     // or a stop answered the wait for it) keeps its record: true when it was so.
     bool KeepsUnconfirmedUpload(int32_t finalResult);
@@ -202,6 +206,9 @@ private:
     // The run ended inside a file: the log says that it did not move whole, how far it got, and
     // that the queue keeps its place (once per file).
     void LogFileLeftIncomplete();
+    // A stopped run: the log says how many files are left in the queue (those of a folder not yet
+    // walked not counted).
+    void LogFilesLeft();
     void CloseFiles();
     bool CompleteRecord();
     void SaveRestartPoint(bool force);
@@ -259,6 +266,7 @@ private:
     // own on the worker (its list, and the folders queued to be walked later); the other on the
     // caller's thread for lists added while the run goes on, never using the session the run
     // holds.
+    CFtpRunListings m_runListings;
     CFtpQueueExpander m_expander;
     CFtpQueueExpander m_addedListExpander;
 

@@ -9,6 +9,7 @@
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/transfer/CFtpRunListings.h"
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <sys/stat.h>
@@ -40,21 +42,12 @@ CFtpQueueExpander::CFtpQueueExpander(FtpQueueHost& host, CFtpPersistentSession& 
 {
 }
 
-CFtpQueueExpander::~CFtpQueueExpander()
-{
-    ForgetListing();
-}
-
-void CFtpQueueExpander::ForgetListing()
-{
-    if (m_listed != nullptr)
-        m_listed->Release();
-    m_listed = nullptr;
-}
+CFtpQueueExpander::~CFtpQueueExpander() = default;
 
 bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
 {
-    m_listedFolder = QStringLiteral("---");
+    // No listing carries over from an earlier list: the server may have changed since.
+    m_run.listings.Clear();
     m_resumed = false;
     const uint32_t options = m_session.Profile().optionFlags;
     const uint32_t word = m_session.OptionWord();
@@ -225,6 +218,8 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
         int32_t result = 0;
         CSortedFileList* listing =
             m_runInProgress ? nullptr : ListRemoteFolder(path.left(slash + 1), &result, true);
+        const std::unique_ptr<CSortedFileList, void (*)(CSortedFileList*)> held(
+            listing, [](CSortedFileList* list) { list->Release(); });
         CFileListItem item;
         if (listing == nullptr && (!isFolder || m_runInProgress)) {
             // A check that could not run (the session busy with the running queue) finds
@@ -320,7 +315,6 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
                                              .arg(code));
             return true;
         }
-        listing->AddRef();
     } else {
         listing = new CSortedFileList;
         listing->AddRef();
@@ -392,19 +386,15 @@ bool CFtpQueueExpander::LinkLeadsToFolder(const QString& path)
 CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_t* result, bool cache,
                                                      bool fromInside)
 {
-    if (cache && path == m_listedFolder) {
-        if (result != nullptr)
-            *result = m_listedResult;
-        return m_listed;
+    CSortedFileList* listing = nullptr;
+    int32_t code = 0;
+    if (!cache || !m_run.listings.Find(path, listing, code)) {
+        CAsyncFTPRequest request(m_session, m_run.stopEvent);
+        listing = request.ListFolder(path, m_host.HostTypes(), fromInside);
+        code = m_run.stopWanted ? CFtpQueue::kStopped : request.Result();
+        if (cache)
+            m_run.listings.Keep(path, listing, code, m_session.IsConnected());
     }
-    CAsyncFTPRequest request(m_session, m_run.stopEvent);
-    CSortedFileList* listing = request.ListFolder(path, m_host.HostTypes(), fromInside);
-    const int32_t code = m_run.stopWanted ? CFtpQueue::kStopped : request.Result();
-    if (m_listed != nullptr)
-        m_listed->Release();
-    m_listed = listing;
-    m_listedFolder = path;
-    m_listedResult = code;
     if (result != nullptr)
         *result = code;
     else
@@ -461,6 +451,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
                 now.size = item.Size;
                 now.modified = item.Modified;
             }
+            listing->Release();
             downloadChanged = now.size != stored.size || now.modified != stored.modified;
         }
     }
@@ -511,6 +502,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             CFileListItem item;
             if (listing->Find(name, &item) >= 0)
                 present = item.Size;
+            listing->Release();
         } else if (!(flags & CFtpQueue::TF_UPLOAD)) {
             // A download goes on filling its part, this user's own.
             present = DownloadPartFile::ExistingSize(now.targetFolder + now.name, m_host.OwnDataFolder());

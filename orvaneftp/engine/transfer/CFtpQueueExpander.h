@@ -10,6 +10,7 @@
 
 class CFtpCompletionEvent;
 class CFtpPersistentSession;
+class CFtpRunListings;
 class FtpQueueHost;
 class CSortedFileList;
 class FolderDescent;
@@ -39,6 +40,8 @@ public:
         const std::atomic<bool>& stopWanted;
         // Takes the result of a step into the run's worst result.
         std::function<void(int32_t)> noteResult;
+        // The remote folders the list's uploads looked in, which the run goes on using.
+        CFtpRunListings& listings;
     };
 
     CFtpQueueExpander(FtpQueueHost& host, CFtpPersistentSession& session, Run run);
@@ -56,8 +59,6 @@ public:
     // its entries, and those of its sub-folders, are queued at the end of the queue file. False
     // when the walk had to end (stopped, the connection lost, a record not written).
     bool WalkQueuedFolder(const CFtpQueueFile::Record& record);
-    // The remote listing kept from the last expansion goes (the run ended).
-    void ForgetListing();
 
 private:
     bool TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
@@ -74,18 +75,16 @@ private:
     uint32_t LinkAttributes(const QString& path, uint32_t attributes);
     bool ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags);
     bool AppendRecord(const CFtpQueueFile::Record& record);
-    // The listing of a remote folder; with cache, the one listed last is listed once. Its result
-    // goes to result, or (without one) into the run's results.
+    // The listing of a remote folder, with a reference for the caller; null when it could not
+    // be listed. With cache, a folder the run looked in is listed once (the run's listings). Its
+    // result goes to result, or (without one) into the run's results.
     CSortedFileList* ListRemoteFolder(const QString& path, int32_t* result, bool cache,
                                       bool fromInside = false);
 
     FtpQueueHost& m_host;
     CFtpPersistentSession& m_session;
     Run m_run;
-    QString m_listedFolder;
-    int32_t m_listedResult = 550;
     // The list being expanded was taken up from the queue file, which holds all of it already.
     bool m_resumed = false;
     bool m_runInProgress = false;
-    CSortedFileList* m_listed = nullptr;
 };

@@ -42,6 +42,7 @@ void CFtpQueue::Finish()
     // A download's part keeps all that it got: the restart point says so.
     if (m_haveRecord && m_targetOpen && !IsUpload() && m_transferBinary)
         SaveRestartPoint(true);
+    LogFilesLeft();
     CloseFiles();
     WriteUploadIndex();
     m_lastUploadFolder.clear();
@@ -52,7 +53,7 @@ void CFtpQueue::Finish()
             m_progress->RunEnded();
         m_progress = nullptr;
         m_file.Close();
-        m_expander.ForgetListing();
+        m_runListings.Clear();
         m_running = false;
     }
     const int32_t worst = m_worstResult.load();
@@ -413,14 +414,54 @@ void CFtpQueue::LogFileLeftIncomplete()
     const QString why = StopWanted() ? QStringLiteral("stopped")
                         : m_incompleteWhy.isEmpty() ? QStringLiteral("the transfer failed")
                                                     : m_incompleteWhy;
+    if (IsUpload() && !m_targetOpen) {
+        LogIncomplete(QStringLiteral("%1 before its transfer began, and the queue keeps its place: a "
+                                     "new transfer of it goes on from there")
+                          .arg(why));
+        return;
+    }
+    // An upload's bytes are on the server only once it confirmed the whole file: those sent are
+    // no more than sent, and a new transfer goes on from what the server holds.
+    if (IsUpload()) {
+        LogIncomplete(QStringLiteral("%1; %2 of %3 bytes sent, which the server did not confirm, and "
+                                     "the queue keeps its place: a new transfer of it goes on from "
+                                     "what the server holds")
+                          .arg(why)
+                          .arg(m_fileBytesDone)
+                          .arg(m_record.size));
+        return;
+    }
     // A file whose size nobody gave (neither the list nor the server) counts only what moved.
-    const uint64_t size = IsUpload() ? m_record.size : ExpectedFileSize();
+    const uint64_t size = ExpectedFileSize();
     const QString moved = size != 0 || m_fileBytesDone == 0
                               ? QStringLiteral("%1 of %2").arg(m_fileBytesDone).arg(size)
                               : QString::number(m_fileBytesDone);
     LogIncomplete(QStringLiteral("%1; %2 bytes moved, and the queue keeps its place: a new transfer of it goes "
                                  "on from there")
                       .arg(why, moved));
+}
+
+void CFtpQueue::LogFilesLeft()
+{
+    if (!StopWanted() || !m_file.IsOpen())
+        return;
+    // The records still queued, the folders among them left out.
+    const uint32_t reached = m_file.readOffset;
+    uint32_t files = 0;
+    CFtpQueueFile::Record left;
+    while (m_file.Read(left, false)) {
+        if (!(left.attributes & CFtpQueueFile::kFolderAttribute))
+            ++files;
+    }
+    m_file.readOffset = reached;
+    // The file the run stopped in is one of them.
+    if (m_haveRecord && !m_folderRecord)
+        ++files;
+    if (files == 0)
+        return;
+    Log(kLogSummary, QStringLiteral("Transfer stopped; %1 %2 left in the queue")
+                         .arg(files)
+                         .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files")));
 }
 
 QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const
@@ -479,6 +520,8 @@ bool CFtpQueue::EndOfFile()
     } else {
         FinishWholeFile(m_sourcePath);
     }
+    // The file is on the server now: a later look for its name in this run finds it.
+    m_runListings.Stored(m_record.targetFolder + m_nameFolder, UploadedEntry(m_record.dateFlags));
     m_refreshRemote = true;
     CloseFiles();
     return true;
@@ -589,17 +632,22 @@ void CFtpQueue::FinishWholeFile(const QString& localPath)
         });
     }
     if (IsUpload() && DescriptionsOn()) {
-        CFileListItem uploaded;
-        uploaded.Name = m_name;
-        uploaded.DisplayName = m_name;
-        uploaded.Size = m_fileBytesDone;
-        uploaded.Modified = m_record.modified;
-        uploaded.Attributes = m_record.attributes;
-        uploaded.DateFlags = 0x40000000u;
         if (FtpListingCache* cache = m_session.ListingCache())
-            cache->AddUploadedFile(m_lastUploadFolder, uploaded);
+            cache->AddUploadedFile(m_lastUploadFolder, UploadedEntry(0x40000000u));
         m_uploadFolderChanged = true;
     }
+}
+
+CFileListItem CFtpQueue::UploadedEntry(uint32_t dateFlags) const
+{
+    CFileListItem uploaded;
+    uploaded.Name = m_name;
+    uploaded.DisplayName = m_name;
+    uploaded.Size = m_fileBytesDone;
+    uploaded.Modified = m_record.modified;
+    uploaded.Attributes = m_record.attributes;
+    uploaded.DateFlags = dateFlags;
+    return uploaded;
 }
 
 void CFtpQueue::CloseFiles()

@@ -10,6 +10,7 @@
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
+#include "orvaneftp/engine/transfer/CFtpRunListings.h"
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 
@@ -266,10 +267,18 @@ void CFtpQueue::WriteUploadIndex()
         cache->WriteIndex(m_lastUploadFolder, m_stopEvent);
 }
 
-int CFtpQueue::FindUploadTarget(const QString& folder, CFileListItem& item)
+int CFtpQueue::FindUploadTarget(const QString& folder, CFileListItem& item, int32_t* result)
 {
-    CAsyncFTPRequest request(m_session, m_stopEvent);
-    CSortedFileList* listing = request.ListFolder(folder, m_host.HostTypes());
+    CSortedFileList* listing = nullptr;
+    int32_t code = 0;
+    if (!m_runListings.Find(folder, listing, code)) {
+        CAsyncFTPRequest request(m_session, m_stopEvent);
+        listing = request.ListFolder(folder, m_host.HostTypes());
+        code = StopWanted() ? kStopped : request.Result();
+        m_runListings.Keep(folder, listing, code, m_session.IsConnected());
+    }
+    if (result != nullptr)
+        *result = code;
     if (listing == nullptr)
         return -1;
     QString name = m_name;
@@ -281,10 +290,22 @@ int CFtpQueue::FindUploadTarget(const QString& folder, CFileListItem& item)
 int CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
 {
     CFileListItem item;
-    const int target = FindUploadTarget(folder, item);
+    int32_t result = 0;
+    const int target = FindUploadTarget(folder, item, &result);
     if (target < 0) {
-        // Nobody is asked to replace a file whose size and time are not known, and nothing is
-        // written over it unasked: the file fails, and keeps its record.
+        // A folder the server will not list (a drop folder that takes files but shows none)
+        // gives no word on a file there: the file goes, and nobody is asked about a file whose
+        // size and time are not known.
+        if (CFtpRunListings::IsRefusal(result) && m_session.IsConnected() && !StopWanted()) {
+            if (m_runListings.TellRefusal(folder))
+                Log(kLogStatus, QStringLiteral("The folder %1 could not be listed (%2): its files are "
+                                               "sent without looking for files of the same names there")
+                                    .arg(folder)
+                                    .arg(result));
+            return 1;
+        }
+        // Stopped, or the connection lost: nothing is written over a file unasked, and the file
+        // keeps its record.
         if (!StopWanted()) {
             Log(kLogError, QStringLiteral("Could not look for %1 in %2: the folder could not be listed")
                                .arg(m_name, folder));
@@ -331,6 +352,12 @@ bool CFtpQueue::UploadFile(int count)
             Log(kLogError, QStringLiteral("Could not create folder %1: %2").arg(path).arg(m_worstResult.load()));
             return false;
         }
+        // Made by the run, it holds nothing the run did not put there: its files are not
+        // looked for on the server.
+        if (!(m_record.flags & TF_MVS))
+            m_runListings.MadeFolder(folder, m_name,
+                                     m_host.HostTypes().NamesIgnoreCase(m_session.Profile().hostType));
+        m_refreshRemote = true;
         CloseFiles();
         return true;
     }
@@ -380,6 +407,9 @@ bool CFtpQueue::UploadFile(int count)
                        || m_session.Profile().hostType == CHostTypeTable::kUnix;
     m_lineEnds.Reset();
     m_targetOpen = true;
+    // The server holds the file, or a part of it, from here on: whatever ends the run, the
+    // remote list shows it afterwards.
+    m_refreshRemote = true;
     return true;
 }
 

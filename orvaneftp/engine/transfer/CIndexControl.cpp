@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 CIndexControl::CIndexControl(CFtpPersistentSession& session, const CHostTypeTable* hostTypes)
     : m_session(session), m_hostTypes(hostTypes)
@@ -26,6 +27,12 @@ CIndexControl::~CIndexControl()
 
 CIndexFile* CIndexControl::StoreListing(const QString& folder, CSortedFileList* listing)
 {
+    const std::lock_guard guard(m_lock);
+    return StoreListingLocked(folder, listing);
+}
+
+CIndexFile* CIndexControl::StoreListingLocked(const QString& folder, CSortedFileList* listing)
+{
     CIndexFile* entry = FindEntry(folder);
     if (entry == nullptr) {
         m_entries.push_back(std::make_unique<CIndexFile>(m_session, folder));
@@ -38,6 +45,7 @@ CIndexFile* CIndexControl::StoreListing(const QString& folder, CSortedFileList* 
 CIndexFile* CIndexControl::StoreListingKeepingDescriptions(const QString& folder,
                                                           CSortedFileList* listing)
 {
+    const std::lock_guard guard(m_lock);
     const CIndexFile* before = FindEntry(folder);
     const CSortedFileList* old = before != nullptr ? before->Listing() : nullptr;
     int position = 0;
@@ -55,7 +63,7 @@ CIndexFile* CIndexControl::StoreListingKeepingDescriptions(const QString& folder
         listing->UpdateDisplayInfo(index, name, QString(), displayName, typeName, item->AttributeText,
                                    now.Modified, now.Attributes, &flags, false);
     }
-    return StoreListing(folder, listing);
+    return StoreListingLocked(folder, listing);
 }
 
 CIndexFile* CIndexControl::FindEntry(const QString& folder) const
@@ -67,8 +75,15 @@ CIndexFile* CIndexControl::FindEntry(const QString& folder) const
     return nullptr;
 }
 
+int CIndexControl::Count() const
+{
+    const std::lock_guard guard(m_lock);
+    return int(m_entries.size());
+}
+
 CSortedFileList* CIndexControl::FindListing(const QString& folder) const
 {
+    const std::lock_guard guard(m_lock);
     CIndexFile* entry = FindEntry(folder);
     CSortedFileList* listing = entry != nullptr ? entry->Listing() : nullptr;
     if (listing != nullptr)
@@ -78,16 +93,25 @@ CSortedFileList* CIndexControl::FindListing(const QString& folder) const
 
 void CIndexControl::DropFolder(const QString& folder)
 {
+    const std::lock_guard guard(m_lock);
     std::erase_if(m_entries, [&folder](const auto& entry) { return entry->Folder() == folder; });
 }
 
 void CIndexControl::DropFolderAndBelow(const QString& folder)
 {
+    const std::lock_guard guard(m_lock);
     std::erase_if(m_entries, [&folder](const auto& entry) { return entry->Folder().startsWith(folder); });
+}
+
+void CIndexControl::Clear()
+{
+    const std::lock_guard guard(m_lock);
+    m_entries.clear();
 }
 
 void CIndexControl::AddUploadedFile(const QString& folder, const CFileListItem& file)
 {
+    const std::lock_guard guard(m_lock);
     CIndexFile* entry = FindEntry(folder);
     if (entry == nullptr || entry->Listing() == nullptr)
         return;
@@ -118,14 +142,31 @@ void CIndexControl::AddUploadedFile(const QString& folder, const CFileListItem& 
 
 bool CIndexControl::WriteIndex(const QString& folder, CFtpCompletionEvent& stop)
 {
-    CIndexFile* entry = FindEntry(folder);
-    return entry != nullptr && entry->WriteIndexFile(stop);
+    // The text is taken under the lock; the transfer, which takes a while, goes on without it
+    // and without the entry, which the GUI thread may drop meanwhile.
+    QByteArray text;
+    {
+        const std::lock_guard guard(m_lock);
+        const CIndexFile* entry = FindEntry(folder);
+        if (entry == nullptr)
+            return false;
+        if (entry->OldContentKnown())
+            text = entry->IndexText();
+    }
+    if (text.isEmpty()) {
+        CIndexFile::LogIndexKept(m_session, folder);
+        return false;
+    }
+    return CIndexFile::WriteIndexText(m_session, folder, text, stop);
 }
 
 // --- The session's listings ----------------------------------------------------------------------
 
 CSortedFileList* CIndexControl::NewListing() const
 {
+    // A transfer worker takes the listing of its own listing request while the GUI thread may
+    // start the next one.
+    const std::lock_guard guard(m_lock);
     if (m_newListing != nullptr)
         m_newListing->AddRef();
     return m_newListing;
@@ -133,9 +174,13 @@ CSortedFileList* CIndexControl::NewListing() const
 
 void CIndexControl::SetNewListing(CSortedFileList* listing)
 {
-    if (m_newListing != nullptr)
-        m_newListing->Release();
-    m_newListing = listing;
+    CSortedFileList* before = nullptr;
+    {
+        const std::lock_guard guard(m_lock);
+        before = std::exchange(m_newListing, listing);
+    }
+    if (before != nullptr)
+        before->Release();
 }
 
 bool CIndexControl::ListingStarted(const QString& folder, bool fromCache)
@@ -143,13 +188,19 @@ bool CIndexControl::ListingStarted(const QString& folder, bool fromCache)
     SetNewListing(nullptr);
     if (!fromCache)
         return false;
-    CSortedFileList* cached = FindListing(folder);
-    if (cached == nullptr)
-        return false;
-    bool ascending = true;
-    const int key = cached->GetSortKey(ascending);
-    SetNewListing(cached->SortedCopy(key, ascending));
-    cached->Release();
+    CSortedFileList* copy = nullptr;
+    {
+        // Copied under the lock: a transfer worker may add an upload to the cached listing.
+        const std::lock_guard guard(m_lock);
+        const CIndexFile* entry = FindEntry(folder);
+        const CSortedFileList* cached = entry != nullptr ? entry->Listing() : nullptr;
+        if (cached == nullptr)
+            return false;
+        bool ascending = true;
+        const int key = cached->GetSortKey(ascending);
+        copy = cached->SortedCopy(key, ascending);
+    }
+    SetNewListing(copy);
     return true;
 }
 
@@ -216,8 +267,10 @@ void CIndexControl::StartDescriptionReader(const QString& folder, CSortedFileLis
                     return;
                 // The cache keeps the folder's listing with its descriptions, and whether the
                 // folder's index.txt may be written from them.
-                if (m_newListing != nullptr) {
-                    StoreCopy(folder, *m_newListing, false);
+                if (CSortedFileList* described = NewListing()) {
+                    StoreCopy(folder, *described, false);
+                    described->Release();
+                    const std::lock_guard guard(m_lock);
                     if (CIndexFile* entry = FindEntry(folder))
                         entry->SetOldContentKnown(known);
                 }

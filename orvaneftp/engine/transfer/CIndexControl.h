@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,11 @@ class CHostTypeTable;
 // listing request, read from its text by the host-type table (none: the listings stay text).
 // The description reader of a listing runs on a worker thread of its own, stopped and joined
 // when the cache goes.
+//
+// A transfer worker adds its uploads to the cached listings and writes a folder's index.txt from
+// them while the GUI thread stores and drops entries: one lock guards the entries, their listings
+// and the last listing, and the worker uses an entry only under it (index.txt is written from the
+// text taken under the lock, so an entry dropped meanwhile is not used after it went).
 class CIndexControl : public FtpListingCache
 {
 public:
@@ -36,8 +42,7 @@ public:
     CIndexFile* StoreListingKeepingDescriptions(const QString& folder, CSortedFileList* listing);
     // The folder's listing with a reference for the caller; null when none.
     CSortedFileList* FindListing(const QString& folder) const;
-    CIndexFile* FindEntry(const QString& folder) const;
-    int Count() const { return int(m_entries.size()); }
+    int Count() const;
 
     // FtpListingCache
     bool ListingStarted(const QString& folder, bool fromCache) override;
@@ -46,11 +51,14 @@ public:
     CSortedFileList* NewListing() const override;
     void DropFolder(const QString& folder) override;
     void DropFolderAndBelow(const QString& folder) override;
-    void Clear() override { m_entries.clear(); }
+    void Clear() override;
     void AddUploadedFile(const QString& folder, const CFileListItem& file) override;
     bool WriteIndex(const QString& folder, CFtpCompletionEvent& stop) override;
 
 private:
+    // The lock is held by the caller of these.
+    CIndexFile* FindEntry(const QString& folder) const;
+    CIndexFile* StoreListingLocked(const QString& folder, CSortedFileList* listing);
     void SetNewListing(CSortedFileList* listing);
     // A list of its own into the cache, keeping the descriptions read before or not.
     void StoreCopy(const QString& folder, const CSortedFileList& listing, bool keepDescriptions);
@@ -58,6 +66,7 @@ private:
 
     CFtpPersistentSession& m_session;
     const CHostTypeTable* m_hostTypes;
+    mutable std::mutex m_lock;
     std::vector<std::unique_ptr<CIndexFile>> m_entries;
     CSortedFileList* m_newListing = nullptr;
     // The description reader of the last listing, and what stops it when the cache goes.

@@ -327,16 +327,26 @@ bool CIndexFile::ReadDescriptions(CFtpCompletionEvent& stop)
 bool CIndexFile::WriteIndexFile(CFtpCompletionEvent& stop)
 {
     if (!m_oldContentKnown) {
-        m_session.LogLine(kLogError, QStringLiteral("%1index.txt was not read whole: it is not written "
-                                                    "again, so that its descriptions stay")
-                                         .arg(m_folder));
+        LogIndexKept(m_session, m_folder);
         return false;
     }
-    CFtpFile file(m_session, stop);
+    return WriteIndexText(m_session, m_folder, IndexText(), stop);
+}
+
+void CIndexFile::LogIndexKept(CFtpPersistentSession& session, const QString& folder)
+{
+    session.LogLine(kLogError, QStringLiteral("%1index.txt was not read whole: it is not written "
+                                              "again, so that its descriptions stay")
+                                   .arg(folder));
+}
+
+bool CIndexFile::WriteIndexText(CFtpPersistentSession& session, const QString& folder,
+                                const QByteArray& text, CFtpCompletionEvent& stop)
+{
+    CFtpFile file(session, stop);
     uint64_t offset = 0;
-    if (!file.OpenRemote(m_folder + QStringLiteral("index.txt"), 0x40000000, offset))
+    if (!file.OpenRemote(folder + QStringLiteral("index.txt"), 0x40000000, offset))
         return false;
-    const QByteArray text = IndexText();
     bool written = true;
     try {
         for (qsizetype at = 0; at < text.size(); at += CFtpFile::kBlockSize) {

@@ -44,6 +44,11 @@ public:
     // Writes index.txt to the server; false when it could not be written, or when the folder's
     // index.txt is there and was not read whole (its descriptions would be lost).
     bool WriteIndexFile(CFtpCompletionEvent& stop);
+    // Writes the text as the folder's index.txt; false when it could not be written.
+    static bool WriteIndexText(CFtpPersistentSession& session, const QString& folder,
+                               const QByteArray& text, CFtpCompletionEvent& stop);
+    // Logs that the folder's index.txt is not written (it was not read whole).
+    static void LogIndexKept(CFtpPersistentSession& session, const QString& folder);
 
     // Whether what index.txt held is known: read whole, or the folder has none.
     bool OldContentKnown() const { return m_oldContentKnown; }

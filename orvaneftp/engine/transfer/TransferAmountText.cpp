@@ -1,7 +1,5 @@
 #include "orvaneftp/engine/transfer/TransferAmountText.h"
 
-#include <limits>
-
 namespace TransferAmountText {
 
 QString Kilobytes(uint64_t bytes)
@@ -35,12 +33,9 @@ QString Statistics(uint64_t bytes, int64_t microseconds)
         time = QString::asprintf("%d min %d sec", int(minutes), int(rest));
     else
         time = QString::asprintf("%d sec", int(rest));
-    // Tenths of bytes a second over the run's own time: a run shorter than a second moved its
-    // bytes at a rate too. A run whose time could not be told has no rate (0).
-    const long double tenths = microseconds > 0 ? static_cast<long double>(bytes) * 1e7L
-                                                      / static_cast<long double>(microseconds)
-                                                : 0.0L;
-    const uint64_t rate = tenths >= 1.8e19L ? std::numeric_limits<uint64_t>::max() : uint64_t(tenths);
+    // Tenths of bytes a second over the whole seconds the line shows: a run of 0 seconds has a
+    // rate of 0, as its time says no time passed.
+    const uint64_t rate = seconds > 0 ? bytes * 10 / uint64_t(seconds) : 0;
     const QString rateText = rate <= 10240
                                  ? QString::asprintf("%d.%d ", int(rate / 10), int(rate % 10))
                                  : QString::asprintf("%llu.%d K", (unsigned long long)(rate / 10240),

@@ -189,11 +189,14 @@ TEST_P(OrvaneftpRemoteLinksTest, ALinkIsAFolderOnlyWhenTheServerChangesIntoIt)
     EXPECT_EQ(Local("links/plain004"), "12") << Describe();
     EXPECT_EQ(Local("links/link004"), "12") << Describe();
     EXPECT_TRUE(m_log.filter("not completed").isEmpty()) << Describe();
-    // Each run says its rate: a few bytes in a moment are no rate of 0.
-    static const QRegularExpression rate(QStringLiteral("\\((\\d+\\.\\d) K?bytes/sec\\.\\)$"));
+    // Each run says its rate, over the whole seconds it shows: 0 for a run of 0 seconds, else
+    // the bytes over them.
+    static const QRegularExpression rate(
+        QStringLiteral("transferred in (.*) \\((\\d+\\.\\d) K?bytes/sec\\.\\)$"));
     for (const QString& line : m_log.filter(kStatistics)) {
         const QRegularExpressionMatch match = rate.match(line);
-        EXPECT_TRUE(match.hasMatch() && match.captured(1) != "0.0") << line.toStdString();
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        EXPECT_EQ(match.captured(2) == "0.0", match.captured(1) == "0 sec") << line.toStdString();
     }
 
     // A double click on the link to a file views that file, asking the server once whether it

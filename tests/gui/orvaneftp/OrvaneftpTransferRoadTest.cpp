@@ -4,8 +4,9 @@
 // asked about before its RETR goes out, and No fetches nothing; a second folder picked while a
 // quiet download runs arrives whole in the same run. A quiet folder upload (Ctrl+U) stopped by
 // Commands > Stop just as a file's data ended ends and keeps its place, with and without a window
-// manager. Keys are real X events from xdotool; what the program sent is read from the session's
-// log file.
+// manager. A file sent with Ctrl+U into a drop folder of pyftpdlib (which takes files but lists
+// none) arrives whole, with no question. Keys are real X events from xdotool; what the program
+// sent is read from the session's log file.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -16,6 +17,7 @@
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/gui/orvaneftp/OrvaneftpProgramRoad.h"
 #include "tests/peers/FtpDataCutRelay.h"
+#include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 #include "testsupport/TestFiles.h"
 
@@ -191,6 +193,68 @@ TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeeps
         EXPECT_EQ(testfiles::readBytes(Remote("box/" + name)), bytesOf(name)) << name.toStdString() << "\n" << Describe();
     EXPECT_EQ(Sent(QRegularExpression("^STOR ")).size(), 4) << Describe();
     EXPECT_TRUE(Sent(QRegularExpression("not overwriting|Cannot restart")).isEmpty()) << Describe();
+}
+
+// pyftpdlib with a drop folder, "incoming", that the user may enter and write but not list (LIST
+// answers 550), as anonymous servers keep one; the program started in it (/RemoteDir), with the
+// default options: uploads in the Copy Files window, replacing confirmed.
+class OrvaneftpDropFolderRoadTest : public OrvaneftpProgramRoad
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OrvaneftpProgramRoad::SetUp());
+        AskNothingBeforeTheWindow();
+        ASSERT_EQ(PyftpdlibServer::missing(), QString());
+        m_ftp.setDropFolder("incoming");
+        QString error;
+        ASSERT_TRUE(m_ftp.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        m_program.stop();
+        m_ftp.stop();
+    }
+    std::string Describe() override { return DescribeWith(m_ftp.describe()); }
+
+    PyftpdlibServer m_ftp;
+};
+
+// Ctrl+U of a file in the local list sends it into the drop folder whole, with no question: once
+// as a new file, once over the file it left there (whose size nobody knows).
+TEST_F(OrvaneftpDropFolderRoadTest, CtrlUSendsAFileIntoADropFolderWholeWithoutAQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveRoadSession(m_ftp.port(), m_ftp.userName(), m_ftp.password(), 0));
+    ASSERT_TRUE(m_program.start(ORVANEFTP_PROGRAM,
+                                {"/Session", "road", "/Localdir", m_local.path(), "/RemoteDir", "/incoming/"}))
+        << m_program.describe().toStdString();
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !Sent(QRegularExpression("^550 ")).isEmpty(); }, kRoadWaitMs))
+        << "the drop folder's listing was not refused\n" << Describe();
+    const QString target = m_ftp.root() + "/incoming/drop.bin";
+    for (const int size : {300 << 10, 200 << 10}) {
+        SCOPED_TRACE(size);
+        const QByteArray mine = QByteArray(size, 'd') + QByteArray::number(size);
+        testfiles::writeBytes(m_local.filePath("drop.bin"), mine);
+        const qsizetype runs = Sent(QRegularExpression("bytes transferred in")).size();
+        // The window starts in the local tree; the local list is the next pane, which keeps the
+        // keyboard after a run.
+        ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+        if (runs == 0) {
+            ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
+        }
+        platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
+        ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", "drop"}));
+        ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+u"}));
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return Sent(QRegularExpression("bytes transferred in")).size() > runs || Shown("^Confirm file replace$"); },
+            kRoadWaitMs))
+            << Describe();
+        EXPECT_FALSE(Shown("^Confirm file replace$")) << Describe();
+        EXPECT_EQ(testfiles::readBytes(target), mine) << Describe();
+    }
+    EXPECT_EQ(Sent(QRegularExpression("^STOR /incoming/drop.bin$")).size(), 2) << Describe();
+    EXPECT_TRUE(Sent(QRegularExpression("Could not look for|not overwriting")).isEmpty()) << Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OrvaneftpStopRoadTest, ::testing::Bool(),

@@ -1,5 +1,6 @@
 // The Orvaneftp window as a person meets it on a virtual X server, bare and under openbox: files
-// dragged within the local list drop into the folder row they are let go on, and a drag that ends
+// dragged within the local list drop into the folder row they are let go on, next to them or rows
+// away (the drag entering over the file's own row, where it may not drop), and a drag that ends
 // without a drop (let go where it may not drop, or given up with Escape) leaves nothing behind, so
 // that a file dragged in from another program afterwards drops into the list's folder. A Connect
 // dialog cancelled leaves its slot's tab "Session N", not named after the session it offered.
@@ -38,6 +39,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace windowdetails {
 
@@ -157,6 +160,32 @@ TEST_P(OrvaneftpWindowDetailsTest, ALocalFileDraggedOntoAFolderRowIsCopiedThere)
                                     kPaneWaitMs));
     EXPECT_EQ(testfiles::readBytes(m_local.filePath("inner/file.txt")), "the file");
     EXPECT_EQ(testfiles::readBytes(m_local.filePath("file.txt")), "the file");
+}
+
+// A file dragged from its own row, where it may not drop (the list's own folder), over the rows
+// between it and a folder row two and three rows away: the drop is decided where it is let go,
+// and the file is copied into that folder.
+TEST_P(OrvaneftpWindowDetailsTest, ALocalFileDraggedOntoAFolderRowRowsAwayIsCopiedThere)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        ASSERT_TRUE(testfiles::writeBytes(m_local.filePath(name), name));
+    m_doc->SetLocalFolder(m_local.path(), nullptr, true);
+    ASSERT_TRUE(platform::pumpUntil([&] { return LocalRow("c.txt") >= 0; }, kPaneWaitMs));
+    for (const int distance : {2, 3}) {
+        SCOPED_TRACE(distance);
+        QString dragged;
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "file.txt"}) {
+            if (std::abs(LocalRow(name) - LocalRow("inner")) == distance)
+                dragged = name;
+        }
+        ASSERT_FALSE(dragged.isEmpty()) << "no file lies that far from the folder row";
+        ASSERT_NO_FATAL_FAILURE(FocusFrame());
+        ASSERT_NO_FATAL_FAILURE(DragFromTo(RowCentre(LocalRow(dragged)), RowCentre(LocalRow("inner"))));
+        EXPECT_TRUE(platform::pumpUntil([&] { return QFileInfo::exists(m_local.filePath("inner/" + dragged)); },
+                                        kPaneWaitMs))
+            << testfiles::filesBelow(m_local.path()).join(u',').toStdString();
+        EXPECT_EQ(testfiles::readBytes(m_local.filePath("inner/" + dragged)), testfiles::readBytes(m_local.filePath(dragged)));
+    }
 }
 
 // A drag of the list's file that ends without a drop (let go on its own folder, where it may not
