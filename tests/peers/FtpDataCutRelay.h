@@ -6,15 +6,12 @@
 // carried the given number of bytes is reset at both ends, and the control connection goes on.
 
 #include "tests/peers/LoopbackAcceptor.h"
+#include "tests/peers/RelayThreads.h"
 
 #include <QByteArray>
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 class FtpDataCutRelay
 {
@@ -45,7 +42,6 @@ private:
     // The 227 reply rewritten to a port of the relay that leads to the server's data port.
     QByteArray OfferDataPort(const QByteArray& reply);
     void RelayData(int listener, uint32_t address, unsigned serverPort);
-    void Spawn(std::function<void()> work);
 
     unsigned m_serverPort;
     std::atomic<uint64_t> m_cutAfter{0};
@@ -55,8 +51,7 @@ private:
     int m_releaseFd = -1;
     std::atomic<int> m_cuts{0};
     std::atomic<uint64_t> m_bytesBeforeCut{0};
-    std::mutex m_mutex;
-    std::vector<std::thread> m_threads;
+    RelayThreads m_threads;
     // Last: it stops before the rest goes.
     LoopbackAcceptor m_acceptor;
 };
