@@ -3,7 +3,8 @@
 // command sent after the stop (here the next run's first) has gone out, so that the late reply
 // comes behind it. A quiet
 // folder upload stopped at each step of a file's set-up (its PASV, its TYPE, its REST, its STOR
-// before the server's 150, and after its data while the server's word on it is awaited) ends;
+// before the server's 150, and after its data while the server's word on it is awaited; with
+// active data connections at its STOR before the 150) ends;
 // the session lives on without a new login, and the same upload again brings every file whole.
 // And a restart point that a stopped REST left on the server does not shift the next upload.
 
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -39,8 +41,8 @@ namespace {
 enum class SlowPeer { Vsftpd, Pyftpdlib };
 
 // Where the stop meets the upload: the command whose reply is held (the first reply, or the
-// final one), the state the session is in when it goes out, and the state it waits in when the
-// stop comes.
+// final one), the state the session is in when it goes out, the state it waits in when the stop
+// comes, and whether the data connections are active (PORT) rather than passive.
 struct StopPoint
 {
     const char* name;
@@ -48,6 +50,7 @@ struct StopPoint
     bool finalReply;
     FtpSessionState sentIn;
     FtpSessionState stoppedIn;
+    bool active = false;
 };
 
 const StopPoint kStopPoints[] = {
@@ -56,7 +59,10 @@ const StopPoint kStopPoints[] = {
     {"Rest", "REST ", false, FtpSessionState::kRest, FtpSessionState::kRest},
     {"StorBeforeIts150", "STOR ", false, FtpSessionState::kRetrStor, FtpSessionState::kRetrStor},
     {"AfterTheData", "STOR ", true, FtpSessionState::kRetrStor, FtpSessionState::kCloseTransfer},
+    {"StorBeforeIts150Active", "STOR ", false, FtpSessionState::kRetrStor, FtpSessionState::kRetrStor, true},
 };
+// The point that leaves a restart point for the next run.
+constexpr int kAfterTheData = 4;
 
 class FtpStopOnSlowServerPeerTest : public ::testing::TestWithParam<std::tuple<SlowPeer, int>>,
                                     protected FtpQueueDocRig
@@ -182,10 +188,12 @@ protected:
 TEST_P(FtpStopOnSlowServerPeerTest, TheSessionLivesOnAndTheUploadAgainBringsEveryFileWhole)
 {
     const StopPoint& point = kStopPoints[std::get<1>(GetParam())];
+    if (point.active)
+        doc->Session(slot).SetOptionWord(CFtpPersistentSession::kOptionPassive, 0);
     if (point.command == "REST ") {
         // A restart point first: the upload stopped after a file's data, so that the next one
         // takes that file up where the server's part ends.
-        ASSERT_NO_FATAL_FAILURE(StopAt(kStopPoints[4]));
+        ASSERT_NO_FATAL_FAILURE(StopAt(kStopPoints[kAfterTheData]));
     }
     ASSERT_NO_FATAL_FAILURE(StopAt(point));
 
@@ -256,7 +264,7 @@ TEST(FtpStopOnSlowServerSessionPeerTest, AStoppedRestLeavesNoRestartPointForTheN
 
 INSTANTIATE_TEST_SUITE_P(
     StopPoints, FtpStopOnSlowServerPeerTest,
-    ::testing::Combine(::testing::Values(SlowPeer::Vsftpd, SlowPeer::Pyftpdlib), ::testing::Range(0, 5)),
+    ::testing::Combine(::testing::Values(SlowPeer::Vsftpd, SlowPeer::Pyftpdlib), ::testing::Range(0, int(std::size(kStopPoints)))),
     [](const auto& info) {
         return std::string(std::get<0>(info.param) == SlowPeer::Vsftpd ? "vsftpd" : "pyftpdlib")
                + kStopPoints[std::get<1>(info.param)].name;
