@@ -4,7 +4,8 @@
 // comes behind it. A quiet
 // folder upload stopped at each step of a file's set-up (its PASV, its TYPE, its REST, its STOR
 // before the server's 150, and after its data while the server's word on it is awaited; with
-// active data connections at its STOR before the 150) ends;
+// active data connections at its STOR before the 150; and by the run's own Cancel at its STOR
+// before the 150) ends;
 // the session lives on without a new login, and the same upload again brings every file whole.
 // And a restart point that a stopped REST left on the server does not shift the next upload.
 
@@ -51,6 +52,8 @@ struct StopPoint
     FtpSessionState sentIn;
     FtpSessionState stoppedIn;
     bool active = false;
+    // Stopped by the Copy Files window's Cancel (the run's own stop) rather than Commands > Stop.
+    bool byCancel = false;
 };
 
 const StopPoint kStopPoints[] = {
@@ -60,6 +63,7 @@ const StopPoint kStopPoints[] = {
     {"StorBeforeIts150", "STOR ", false, FtpSessionState::kRetrStor, FtpSessionState::kRetrStor},
     {"AfterTheData", "STOR ", true, FtpSessionState::kRetrStor, FtpSessionState::kCloseTransfer},
     {"StorBeforeIts150Active", "STOR ", false, FtpSessionState::kRetrStor, FtpSessionState::kRetrStor, true},
+    {"StorBeforeIts150Cancelled", "STOR ", false, FtpSessionState::kRetrStor, FtpSessionState::kRetrStor, false, true},
 };
 // The point that leaves a restart point for the next run.
 constexpr int kAfterTheData = 4;
@@ -153,7 +157,10 @@ protected:
             [&] { return relay->Holding() && session.State() == point.stoppedIn; }, kPatience))
             << "the upload never waited in " << FtpSessionStateName(point.stoppedIn) << "\n" << Log();
         held = true;
-        doc->Stop(); // Commands > Stop
+        if (point.byCancel)
+            commands->Queue(slot).Stop(); // the Copy Files window's Cancel
+        else
+            doc->Stop(); // Commands > Stop
         ASSERT_TRUE(platform::pumpUntil([&] { return runs > runsBefore; }, kPatience))
             << "the run still waits after the stop\n" << Log();
         EXPECT_NE(worst, FtpResultCode::kConnectionClosed) << Log();
