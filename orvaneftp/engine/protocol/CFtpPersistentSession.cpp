@@ -341,20 +341,16 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
     }
 
     m_result = StartOperation(request, interrupted);
-    if (request.type == Type::kStop && m_result == Code::kSuccess && StopEndsAtOnce()) {
+    if (request.type == Type::kStop && m_result == Code::kSuccess) {
         // A stop that asked the server nothing ends here, as any request ends; the replies the
-        // stopped command still owes are dropped as they come.
-        EndStopAtOnce();
+        // stopped command still owes are dropped as they come. Then the worker's request is
+        // answered as stopped.
+        if (StopEndsAtOnce())
+            EndStopAtOnce();
         if (stopsTransfer) {
-            // The worker's request is answered as stopped.
             m_result = Code::kCancelled;
             m_completion.Set();
         }
-        return;
-    }
-    if (stopsTransfer) {
-        m_result = Code::kCancelled;
-        m_completion.Set();
         return;
     }
     if (m_result != Code::kSuccess) {
@@ -391,8 +387,7 @@ void CFtpPersistentSession::EndStopAtOnce()
     // request the moment it wakes, and a posted end handled after that would free the session
     // under the worker's request.
     TellHeldNotices();
-    if (!SendToMainWindow(kMsgRequestEnded, m_slot, reinterpret_cast<intptr_t>(this)))
-        PostToMainWindow(kMsgRequestEnded, m_slot, reinterpret_cast<intptr_t>(this));
+    SendToMainWindow(kMsgRequestEnded, m_slot, reinterpret_cast<intptr_t>(this));
 }
 
 void CFtpPersistentSession::EndRequest()
