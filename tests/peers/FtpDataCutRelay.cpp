@@ -28,7 +28,7 @@ void Reset(int fd)
 
 FtpDataCutRelay::FtpDataCutRelay(unsigned serverPort)
     : m_serverPort(serverPort),
-      m_acceptor([this](int client) { Spawn([this, client] { RelayControl(client); }); })
+      m_acceptor([this](int client) { m_threads.Spawn([this, client] { RelayControl(client); }); })
 {
     m_releaseFd = ::eventfd(0, EFD_CLOEXEC);
     m_pauseEndFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -37,13 +37,7 @@ FtpDataCutRelay::FtpDataCutRelay(unsigned serverPort)
 FtpDataCutRelay::~FtpDataCutRelay()
 {
     m_acceptor.Stop();
-    std::vector<std::thread> threads;
-    {
-        const std::lock_guard lock(m_mutex);
-        threads.swap(m_threads);
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    m_threads.JoinAll();
     if (m_releaseFd >= 0)
         ::close(m_releaseFd);
     if (m_pauseEndFd >= 0)
@@ -110,12 +104,6 @@ void FtpDataCutRelay::ReleaseHeld()
     [[maybe_unused]] const ssize_t wrote = ::write(m_releaseFd, &one, sizeof one);
 }
 
-void FtpDataCutRelay::Spawn(std::function<void()> work)
-{
-    const std::lock_guard lock(m_mutex);
-    m_threads.emplace_back(std::move(work));
-}
-
 QByteArray FtpDataCutRelay::OfferDataPort(const QByteArray& reply)
 {
     static const QRegularExpression numbers(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
@@ -131,7 +119,7 @@ QByteArray FtpDataCutRelay::OfferDataPort(const QByteArray& reply)
     if (listener < 0)
         return reply;
     const unsigned port = ntohs(offered.sin_port);
-    Spawn([this, listener, address, serverPort] { RelayData(listener, address, serverPort); });
+    m_threads.Spawn([this, listener, address, serverPort] { RelayData(listener, address, serverPort); });
     return QStringLiteral("227 Entering Passive Mode (127,0,0,1,%1,%2).")
         .arg(port / 256)
         .arg(port % 256)

@@ -7,15 +7,12 @@
 // A data connection can also be held after a number of bytes, then let go on, or cut there.
 
 #include "tests/peers/LoopbackAcceptor.h"
+#include "tests/peers/RelayThreads.h"
 
 #include <QByteArray>
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 class FtpDataCutRelay
 {
@@ -72,7 +69,6 @@ private:
     PauseEnd WaitWhilePaused(int client);
     // Resets the client's end at once and the server's a while later.
     void Cut(int client, int server, uint64_t carried);
-    void Spawn(std::function<void()> work);
 
     unsigned m_serverPort;
     std::atomic<uint64_t> m_cutAfter{0};
@@ -92,8 +88,7 @@ private:
     int m_pauseEndFd = -1;
     std::atomic<int> m_cuts{0};
     std::atomic<uint64_t> m_bytesBeforeCut{0};
-    std::mutex m_mutex;
-    std::vector<std::thread> m_threads;
+    RelayThreads m_threads;
     // Last: it stops before the rest goes.
     LoopbackAcceptor m_acceptor;
 };

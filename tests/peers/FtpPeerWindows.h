@@ -15,10 +15,12 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -45,7 +47,11 @@ public:
         return dialog;
     }
     void UpdateViews(FtpViewHint, uint32_t) override {}
-    void TraceSocketData(char, int, const char*, int) override {}
+    void TraceSocketData(char direction, int, const char* data, int length) override
+    {
+        if (traced)
+            traced(direction, QByteArray(data, length));
+    }
     void LogLine(int, int, const QString& text) override { logLines << text; }
     void OpenFile(const QString& path, const QString& viewApplication, const QString& folder) override
     {
@@ -74,6 +80,9 @@ public:
         return replaceQuestions;
     }
 
+    // Called with what went out ('>') or came in ('<') on a session's connections, as the socket
+    // trace gets it (on the GUI thread, as it happens).
+    std::function<void(char direction, const QByteArray& data)> traced;
     // Path, view application and folder of each file to open.
     QList<QStringList> opened;
     QStringList logLines;

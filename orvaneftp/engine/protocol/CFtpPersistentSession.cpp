@@ -318,9 +318,10 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
     // download's 226 after its 150 had ended the open) must not end this one.
     // A stop that meets a worker's file transfer still waiting (a read or write for its data,
     // its open or close for the server's reply) ends that wait: the worker's request is replaced
-    // here and nothing else would ever complete it.
-    const bool stopsTransfer = request.type == Type::kStop && m_current.IsBlocking()
-                               && HasRuntime(kRuntimeInFlight) && IsFileTransferState(m_state);
+    // here and nothing else would ever complete it. A stop or cancel that meets any waiting
+    // request leaves its replies unwanted (`interrupted`).
+    const bool interrupted = m_current.IsBlocking() && HasRuntime(kRuntimeInFlight);
+    const bool stopsTransfer = request.type == Type::kStop && interrupted && IsFileTransferState(m_state);
     SetRuntime(kRuntimeInFlight);
     m_current = request;
     if (request.IsBlocking())
@@ -339,11 +340,17 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
         return;
     }
 
-    m_result = StartOperation(request);
-    if (stopsTransfer) {
-        // The worker's request is answered as stopped.
-        m_result = Code::kCancelled;
-        m_completion.Set();
+    m_result = StartOperation(request, interrupted);
+    if (request.type == Type::kStop && m_result == Code::kSuccess) {
+        // A stop that asked the server nothing ends here, as any request ends; the replies the
+        // stopped command still owes are dropped as they come. Then the worker's request is
+        // answered as stopped.
+        if (StopEndsAtOnce())
+            EndStopAtOnce();
+        if (stopsTransfer) {
+            m_result = Code::kCancelled;
+            m_completion.Set();
+        }
         return;
     }
     if (m_result != Code::kSuccess) {
@@ -363,6 +370,24 @@ void CFtpPersistentSession::CompleteRequest()
         m_completion.Set();
     else
         PostToMainWindow(kMsgRequestEnded, m_slot, reinterpret_cast<intptr_t>(this));
+}
+
+bool CFtpPersistentSession::StopEndsAtOnce() const
+{
+    // A stop that sent ABOR ends with its reply; one that ended the session ended already.
+    return m_state != State::kAbortAfterStop && HasRuntime(kRuntimeInFlight);
+}
+
+void CFtpPersistentSession::EndStopAtOnce()
+{
+    const uint32_t before = m_runtimeFlags.fetch_and(~kRuntimeInFlight);
+    if ((before & kRuntimeInFlight) == 0)
+        return;
+    // Told at once rather than posted: a worker the stop answers takes the session for its next
+    // request the moment it wakes, and a posted end handled after that would free the session
+    // under the worker's request.
+    TellHeldNotices();
+    SendToMainWindow(kMsgRequestEnded, m_slot, reinterpret_cast<intptr_t>(this));
 }
 
 void CFtpPersistentSession::EndRequest()
@@ -418,6 +443,62 @@ void CFtpPersistentSession::HandleSocketMessage(uintptr_t socket, intptr_t event
         connection->OnSend(0);
     if ((events & platform::FD_READ) != 0)
         connection->OnReceive(0);
+}
+
+// --- Replies owed ----------------------------------------------------------------------------------
+
+bool CFtpPersistentSession::TakesReply(int code)
+{
+    if (m_owedReplies.empty())
+        return true; // the server speaks unasked (a 421 before it hangs up)
+    const OwedReply owed = m_owedReplies.front();
+    if (code >= 100 && code <= 199)
+        m_owedReplies.front().resetsData = false; // a preliminary reply: the final one follows
+    else
+        m_owedReplies.pop_front();
+    if (owed.restart && code >= 400)
+        m_restartPointLeft = false;
+    if (owed.resetsData) {
+        // The server has taken up the given-up transfer with its data connection: reset, it
+        // ends the transfer and answers.
+        m_data.Abort();
+    }
+    if (owed.awaited)
+        return true;
+    // Dropped. Commands that waited for the given-up replies go out once the last has come; a
+    // reply still awaited keeps its time-out running.
+    if (!m_gatedCommands.isEmpty() && !AwaitsGivenUpReplies()) {
+        for (OwedReply& later : m_owedReplies)
+            later.sent = true;
+        Transmit(std::exchange(m_gatedCommands, {}));
+    }
+    for (const OwedReply& later : m_owedReplies) {
+        if (later.awaited) {
+            m_control.AwaitReply();
+            break;
+        }
+    }
+    return false;
+}
+
+void CFtpPersistentSession::GiveUpOwedReplies()
+{
+    for (OwedReply& owed : m_owedReplies)
+        owed.awaited = false;
+}
+
+void CFtpPersistentSession::ForgetKeptTransferData()
+{
+    for (OwedReply& owed : m_owedReplies)
+        owed.resetsData = false;
+}
+
+void CFtpPersistentSession::ConnectStartsAgain(bool lookup)
+{
+    // The greeting of the new connection is awaited; a connect report is no greeting.
+    m_owedReplies.clear();
+    m_gatedCommands.clear();
+    SetState(lookup ? State::kLookup : State::kConnecting);
 }
 
 // --- Listing -------------------------------------------------------------------------------------

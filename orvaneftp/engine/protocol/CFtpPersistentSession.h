@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <type_traits>
 #include <cstdint>
 #include <memory>
@@ -178,6 +179,11 @@ public:
     static bool IsSafeArgument(const QString& argument);
 
     // --- CFtpSocketOwner --------------------------------------------------------------------
+    // Every command sent is owed one final reply; a reply goes to the command that was sent
+    // first and is not yet answered. One whose command nobody waits for any more (stopped,
+    // cancelled, or left behind by the command sent after it) is dropped here.
+    bool TakesReply(int code) override;
+    void ConnectStartsAgain(bool lookup) override;
     void OnListingData(const char* buffer, int count) override;
     void LogLine(FtpLogKind kind, const QString& text) override;
     // The log lines written since the last call (kind, text), oldest first: a kMsgLogLine
@@ -264,6 +270,8 @@ public:
     uint64_t m_announcedSize = 0;
     uint32_t m_transferType = kTransferBinary;
     int32_t m_openMode = 0;
+    // The remote name of the running or last RETR, STOR or APPE.
+    QString m_transferName;
     uint32_t m_lastCommandTick = 0;
     bool m_dataProtection = false;
     // The user was asked about the server's certificate at the last handshake.
@@ -328,7 +336,10 @@ private:
     void HandleSocketMessage(uintptr_t socket, intptr_t events);
     uint32_t Now() const;
 
-    int32_t StartOperation(const CFtpRequest& request);
+    // `interrupted`: a requester's blocking request was still waiting when this one (a stop or
+    // a cancel) came.
+    int32_t StartOperation(const CFtpRequest& request, bool interrupted);
+    int32_t CancelRequest(bool interrupted);
     int32_t ResolveAndConnect(bool fresh);
     int32_t StartConnect();
     SSL_CTX* SelectTlsContext();
@@ -344,10 +355,21 @@ private:
     // refusal ending the request after that. False when the listing was not made so.
     bool LeaveListedFolder(int code);
     int32_t OpenTransfer();
+    // A transfer given up before its data flowed (Stop, a worker's Cancel): nothing waits for
+    // the replies still owed; its data connection goes, except that one of a transfer command
+    // not yet answered stays until the server's first reply to it: the server then ends the
+    // transfer on its reset, where a connection gone before the command would leave the server
+    // waiting for another one and the command unanswered.
+    void GiveUpTransferSetUp();
+    // Whether the stop that ran asked the server nothing: it then ends at once.
+    bool StopEndsAtOnce() const;
+    // The end of a stop that asked the server nothing: the main window hears it before anyone
+    // the stop woke (a transfer worker) can ask the session for the next step.
+    void EndStopAtOnce();
     int32_t StartDataRead();
     int32_t StartDataWrite();
     int32_t SendAbort();
-    int32_t StopTransfer();
+    int32_t StopTransfer(bool interrupted);
     int32_t CloseConnection();
     void CompleteRequest();
     void EndRequest();
@@ -380,6 +402,10 @@ private:
     // The reply that ends a read transfer closed before its end.
     bool EndHaltedRead();
     void OnCwdReply();
+    // An upload's STOR went out: the folder's cached description, and its listing unless the
+    // transfer code adds the file to it (descriptions on, an upload not given up), no longer
+    // hold.
+    void DropUploadFolder(bool givenUp);
     // A folder made, a name deleted or renamed: the cached listings it changed are forgotten.
     void DropChangedListings();
     // The cache key of the folder a changed name lies in: a path resolved as the server resolves
@@ -399,6 +425,35 @@ private:
 
     FtpSessionServices* m_services = nullptr;
     std::atomic<uint32_t> m_runtimeFlags{0};
+    // The commands sent (and the greeting) whose final reply has not come, oldest first (GUI
+    // thread). A command sent marks those before it as no longer awaited: the state machine
+    // sends the next command only once the previous one is answered, unless that one was given
+    // up.
+    struct OwedReply
+    {
+        bool awaited = true;
+        // The command of a given-up transfer whose data connection is kept for the server's
+        // answer: its first reply resets that connection.
+        bool resetsData = false;
+        // A REST with a restart point: refused, it leaves none on the server.
+        bool restart = false;
+        // Gone to the server (not waiting behind given-up replies).
+        bool sent = false;
+    };
+    std::deque<OwedReply> m_owedReplies;
+    // Commands (each with its line end) that wait until the server has answered the given-up
+    // ones; they were logged as they were asked for.
+    QByteArray m_gatedCommands;
+    bool AwaitsGivenUpReplies() const;
+    // Hands command lines to the control connection.
+    void Transmit(const QByteArray& bytes);
+    // Nobody waits for the replies owed so far.
+    void GiveUpOwedReplies();
+    // A new data connection starts: one kept for a given-up transfer has gone already.
+    void ForgetKeptTransferData();
+    // A REST with a restart point went out and no RETR, STOR or APPE since: the server may hold
+    // that point for the next transfer command.
+    bool m_restartPointLeft = false;
     CFtpRequest m_current;
     CFtpRequest m_parked;
     int32_t m_result = 200;

@@ -18,7 +18,7 @@ using namespace FtpSessionInternals;
 
 // --- Starting requests ---------------------------------------------------------------------------
 
-int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
+int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request, bool interrupted)
 {
     switch (request.type) {
     case Type::kConnect:
@@ -61,7 +61,7 @@ int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
     case Type::kLiteralBlocking:
         return Send(request.text, State::kLiteral);
     case Type::kStop:
-        return StopTransfer();
+        return StopTransfer(interrupted);
     case Type::kOpenTransfer:
         return OpenTransfer();
     case Type::kRead:
@@ -71,14 +71,7 @@ int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
     case Type::kCloseTransfer:
         return SendAbort();
     case Type::kCancel:
-        // A write given up sends no more of the caller's block: the buffer is the caller's.
-        if (m_state == State::kWrite) {
-            m_data.SetSendBuffer(nullptr, 0);
-            m_writeCancelled = true;
-        }
-        ClearRuntime(kRuntimeBusy | kRuntimeInFlight);
-        SetState(State::kAbort);
-        return Code::kSuccess;
+        return CancelRequest(interrupted);
     case Type::kSiteChmod:
         return Send(QStringLiteral("SITE CHMOD ") + request.text, State::kSiteChmod);
     default:
@@ -118,6 +111,9 @@ int32_t CFtpPersistentSession::ResolveAndConnect(bool fresh)
             return Code::kTlsInitFailed;
     }
     m_control.SetImplicitTls(m_profile.tlsMode == kTlsModeImplicit);
+    m_owedReplies.clear();
+    m_gatedCommands.clear();
+    m_restartPointLeft = false;
     SetState(State::kLookup);
     const int32_t opened = m_control.Open(m_profile.retries);
     if (opened == Code::kSuccess)
@@ -269,7 +265,40 @@ int32_t CFtpPersistentSession::SendAbort()
     return Code::kSuccess;
 }
 
-int32_t CFtpPersistentSession::StopTransfer()
+int32_t CFtpPersistentSession::CancelRequest(bool interrupted)
+{
+    if (m_state == State::kWrite) {
+        // A write given up sends no more of the caller's block: the buffer is the caller's. The
+        // worker's close of the upload takes the server's word on it.
+        m_data.SetSendBuffer(nullptr, 0);
+        m_writeCancelled = true;
+    } else if (interrupted && IsTransferSetUp(m_state)) {
+        GiveUpTransferSetUp();
+    } else if (interrupted && m_state != State::kRead) {
+        // Nobody waits for the cancelled command's reply (a read's end is taken by its close).
+        GiveUpOwedReplies();
+    }
+    ClearRuntime(kRuntimeBusy | kRuntimeInFlight);
+    SetState(State::kAbort);
+    return Code::kSuccess;
+}
+
+void CFtpPersistentSession::GiveUpTransferSetUp()
+{
+    GiveUpOwedReplies();
+    if (m_state == State::kRetrStor) {
+        if ((uint32_t(m_openMode) & Type::kOpenWrite) != 0)
+            DropUploadFolder(true); // the server may have made or emptied the file
+        const bool dataThere = m_data.HasSocket() || m_data.ListenHandle() != platform::kInvalidSocket;
+        if (dataThere && !m_owedReplies.empty()) {
+            m_owedReplies.back().resetsData = true;
+            return;
+        }
+    }
+    m_data.Abort();
+}
+
+int32_t CFtpPersistentSession::StopTransfer(bool interrupted)
 {
     switch (m_state) {
     case State::kQuit:
@@ -312,10 +341,20 @@ int32_t CFtpPersistentSession::StopTransfer()
     case State::kTransferType:
     case State::kRest:
     case State::kRetrStor:
-        // A transfer on its way starts no more, and one just started ends: its data connection
-        // is reset, and the replies still to come end nothing.
-        m_data.Abort();
-        SetState(State::kAbort);
+        // A transfer on its way starts no more, and one just started ends: the replies still to
+        // come are read and dropped, and its data connection goes. A transfer whose open has
+        // ended already is the worker's to end (it comes back with its data or its close).
+        if (interrupted) {
+            GiveUpTransferSetUp();
+            SetState(State::kAbort);
+        }
+        ClearRuntime(kRuntimeBusy);
+        return Code::kSuccess;
+    case State::kCloseTransfer:
+        // The worker that waited for the server's word on its transfer is answered: that word
+        // is read and dropped when it comes.
+        if (interrupted)
+            GiveUpOwedReplies();
         ClearRuntime(kRuntimeBusy);
         return Code::kSuccess;
     default:
@@ -347,14 +386,42 @@ bool CFtpPersistentSession::SendCommand(const QString& line, bool log)
         return false;
     if (log)
         LogLine(kLogCommand, line);
-    const QByteArray bytes = line.toUtf8() + "\r\n";
-    m_control.SetSendBuffer(bytes.constData(), int(bytes.size()));
+    // The commands before it that are still unanswered were given up: the state machine sends
+    // the next command only once the last one is answered.
+    GiveUpOwedReplies();
+    m_owedReplies.push_back(OwedReply{});
     m_lastCommandTick = Now();
+    const QByteArray bytes = line.toUtf8() + "\r\n";
+    // A command waits while the server still owes a given-up command its reply: a server may
+    // drop that reply when the next command comes in the middle of the given-up transfer. ABOR
+    // is the one a server takes at any time.
+    const bool interrupts = line == QLatin1String("ABOR");
+    if (!m_gatedCommands.isEmpty() || (!interrupts && AwaitsGivenUpReplies())) {
+        m_gatedCommands += bytes;
+        m_control.AwaitReply();
+        return true;
+    }
+    m_owedReplies.back().sent = true;
+    Transmit(bytes);
+    return true;
+}
+
+bool CFtpPersistentSession::AwaitsGivenUpReplies() const
+{
+    for (const OwedReply& owed : m_owedReplies) {
+        if (owed.sent && !owed.awaited)
+            return true;
+    }
+    return false;
+}
+
+void CFtpPersistentSession::Transmit(const QByteArray& bytes)
+{
+    m_control.SetSendBuffer(bytes.constData(), int(bytes.size()));
     // A command goes out at once when the connection takes it; else (a full send buffer, a
     // failure to report, a running handshake) the socket's next turn sends it.
     if (!OnGuiThread() || !m_control.SendNow())
         PostToMainWindow(kMsgSocketEvent, uintptr_t(m_control.SocketHandle()), platform::FD_WRITE);
-    return true;
 }
 
 int32_t CFtpPersistentSession::Send(const QString& line, FtpSessionState state, bool log)
@@ -449,6 +516,7 @@ int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionS
 int32_t CFtpPersistentSession::SendPort(FtpSessionState state)
 {
     m_data.SetOwner(this, true);
+    ForgetKeptTransferData(); // the listener replaces the data connection
     if (state == State::kTransferPort)
         m_data.SetMode(2);
     sockaddr_storage local = m_control.LocalAddress();
@@ -497,7 +565,9 @@ int32_t CFtpPersistentSession::SendList()
 int32_t CFtpPersistentSession::SendRetrOrStor()
 {
     m_openMode = int32_t(m_current.number);
+    m_transferName = m_current.text;
     m_writeCancelled = false;
+    m_restartPointLeft = false; // the command takes the server's restart point
     m_endReplySeen = false;
     m_transferEnd = 0;
     const bool read = m_openMode < 0;

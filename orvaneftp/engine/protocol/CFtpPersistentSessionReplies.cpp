@@ -46,19 +46,8 @@ void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
     m_receivedBytes = 0;
     switch (code / 100) {
     case 1:
-        if (m_state == State::kRetrStor && (uint32_t(m_openMode) & Type::kOpenWrite) != 0 &&
-            m_services != nullptr) {
-            const QString& name = m_current.text;
-            qsizetype end = name.indexOf(u'[') >= 0 ? name.lastIndexOf(u']') + 1
-                                                    : name.lastIndexOf(u'/');
-            const QString folder = end > 0 ? name.left(end) : QString();
-            m_services->DropFolderDescription(folder);
-            // With descriptions on, the transfer code adds the uploaded file to the cached
-            // listing and writes the folder's index.txt from it; otherwise the listing is stale.
-            if ((m_profile.optionFlags & kOptionFolderDescriptions) == 0
-                && m_listingCache != nullptr)
-                m_listingCache->DropFolder(ChangedFolderKey(name, folder));
-        }
+        if (m_state == State::kRetrStor && (uint32_t(m_openMode) & Type::kOpenWrite) != 0)
+            DropUploadFolder(false);
         if (code != 125 && code != 150)
             return;
         if ((m_state == State::kList || m_state == State::kRetrStor) && TlsOn() &&
@@ -92,6 +81,21 @@ void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
         EndRequest();
         return;
     }
+}
+
+void CFtpPersistentSession::DropUploadFolder(bool givenUp)
+{
+    if (m_services == nullptr)
+        return;
+    const QString& name = m_transferName;
+    qsizetype end = name.indexOf(u'[') >= 0 ? name.lastIndexOf(u']') + 1 : name.lastIndexOf(u'/');
+    const QString folder = end > 0 ? name.left(end) : QString();
+    m_services->DropFolderDescription(folder);
+    // With descriptions on, the transfer code adds the uploaded file to the cached listing and
+    // writes the folder's index.txt from it; otherwise, or when the upload was given up, the
+    // listing is stale.
+    if ((givenUp || (m_profile.optionFlags & kOptionFolderDescriptions) == 0) && m_listingCache != nullptr)
+        m_listingCache->DropFolder(ChangedFolderKey(name, folder));
 }
 
 void CFtpPersistentSession::HandleStep(int32_t step, int closeFlag)
@@ -168,6 +172,9 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
         HandleStep(StartConnect(), closeFlag);
         return;
     case State::kConnecting:
+        // Connected: the greeting is the first reply owed.
+        m_owedReplies.clear();
+        m_owedReplies.emplace_back().sent = true;
         SetState(State::kWelcome);
         return;
     case State::kAuthTls:
@@ -287,14 +294,22 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
             HandleStep(connected, closeFlag);
         return;
     }
-    case State::kTransferType:
-        // An append goes on from the end of the server's file: it needs no restart point.
-        if (m_current.offset != 0 && (m_current.number & Type::kOpenAppend) == 0)
-            HandleStep(Send(QStringLiteral("REST %1").arg(m_current.offset), State::kRest),
-                       closeFlag);
-        else
+    case State::kTransferType: {
+        // An append goes on from the end of the server's file: it needs no restart point. A
+        // restart point a given-up transfer left on the server is set back to 0 first, or the
+        // server would write or read this file from there.
+        const bool restart = m_current.offset != 0 && (m_current.number & Type::kOpenAppend) == 0;
+        if (restart || m_restartPointLeft) {
+            const int32_t sent = Send(QStringLiteral("REST %1").arg(restart ? m_current.offset : 0), State::kRest);
+            if (sent == Code::kSuccess && !m_owedReplies.empty())
+                m_owedReplies.back().restart = restart;
+            m_restartPointLeft = restart && sent == Code::kSuccess;
+            HandleStep(sent, closeFlag);
+        } else {
             HandleStep(SendRetrOrStor(), closeFlag);
+        }
         return;
+    }
     case State::kRest:
         HandleStep(SendRetrOrStor(), closeFlag);
         return;
@@ -754,6 +769,7 @@ int32_t CFtpPersistentSession::ParsePasvReply(FtpSessionState nextState)
     const int port = extended ? ParseEpsvText(ReplyText()) : 0;
     if (extended ? port == 0 : !ParsePasvText(ReplyText(), numbers))
         return Code::kInternalFailure;
+    ForgetKeptTransferData(); // the new data connection replaces it
     if (nextState == State::kListPort)
         m_data.SetMode(3);
     SetState(nextState);

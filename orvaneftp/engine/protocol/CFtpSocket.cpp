@@ -458,8 +458,6 @@ void CFtpSocket::ParseReplies()
         if (!line.ends)
             continue;
         m_awaitingWelcome = false;
-        if (line.code == 150 && m_owner)
-            m_owner->SetAnnouncedSize(CFtpReplyParser::AnnouncedSize(line.text));
         // The reply's lines stay readable for the owner (GetReceived, LastReply), its first line
         // first.
         m_lastReply = std::exchange(m_replyLines, QByteArray());
@@ -470,6 +468,13 @@ void CFtpSocket::ParseReplies()
             if (m_owner)
                 m_owner->ClearReceivedBytes();
         }
+        if (m_owner && !m_owner->TakesReply(line.code)) {
+            if (!StillOpen(alive, generation))
+                return;
+            continue;
+        }
+        if (line.code == 150 && m_owner)
+            m_owner->SetAnnouncedSize(CFtpReplyParser::AnnouncedSize(line.text));
         const bool plain = m_tls == nullptr;
         Report(line.code);
         if (!StillOpen(alive, generation))
@@ -535,6 +540,10 @@ bool CFtpSocket::CheckTimeouts(std::uint32_t now)
             Log(kLogStatus, QStringLiteral("Timeout connecting to %1 - retry (%2)")
                        .arg(m_hostName)
                        .arg(settings.retries - m_retriesLeft));
+            // A server that did not greet in time is connected to again: its greeting is awaited
+            // anew, whatever step the owner had reached with the connection it left.
+            if (m_owner)
+                m_owner->ConnectStartsAgain(wasLookup);
             const int code = wasLookup ? Open(m_retriesLeft) : Connect();
             if (code == kFtpOk && wasLookup)
                 Report(kFtpOk); // a dotted address needs no look-up: the connect step follows

@@ -38,6 +38,18 @@ public:
     // Everything a connection learns: a final reply line's code, a completed connect, read or
     // write (200), or a local FtpResultCode, with the close flag and a socket or TLS error number.
     virtual void OnReply(int code, int closeFlag, int error) = 0;
+    // A reply ended on the control connection (its code, a preliminary 1xx too), before it is
+    // reported: false when it answers a command nobody waits for any more (a stopped one). Such
+    // a reply has been logged and goes no further; the next one answers the next command.
+    virtual bool TakesReply(int code)
+    {
+        (void)code;
+        return true;
+    }
+    // The control connection gave up a connect or a server that did not greet within the connect
+    // time-out, and starts again (with a new look-up when `lookup` is set): whatever the owner
+    // knew of the attempt it left is gone, and the next report is the new attempt's.
+    virtual void ConnectStartsAgain(bool lookup) { (void)lookup; }
     // A listing transfer ended: the whole listing text (not NUL-terminated).
     virtual void OnListingData(const char* buffer, int count) = 0;
     // One line of the session's output log; kinds as the log panes number them (1 status, 4

@@ -63,8 +63,9 @@ constexpr bool IsConnecting(FtpSessionState state)
     return state >= FtpSessionState::kLookup && state <= FtpSessionState::kSyst;
 }
 
-// Whether the session is in a file transfer: from its data connection's set-up to its close.
-constexpr bool IsFileTransferState(FtpSessionState state)
+// Whether a file transfer is being set up: from its PASV or PORT to its RETR or STOR, before the
+// server's first reply to that.
+constexpr bool IsTransferSetUp(FtpSessionState state)
 {
     switch (state) {
     case FtpSessionState::kTransferPort:
@@ -72,13 +73,17 @@ constexpr bool IsFileTransferState(FtpSessionState state)
     case FtpSessionState::kTransferType:
     case FtpSessionState::kRest:
     case FtpSessionState::kRetrStor:
-    case FtpSessionState::kRead:
-    case FtpSessionState::kWrite:
-    case FtpSessionState::kCloseTransfer:
         return true;
     default:
         return false;
     }
+}
+
+// Whether the session is in a file transfer: from its data connection's set-up to its close.
+constexpr bool IsFileTransferState(FtpSessionState state)
+{
+    return IsTransferSetUp(state) || state == FtpSessionState::kRead || state == FtpSessionState::kWrite
+           || state == FtpSessionState::kCloseTransfer;
 }
 
 // The state's name, as the trace shows it.

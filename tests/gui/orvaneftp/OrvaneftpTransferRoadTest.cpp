@@ -4,9 +4,10 @@
 // asked about before its RETR goes out, and No fetches nothing; a second folder picked while a
 // quiet download runs arrives whole in the same run. A quiet folder upload (Ctrl+U) stopped by
 // Commands > Stop just as a file's data ended ends and keeps its place, with and without a window
-// manager. A file sent with Ctrl+U into a drop folder of pyftpdlib (which takes files but lists
-// none) arrives whole, with no question. Keys are real X events from xdotool; what the program
-// sent is read from the session's log file.
+// manager; so does one on a server far away while a reply to the stopped upload is still on its
+// way, and the session goes on. A file sent with Ctrl+U into a drop folder of pyftpdlib (which
+// takes files but lists none) arrives whole, with no question. Keys are real X events from
+// xdotool; what the program sent is read from the session's log file.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -17,6 +18,7 @@
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/gui/orvaneftp/OrvaneftpProgramRoad.h"
 #include "tests/peers/FtpDataCutRelay.h"
+#include "tests/peers/FtpSlowReplyRelay.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 #include "testsupport/TestFiles.h"
@@ -147,7 +149,31 @@ protected:
         m_openbox.stop();
     }
 
+    // The local folder "box" with three files.
+    static QByteArray BoxBytes(const QString& name) { return QByteArray(300 << 10, 'x') + name.toLatin1(); }
+    void MakeBox()
+    {
+        QDir().mkpath(m_local.filePath("box"));
+        for (const QString& name : m_boxNames)
+            testfiles::writeBytes(m_local.filePath("box/" + name), BoxBytes(name));
+    }
+    // "box" typed in the local list and Ctrl+U. With enterList the window is given the keyboard
+    // and the local list entered first (the window starts in the local tree; the local list is the
+    // next pane); otherwise the window is given the keyboard, where the list still has it.
+    void UploadBoxByKeys(bool enterList)
+    {
+        ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+        if (enterList) {
+            ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
+        }
+        // A list joins the letters typed within the keyboard input interval into one name.
+        platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
+        ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", "box"}));
+        ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+u"}));
+    }
+
     OpenboxWindowManager m_openbox;
+    const QStringList m_boxNames = {"one.bin", "three.bin", "two.bin"};
 };
 
 TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeepsItsPlace)
@@ -155,20 +181,11 @@ TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeeps
     ASSERT_NO_FATAL_FAILURE(StartServer(0));
     FtpDataCutRelay relay(m_ftp.port());
     ASSERT_NE(relay.port(), 0u);
-    QDir().mkpath(m_local.filePath("box"));
-    const QStringList names = {"one.bin", "three.bin", "two.bin"};
-    const auto bytesOf = [](const QString& name) { return QByteArray(300 << 10, 'x') + name.toLatin1(); };
-    for (const QString& name : names)
-        testfiles::writeBytes(m_local.filePath("box/" + name), bytesOf(name));
+    MakeBox();
     ASSERT_NO_FATAL_FAILURE(StartProgram(0x10000 | 0x20000, relay.port())); // upload sub-folders, quiet
 
     relay.HoldNextUploadEnd();
-    // The window starts in the local tree; the local list is the next pane.
-    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
-    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
-    platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
-    ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", "box"}));
-    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+u"}));
+    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(true));
     const bool held = platform::pumpUntil([&] { return relay.Holding(); }, kRoadWaitMs);
     ASSERT_TRUE(held) << Describe();
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+c", "s"})); // Commands > Stop
@@ -182,17 +199,59 @@ TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeeps
 
     // The same folder again, as the person gives it (the list, shown anew after the run, is
     // typed into again): the run goes on at the first file.
-    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
-    platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
-    ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", "box"}));
-    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+u"}));
+    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(false));
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return Sent(QRegularExpression("bytes transferred in")).size() >= 2; }, kRoadWaitMs))
         << Describe();
-    for (const QString& name : names)
-        EXPECT_EQ(testfiles::readBytes(Remote("box/" + name)), bytesOf(name)) << name.toStdString() << "\n" << Describe();
+    for (const QString& name : m_boxNames)
+        EXPECT_EQ(testfiles::readBytes(Remote("box/" + name)), BoxBytes(name)) << name.toStdString() << "\n" << Describe();
     EXPECT_EQ(Sent(QRegularExpression("^STOR ")).size(), 4) << Describe();
     EXPECT_TRUE(Sent(QRegularExpression("not overwriting|Cannot restart")).isEmpty()) << Describe();
+}
+
+// The same upload on a server far away (every reply 150 ms late), Commands > Stop while the reply
+// to the first file's TYPE I is still on its way; it comes only after the next command was asked
+// for (the upload given again). The session lives on: no new login, nothing terminated; every
+// file arrives whole.
+TEST_P(OrvaneftpStopRoadTest, StopWhileAFarServerOwesAReplyKeepsTheSession)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(0));
+    FtpSlowReplyRelay relay(m_ftp.port());
+    ASSERT_NE(relay.port(), 0u);
+    MakeBox();
+    ASSERT_NO_FATAL_FAILURE(StartProgram(0x10000 | 0x20000, relay.port())); // upload sub-folders, quiet
+    const auto arrived = [&] {
+        for (const QString& name : m_boxNames)
+            if (testfiles::readBytes(Remote("box/" + name)) != BoxBytes(name))
+                return false;
+        return true;
+    };
+    const QRegularExpression command("^(PASV|EPSV|PORT|EPRT|TYPE|REST|STOR|LIST|CWD|MKD|PWD) ?");
+
+    relay.HoldReplyTo("TYPE I");
+    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(true));
+    ASSERT_TRUE(platform::pumpUntil([&] { return relay.Holding(); }, kRoadWaitMs)) << Describe();
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+c", "s"})); // Commands > Stop
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return !Sent(QRegularExpression("^Transfer of one.bin not completed: stopped")).isEmpty(); }, kRoadWaitMs))
+        << "the stop did not end the run\n" << Describe();
+
+    // The same folder again, as the person gives it; the late reply comes once the program has
+    // asked for its next command (sent it, or holds it back for that reply).
+    const qsizetype sentBefore = relay.commands().size();
+    const qsizetype loggedBefore = Sent(command).size();
+    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(false));
+    const bool asked = platform::pumpUntil(
+        [&] { return relay.commands().size() > sentBefore || Sent(command).size() > loggedBefore; }, kRoadWaitMs);
+    relay.ReleaseHeld();
+    ASSERT_TRUE(asked) << "the upload asked nothing\n" << Describe();
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return arrived() && Sent(QRegularExpression("bytes transferred in")).size() >= 2; }, kRoadWaitMs))
+        << Describe();
+    EXPECT_EQ(relay.connections(), 1) << Describe();
+    EXPECT_EQ(relay.commands().filter(QRegularExpression("^USER ")).size(), 1) << Describe();
+    EXPECT_TRUE(Sent(QRegularExpression("Session Terminated|failed to connect|Timeout")).isEmpty()) << Describe();
+    EXPECT_TRUE(Shown("^road \\(connected\\) - Orvane FTP")) << "the window no longer says connected\n" << Describe();
 }
 
 // pyftpdlib with a drop folder, "incoming", that the user may enter and write but not list (LIST
