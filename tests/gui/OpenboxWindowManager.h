@@ -14,14 +14,14 @@ public:
     // What is missing for openbox to run here, or an empty text.
     static QString missing();
 
-    // Starts openbox on $DISPLAY (no session manager, the system's configuration); true once it
-    // manages the screen.
+    // Starts openbox on $DISPLAY (no session manager, the system's configuration, a home folder
+    // of its own); true once it manages the screen.
     bool start();
     void stop() { m_process.stop(); }
     QString describe() { return m_process.describe(); }
 
 private:
     PeerProcess m_process;
-    // Where openbox tells that it has started.
+    // Openbox's home, where it tells that it has started.
     QTemporaryDir m_folder;
 };

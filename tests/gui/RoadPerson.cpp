@@ -4,6 +4,7 @@
 #include "platform/ModalDialog.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
+#include "tests/gui/ServerKeyboard.h"
 #include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
 
@@ -25,6 +26,17 @@ void RoadPerson::Xdotool(const QStringList& arguments)
 void RoadPerson::Key(const QString& keys)
 {
     Xdotool({QStringLiteral("key"), keys});
+}
+
+void RoadPerson::KeyHeld(const QString& key)
+{
+    ASSERT_NO_FATAL_FAILURE(Xdotool({QStringLiteral("keydown"), key}));
+    const bool free = platform::pumpUntil([] { return serverKeyboardHeld() == false; },
+                                          kWindowWaitMs);
+    // Let go in any case: a key left down would repeat into whatever follows.
+    ASSERT_NO_FATAL_FAILURE(Xdotool({QStringLiteral("keyup"), key}));
+    ASSERT_TRUE(free) << "the keyboard stayed held after the press of " << key.toStdString()
+                      << Focus();
 }
 
 void RoadPerson::Type(const QString& text)

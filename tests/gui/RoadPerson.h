@@ -27,6 +27,11 @@ public:
 
     static void Xdotool(const QStringList& arguments);
     static void Key(const QString& keys);
+    // A key pressed and let go as a hand does it, for a key the desktop may bind for itself
+    // (Print Screen under openbox): the window manager takes the press and holds the keyboard
+    // until it has dealt with it, so the key is let go only once the keyboard is free again and
+    // its release reaches the focused window.
+    static void KeyHeld(const QString& key);
     static void Type(const QString& text);
     static void ClickAt(const QPoint& at);
     // A left click in the middle of the widget.

@@ -197,11 +197,13 @@ protected:
         return m_said.value(m_taken++);
     }
 
-    // A key the person presses in the main window.
+    // A key the person presses in the main window, held as a hand holds it: under openbox Print
+    // Screen is the desktop's too (openbox takes its press for its screenshot), and Termora acts
+    // on its release.
     void Press(const QString& key)
     {
         ASSERT_NO_FATAL_FAILURE(RoadPerson::FocusWindow(*m_piped.sandbox.frame));
-        ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(key));
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::KeyHeld(key));
     }
 
     // The test reads the pipe and fills it with a writer of its own, so that Termora's output
