@@ -1,7 +1,8 @@
 #pragma once
 // The FTP client's document with its command side, for the peer tests that run a session's
 // transfer queue: the application in its sandbox with the peer tests' windows, the document, its
-// window and command side, a local folder, the log lines, and the runs of a slot's queue counted.
+// window and command side, a local folder, the log lines, and the runs of a slot's queue counted;
+// the requests of uploads and downloads, and folders of files to upload.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
@@ -11,8 +12,10 @@
 #include "platform/CommandTarget.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
+#include "testsupport/TestFiles.h"
 #include "tests/peers/FtpPeerWindows.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -89,6 +92,18 @@ protected:
                 .target = target};
     }
 
+    // An upload of local files or folders into the remote folder.
+    static FtpTransferRequest Upload(const QStringList& paths, const QString& target)
+    {
+        CFtpDataSource list;
+        for (const QString& path : paths)
+            EXPECT_TRUE(list.AddLocalFile(path, CFtpDataSource::kDropCopy)) << path.toStdString();
+        return {.list = list.RenderData(CFtpDataSource::kHdrop),
+                .format = CFtpDataSource::kHdrop,
+                .target = target,
+                .upload = true};
+    }
+
     // Bytes that differ all along, so that a part sent twice or left out shows.
     static QByteArray Numbered(qsizetype size)
     {
@@ -97,6 +112,15 @@ protected:
             bytes += QByteArray::number(i) + ' ';
         bytes.truncate(size);
         return bytes;
+    }
+    // The bytes of a file of a folder to be uploaded: 200 KB that differ all along, then its name.
+    static QByteArray NamedBytes(const QString& name) { return Numbered(200 << 10) + name.toLatin1(); }
+    // The folder made with the named files, each holding its NamedBytes.
+    static void WriteNamedFiles(const QString& folder, const QStringList& names)
+    {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& name : names)
+            testfiles::writeBytes(folder + u'/' + name, NamedBytes(name));
     }
 
     FtpPeerWindows peerWindows;

@@ -13,7 +13,6 @@
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
-#include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
@@ -111,18 +110,9 @@ protected:
         // before its 150 may stay on the server empty, and a run that asks would ask about it.)
         doc->Session(slot).SetOptionWord(CFtpQueue::kConfirmRemote | CFtpQueue::kNeverRemote, 0);
         WatchRuns(slot);
-        ASSERT_TRUE(QDir().mkpath(sent.filePath("box")));
-        for (const QString& name : names)
-            testfiles::writeBytes(sent.filePath("box/" + name), Bytes(name));
-        CFtpDataSource upload;
-        upload.AddLocalFile(sent.filePath("box"), CFtpDataSource::kDropCopy);
-        request = {.list = upload.RenderData(CFtpDataSource::kHdrop),
-                   .format = CFtpDataSource::kHdrop,
-                   .target = "/",
-                   .upload = true};
+        ASSERT_NO_FATAL_FAILURE(WriteNamedFiles(sent.filePath("box"), names));
+        request = Upload({sent.filePath("box")}, "/");
     }
-
-    static QByteArray Bytes(const QString& name) { return Numbered(200 << 10) + name.toLatin1(); }
 
     // The upload started again; the reply that the last stop left held reaches the client only
     // once this run's first command is on its way (sent, or waiting in the session for that
@@ -209,7 +199,7 @@ TEST_P(FtpStopOnSlowServerPeerTest, TheSessionLivesOnAndTheUploadAgainBringsEver
     ASSERT_TRUE(SessionFree()) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
     for (const QString& name : names)
-        EXPECT_EQ(testfiles::readBytes(serverFolder + "/box/" + name), Bytes(name)) << name.toStdString() << "\n"
+        EXPECT_EQ(testfiles::readBytes(serverFolder + "/box/" + name), NamedBytes(name)) << name.toStdString() << "\n"
                                                                                    << Log();
     // One login carried it all.
     EXPECT_EQ(relay->connections(), 1) << Log();

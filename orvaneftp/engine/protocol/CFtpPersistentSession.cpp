@@ -269,9 +269,7 @@ bool CFtpPersistentSession::IsSafeArgument(const QString& argument)
 
 int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool force)
 {
-    // The busy flag is claimed in one step, so two threads can never both start a request.
-    const uint32_t before = m_runtimeFlags.fetch_or(kRuntimeBusy);
-    if (!force && (before & kRuntimeBusy) != 0)
+    if (!ClaimBusy(request, force))
         return Code::kBusy;
 
     CFtpRequest toRun = request;
@@ -309,6 +307,44 @@ int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool fo
             Qt::QueuedConnection);
     }
     return Code::kSuccess;
+}
+
+bool CFtpPersistentSession::ClaimBusy(const CFtpRequest& request, bool force)
+{
+    // Claimed in one step, with whose it is, so two threads can never both start a request and
+    // a waiting worker never takes a blocking requester's request for the main window's.
+    const uint32_t holder = request.IsBlocking() ? 0u : kRuntimeWindowRequest;
+    uint32_t before = m_runtimeFlags.load();
+    do {
+        if (!force && (before & kRuntimeBusy) != 0)
+            return false;
+    } while (!m_runtimeFlags.compare_exchange_weak(before, (before & ~kRuntimeWindowRequest) | kRuntimeBusy | holder));
+    return true;
+}
+
+bool CFtpPersistentSession::AwaitWindowRequestEnd(const std::function<bool()>& stopWanted) const
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || OnGuiThread())
+        return false;
+    constexpr std::chrono::milliseconds kSlice(20);
+    for (;;) {
+        const uint32_t flags = m_runtimeFlags.load();
+        if ((flags & kRuntimeBusy) == 0)
+            break;
+        if ((flags & kRuntimeWindowRequest) == 0 || stopWanted())
+            return false;
+        std::this_thread::sleep_for(kSlice);
+    }
+    // The main window clears the flag as it takes the end and may start its next request right
+    // there: the worker asks only once the GUI thread has finished with that end.
+    const auto turn = std::make_shared<CFtpCompletionEvent>();
+    QMetaObject::invokeMethod(app, [turn] { turn->Set(); }, Qt::QueuedConnection);
+    while (!turn->Wait(kSlice)) {
+        if (stopWanted())
+            return false;
+    }
+    return true;
 }
 
 void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
@@ -572,7 +608,7 @@ CFtpRequest CFtpPersistentSession::HoldRequest()
 void CFtpPersistentSession::EndHeldRequest(const CFtpRequest& request)
 {
     // The end of the listing request that started the reader, with or without descriptions.
-    SetRuntime(kRuntimeBusy | kRuntimeInFlight);
+    SetRuntime(kRuntimeBusy | kRuntimeInFlight | (request.IsBlocking() ? 0u : kRuntimeWindowRequest));
     m_current = request;
     m_result = Code::kSuccess;
     EndRequest();

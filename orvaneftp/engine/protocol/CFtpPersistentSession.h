@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <type_traits>
 #include <cstdint>
 #include <memory>
@@ -29,9 +30,10 @@ class FtpSessionServices;
 // that runs, and the reply state machine that carries a request from its first command to its end.
 //
 // Requests come from any thread through SubmitRequest; only one runs at a time (the busy flag is
-// claimed atomically, a second submission gets 801). All socket work runs on the GUI thread: a
-// submission from another thread is dispatched there. Every reply, completed connect, read or
-// write and every local error arrives in OnReply on the GUI thread.
+// claimed atomically, a second submission gets 801; a transfer worker's may wait for the end of
+// the main window's own request with AwaitWindowRequestEnd). All socket work runs on the GUI
+// thread: a submission from another thread is dispatched there. Every reply, completed connect,
+// read or write and every local error arrives in OnReply on the GUI thread.
 class CFtpPersistentSession : public CFtpSocketOwner
 {
 public:
@@ -74,6 +76,9 @@ public:
     static constexpr uint32_t kRuntimeBusy = 0x100000;
     static constexpr uint32_t kRuntimeFreshConnect = 0x200000;
     static constexpr uint32_t kRuntimeLoggedIn = 0x400000;
+    // With kRuntimeBusy: the busy flag is held for the main window's own request (one that ends
+    // with a message to it, whose handler then clears the flag), not a blocking requester's.
+    static constexpr uint32_t kRuntimeWindowRequest = 0x800000;
     static constexpr uint32_t kRuntimePartitioned = 0x80000000u;
 
     // TLS mode of implicit FTPS (TLS from the first byte, any protocol version); 1-6 are the
@@ -118,8 +123,16 @@ public:
 
     CFtpCompletionEvent& CompletionEvent() { return m_completion; }
     // The requester that learnt the end of a request clears the busy flag.
-    void ClearBusy() { m_runtimeFlags.fetch_and(~kRuntimeBusy); }
+    void ClearBusy() { m_runtimeFlags.fetch_and(~(kRuntimeBusy | kRuntimeWindowRequest)); }
     bool IsBusy() const { return (m_runtimeFlags.load() & kRuntimeBusy) != 0; }
+    // Off the GUI thread, for a requester the GUI thread never waits for (a transfer queue's
+    // worker): while the main window's own request (a refresh, a listing, a folder change) holds
+    // the session, waits for its end and for one turn of the GUI thread's loop after it, so that
+    // the request the main window starts as it takes that end (the changed folder's listing)
+    // goes first. True when the session is then free to be asked again; false at once on the GUI
+    // thread (which alone ends that request) or when a blocking requester holds the session, and
+    // false as soon as `stopWanted` says so.
+    bool AwaitWindowRequestEnd(const std::function<bool()>& stopWanted) const;
     uint32_t RuntimeFlags() const { return m_runtimeFlags.load(); }
     // A script started on the session ends the fresh connect: its own script runs once.
     void EndFreshConnect() { m_runtimeFlags.fetch_and(~kRuntimeFreshConnect); }
@@ -303,6 +316,9 @@ private:
     bool m_logHeld = false;
 
 
+    // The busy flag claimed for the request, with whose it is (kRuntimeWindowRequest); false when
+    // another request holds it and the claim is not forced.
+    bool ClaimBusy(const CFtpRequest& request, bool force);
     void SetRuntime(uint32_t bits) { m_runtimeFlags.fetch_or(bits); }
     void ClearRuntime(uint32_t bits) { m_runtimeFlags.fetch_and(~bits); }
     bool HasRuntime(uint32_t bits) const { return (m_runtimeFlags.load() & bits) != 0; }

@@ -24,8 +24,8 @@ void ThrowFor(int osError)
 
 } // namespace
 
-CFtpFile::CFtpFile(CFtpPersistentSession& session, CFtpCompletionEvent& stop)
-    : m_session(session), m_stop(stop)
+CFtpFile::CFtpFile(CFtpPersistentSession& session, CFtpCompletionEvent& stop, Requester requester)
+    : m_session(session), m_stop(stop), m_requester(requester)
 {
 }
 
@@ -34,7 +34,16 @@ CFtpFile::~CFtpFile() = default;
 bool CFtpFile::Submit(const CFtpRequest& request, bool force)
 {
     m_session.CompletionEvent().Reset();
-    m_result = m_session.SubmitRequest(request, force);
+    for (;;) {
+        m_result = m_session.SubmitRequest(request, force);
+        if (m_result != FtpResultCode::kBusy || m_requester != Requester::kTransferRun)
+            break;
+        if (!m_session.AwaitWindowRequestEnd([this] { return StopWanted(); })) {
+            if (StopWanted())
+                m_result = kCancelledResult;
+            break;
+        }
+    }
     return m_result == 200;
 }
 
@@ -195,7 +204,7 @@ void CFtpFile::Close()
     const bool ended = submitted && WaitForCompletion(nullptr);
     m_deadline.reset();
     m_stopGrace = false;
-    if (halting && !ended && m_result == kCancelledResult)
+    if (halting && submitted && !ended && m_result == kCancelledResult)
         m_session.SubmitRequest(CFtpRequest(Type::kStop), true);
     if (stopWanted)
         m_stop.Set();

@@ -29,8 +29,15 @@ public:
     // The result of a cancelled wait.
     static constexpr int32_t kCancelledResult = 800;
 
+    // Who asks. A transfer queue's run, on its worker thread, waits while the main window's own
+    // request (a refresh, a listing) holds the session, rather than fail its file with 801; the
+    // stop event ends that wait. No requester the GUI thread may wait for waits so (a folder's
+    // description reader, joined there), nor one on the GUI thread.
+    enum class Requester { kAny, kTransferRun };
+
     // The stop event stays the caller's; setting it cancels the running wait.
-    CFtpFile(CFtpPersistentSession& session, CFtpCompletionEvent& stop);
+    CFtpFile(CFtpPersistentSession& session, CFtpCompletionEvent& stop,
+             Requester requester = Requester::kAny);
     virtual ~CFtpFile();
     CFtpFile(const CFtpFile&) = delete;
     CFtpFile& operator=(const CFtpFile&) = delete;
@@ -63,6 +70,7 @@ protected:
 
     CFtpPersistentSession& m_session;
     CFtpCompletionEvent& m_stop;
+    const Requester m_requester;
     int32_t m_result = 200;
     uint32_t m_flags = 0;
     bool m_open = false;

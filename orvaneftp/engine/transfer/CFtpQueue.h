@@ -33,9 +33,10 @@ struct stat;
 // download) is expanded on a worker thread by the queue's CFtpQueueExpander, folders included,
 // into the session's queue file, which the worker then works through record by record in blocks
 // of 8192 bytes, keeping the record and byte reached in the file so that a stopped run can be
-// taken up again. Every remote step is a blocking request of the queue's own session. Without a
-// progress dialog the run is quiet: its traces are log lines and, with a parent program,
-// progress lines.
+// taken up again. Every remote step is a blocking request of the queue's own session; one that
+// meets the session busy with the main window's own request (the refresh after a run, a listing)
+// waits for that request's end, or for the run's stop. Without a progress dialog the run is
+// quiet: its traces are log lines and, with a parent program, progress lines.
 //
 // Every local name made from a remote or dropped name is checked: a component that is empty,
 // "." or "..", or holds a '/' or '\', is refused and logged, so nothing lands outside the target

@@ -379,7 +379,7 @@ uint32_t CFtpQueueExpander::LinkAttributes(const QString& path, uint32_t attribu
 
 bool CFtpQueueExpander::LinkLeadsToFolder(const QString& path)
 {
-    CAsyncFTPRequest request(m_session, m_run.stopEvent);
+    CAsyncFTPRequest request(m_session, m_run.stopEvent, CFtpFile::Requester::kTransferRun);
     return request.LinkTakenForFolder(path, m_host.HostTypes());
 }
 
@@ -389,7 +389,7 @@ CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_
     CSortedFileList* listing = nullptr;
     int32_t code = 0;
     if (!cache || !m_run.listings.Find(path, listing, code)) {
-        CAsyncFTPRequest request(m_session, m_run.stopEvent);
+        CAsyncFTPRequest request(m_session, m_run.stopEvent, CFtpFile::Requester::kTransferRun);
         listing = request.ListFolder(path, m_host.HostTypes(), fromInside);
         code = m_run.stopWanted ? CFtpQueue::kStopped : request.Result();
         if (cache)

@@ -145,7 +145,7 @@ void CFtpQueue::SplitRecordName(const QString& text, QString& folder, QString& n
 
 bool CFtpQueue::MakeRemoteFolder(const QString& path)
 {
-    CAsyncFTPRequest request(m_session, m_stopEvent);
+    CAsyncFTPRequest request(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
     const bool made = request.MakeFolder(path);
     NoteResult(request.Result());
     return made;
@@ -204,7 +204,7 @@ int CFtpQueue::OpenDownloadSource()
 int CFtpQueue::OpenRemoteSource()
 {
     for (;;) {
-        m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
+        m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
         uint64_t offset = m_file.header.restartOffset;
         if (m_remote->OpenRemote(m_sourcePath, CFtpFile::kReading, offset)) {
             m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary;
@@ -600,7 +600,7 @@ void CFtpQueue::FinishWholeFile(const QString& localPath)
         if (IsUpload()) {
             QFile::remove(localPath);
         } else {
-            CFtpFile remover(m_session, m_stopEvent);
+            CFtpFile remover(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
             try {
                 remover.RemoveRemote(m_sourcePath);
                 m_refreshRemote = true;

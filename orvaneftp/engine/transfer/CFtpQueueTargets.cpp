@@ -272,7 +272,7 @@ int CFtpQueue::FindUploadTarget(const QString& folder, CFileListItem& item, int3
     CSortedFileList* listing = nullptr;
     int32_t code = 0;
     if (!m_runListings.Find(folder, listing, code)) {
-        CAsyncFTPRequest request(m_session, m_stopEvent);
+        CAsyncFTPRequest request(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
         listing = request.ListFolder(folder, m_host.HostTypes());
         code = StopWanted() ? kStopped : request.Result();
         m_runListings.Keep(folder, listing, code, m_session.IsConnected());
@@ -416,7 +416,7 @@ bool CFtpQueue::UploadFile(int count)
 bool CFtpQueue::OpenUploadTarget(const QString& path, uint64_t restart, int count)
 {
     const auto open = [&](uint32_t mode, uint64_t offset) {
-        m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
+        m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
         return m_remote->OpenRemote(path, mode, offset);
     };
     // The server's answer to the command, not a lost connection or a stop.

@@ -5,7 +5,8 @@
 // quiet download runs arrives whole in the same run. A quiet folder upload (Ctrl+U) stopped by
 // Commands > Stop just as a file's data ended ends and keeps its place, with and without a window
 // manager; so does one on a server far away while a reply to the stopped upload is still on its
-// way, and the session goes on. A file sent with Ctrl+U into a drop folder of pyftpdlib (which
+// way, and the session goes on: the upload given again while the remote list is listed anew
+// waits for that listing and arrives whole. A file sent with Ctrl+U into a drop folder of pyftpdlib (which
 // takes files but lists none) arrives whole, with no question. Keys are real X events from
 // xdotool; what the program sent is read from the session's log file.
 
@@ -211,8 +212,9 @@ TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeeps
 
 // The same upload on a server far away (every reply 150 ms late), Commands > Stop while the reply
 // to the first file's TYPE I is still on its way; it comes only after the next command was asked
-// for (the upload given again). The session lives on: no new login, nothing terminated; every
-// file arrives whole.
+// for: the remote list's listing again after the run (which made /box), held back for that reply.
+// The upload is given again while that listing waits: it waits for the listing rather than fail
+// its files. The session lives on: no new login, nothing terminated; every file arrives whole.
 TEST_P(OrvaneftpStopRoadTest, StopWhileAFarServerOwesAReplyKeepsTheSession)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer(0));
@@ -231,26 +233,29 @@ TEST_P(OrvaneftpStopRoadTest, StopWhileAFarServerOwesAReplyKeepsTheSession)
     relay.HoldReplyTo("TYPE I");
     ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(true));
     ASSERT_TRUE(platform::pumpUntil([&] { return relay.Holding(); }, kRoadWaitMs)) << Describe();
+    const qsizetype sentBefore = relay.commands().size();
+    const qsizetype loggedBefore = Sent(command).size();
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+c", "s"})); // Commands > Stop
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return !Sent(QRegularExpression("^Transfer of one.bin not completed: stopped")).isEmpty(); }, kRoadWaitMs))
         << "the stop did not end the run\n" << Describe();
 
-    // The same folder again, as the person gives it; the late reply comes once the program has
-    // asked for its next command (sent it, or holds it back for that reply).
-    const qsizetype sentBefore = relay.commands().size();
-    const qsizetype loggedBefore = Sent(command).size();
-    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(false));
+    // The program asks for its next command (sends it, or holds it back for the late reply): the
+    // remote list's listing. The same folder is given again, as the person gives it, while that
+    // listing waits; the late reply comes after.
     const bool asked = platform::pumpUntil(
         [&] { return relay.commands().size() > sentBefore || Sent(command).size() > loggedBefore; }, kRoadWaitMs);
+    if (!asked)
+        relay.ReleaseHeld();
+    ASSERT_TRUE(asked) << "nothing was asked after the stop\n" << Describe();
+    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(false));
     relay.ReleaseHeld();
-    ASSERT_TRUE(asked) << "the upload asked nothing\n" << Describe();
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return arrived() && Sent(QRegularExpression("bytes transferred in")).size() >= 2; }, kRoadWaitMs))
         << Describe();
     EXPECT_EQ(relay.connections(), 1) << Describe();
     EXPECT_EQ(relay.commands().filter(QRegularExpression("^USER ")).size(), 1) << Describe();
-    EXPECT_TRUE(Sent(QRegularExpression("Session Terminated|failed to connect|Timeout")).isEmpty()) << Describe();
+    EXPECT_TRUE(Sent(QRegularExpression("Session Terminated|failed to connect|Timeout|Could not")).isEmpty()) << Describe();
     EXPECT_TRUE(Shown("^road \\(connected\\) - Orvane FTP")) << "the window no longer says connected\n" << Describe();
 }
 
