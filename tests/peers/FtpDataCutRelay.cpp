@@ -60,7 +60,7 @@ FtpDataCutRelay::PauseEnd FtpDataCutRelay::WaitWhilePaused(int client)
     m_dataPaused = true;
     PauseEnd ended = PauseEnd::kClosed;
     for (;;) {
-        pollfd fds[3] = {{client, POLLIN, 0}, {m_pauseEndFd, POLLIN, 0}, {m_acceptor.stopFd(), POLLIN, 0}};
+        pollfd fds[3] = {{client, POLLRDHUP, 0}, {m_pauseEndFd, POLLIN, 0}, {m_acceptor.stopFd(), POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0 || (fds[2].revents & POLLIN))
             break;
         if (fds[1].revents & POLLIN) {
@@ -69,13 +69,10 @@ FtpDataCutRelay::PauseEnd FtpDataCutRelay::WaitWhilePaused(int client)
             ended = m_pauseEnd.load();
             break;
         }
-        // The client sends nothing on a download's data connection: anything readable is its end.
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char byte = 0;
-            const ssize_t n = ::recv(client, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-                break;
-        }
+        // The client's end: its close (a stop) or a reset. The bytes an upload's client sent
+        // meanwhile wait unread.
+        if (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))
+            break;
     }
     m_dataPaused = false;
     return ended;

@@ -3,8 +3,8 @@
 // sent into a drop folder (one the user may enter and write but not list) arrives whole, and
 // nobody is asked about a file whose size is unknown; a folder of many files uploaded into a new
 // remote folder lists each folder once, not once a file; a Cancel between two files is logged
-// with the files left. Against vsftpd, a run cut inside a file is followed by the remote list's
-// refresh, which shows the part the server holds.
+// with the files left. Against vsftpd, a run cut or stopped inside a file logs the part the
+// server holds, and is followed by the remote list's refresh, which shows that part.
 
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
@@ -220,29 +220,65 @@ TEST_F(FtpUploadRunPeerTest, ACancelBetweenTwoFilesIsLoggedWithTheFilesLeft)
     EXPECT_EQ(ListedSize(slot, "one.bin"), 50 << 10) << Describe();
 }
 
-// A quiet upload whose data connection is cut inside its only file: the remote list is listed
-// again after the run and shows the part the server holds; the log gives what was sent and says
-// that the server did not confirm it.
-TEST_F(FtpUploadRunPeerTest, AnUploadCutInsideItsFileIsFollowedByTheRefresh)
+// A quiet upload left inside its only file: its data connection cut, or the run stopped by
+// Commands > Stop while the data flow stalls (the relay holds back what the client sent on, then
+// drops the flow). The log gives what the server holds of the file, not what the client sent
+// into the connection, or for a cut at the file's end the server's word; the remote list is
+// listed again after the run and shows that part.
+TEST_F(FtpUploadRunPeerTest, AnUploadLeftInsideItsFileLogsAndListsThePartTheServerHolds)
 {
+    const struct
+    {
+        const char* name;
+        bool stop;
+    } cases[] = {{"cut", false}, {"stop", true}};
     const int slot = Connect(kUploadQuiet, true);
     ASSERT_FALSE(HasFailure()) << Log();
-    ASSERT_TRUE(testfiles::writeBytes(sent.filePath("big.bin"), Numbered(3 << 20)));
-    ASSERT_EQ(ListedSize(slot, "big.bin"), -1);
-    relay->CutNextDataAfter(1 << 20);
-    log.clear();
-    ASSERT_TRUE(Run(slot, Upload({sent.filePath("big.bin")}, "/"), nullptr)) << Describe();
-    ASSERT_EQ(relay->cuts(), 1) << Describe();
-    EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Describe();
-    // Cut under way, what was sent is no more than sent; cut at its end, the server's word says why.
-    EXPECT_EQ(LogCount("^Transfer of big.bin not completed: (.* bytes sent, which the server did not confirm|it "
-                       "ended with 4)"),
-              1)
-        << Describe();
-    const qint64 held = QFileInfo(root + "/big.bin").size();
-    ASSERT_GT(held, 0) << Describe();
-    EXPECT_TRUE(platform::pumpUntil([&] { return ListedSize(slot, "big.bin") == held; }, kPatience))
-        << ListedSize(slot, "big.bin") << " listed, " << held << " held\n" << Describe();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Stopped, the file is larger than what the connection's buffers take in: the stop
+        // meets the run while it sends.
+        const qint64 size = c.stop ? 32 << 20 : 3 << 20;
+        ASSERT_TRUE(testfiles::writeBytes(sent.filePath("big.bin"), Numbered(size)));
+        QFile::remove(root + "/big.bin");
+        if (c.stop)
+            relay->PauseNextDataAfter(1 << 20);
+        else
+            relay->CutNextDataAfter(1 << 20);
+        log.clear();
+        const int before = runs;
+        commands->Queue(slot).Start(Upload({sent.filePath("big.bin")}, "/"), nullptr);
+        if (c.stop) {
+            ASSERT_TRUE(platform::pumpUntil([&] { return relay->DataPaused(); }, kPatience)) << Describe();
+            doc->Stop(); // Commands > Stop
+            relay->CutPausedData();
+        }
+        ASSERT_TRUE(platform::pumpUntil([&] { return runs > before; }, kPatience * 3)) << Describe();
+        ASSERT_TRUE(SessionFree(slot)) << Describe();
+        EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Describe();
+        const qint64 held = QFileInfo(root + "/big.bin").size();
+        ASSERT_GT(held, 0) << Describe();
+        ASSERT_LT(held, size) << Describe();
+        if (c.stop) {
+            EXPECT_LE(uint64_t(held), relay->bytesAtPause()) << Describe();
+        }
+        const QStringList lines =
+            log.filter(QRegularExpression("^Transfer of big.bin not completed: .*(bytes|ended with 4)"));
+        ASSERT_EQ(lines.size(), 1) << Describe();
+        const QRegularExpressionMatch moved =
+            QRegularExpression(QStringLiteral("^Transfer of big.bin not completed: %1; (\\d+) of %2 bytes moved, "
+                                              "and the queue keeps its place")
+                                   .arg(c.stop ? "stopped" : "[^;]+")
+                                   .arg(size))
+                .match(lines.first());
+        // Cut at its end, the server's word says why; otherwise the count is the server's.
+        if (c.stop || !lines.first().contains("ended with 4")) {
+            ASSERT_TRUE(moved.hasMatch()) << Describe();
+            EXPECT_EQ(moved.captured(1).toLongLong(), held) << Describe();
+        }
+        EXPECT_TRUE(platform::pumpUntil([&] { return ListedSize(slot, "big.bin") == held; }, kPatience))
+            << ListedSize(slot, "big.bin") << " listed, " << held << " held\n" << Describe();
+    }
 }
 
 } // namespace

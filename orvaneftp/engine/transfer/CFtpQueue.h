@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class CFileListItem;
@@ -207,6 +208,10 @@ private:
     // The run ended inside a file: the log says that it did not move whole, how far it got, and
     // that the queue keeps its place (once per file).
     void LogFileLeftIncomplete();
+    // The size of the part of the upload's target the server holds, by its folder's listing;
+    // unset when that cannot be asked (the session gone, a text or MVS transfer, the listing
+    // failed).
+    std::optional<uint64_t> ServerPartSize();
     // A stopped run: the log says how many files are left in the queue (those of a folder not yet
     // walked not counted).
     void LogFilesLeft();

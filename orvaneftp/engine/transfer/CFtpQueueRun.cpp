@@ -38,6 +38,12 @@ void CFtpQueue::Finish()
     }
     if (StopWanted())
         NoteResult(kStopped);
+    // An upload left inside its file ends its transfer first: what the server holds of the file
+    // can then be asked.
+    if (m_haveRecord && IsUpload() && m_remote) {
+        m_remote->Close();
+        m_remote.reset();
+    }
     LogFileLeftIncomplete();
     // A download's part keeps all that it got: the restart point says so.
     if (m_haveRecord && m_targetOpen && !IsUpload() && m_transferBinary)
@@ -420,9 +426,18 @@ void CFtpQueue::LogFileLeftIncomplete()
                           .arg(why));
         return;
     }
-    // An upload's bytes are on the server only once it confirmed the whole file: those sent are
-    // no more than sent, and a new transfer goes on from what the server holds.
+    // An upload's bytes are on the server once it says it holds them: the part its folder's
+    // listing shows. Where it cannot be asked, those sent are no more than sent, and a new
+    // transfer goes on from what the server holds.
     if (IsUpload()) {
+        if (const std::optional<uint64_t> held = ServerPartSize()) {
+            LogIncomplete(QStringLiteral("%1; %2 of %3 bytes moved, and the queue keeps its place: a new "
+                                         "transfer of it goes on from there")
+                              .arg(why)
+                              .arg(*held)
+                              .arg(m_record.size));
+            return;
+        }
         LogIncomplete(QStringLiteral("%1; %2 of %3 bytes sent, which the server did not confirm, and "
                                      "the queue keeps its place: a new transfer of it goes on from "
                                      "what the server holds")
@@ -439,6 +454,36 @@ void CFtpQueue::LogFileLeftIncomplete()
     LogIncomplete(QStringLiteral("%1; %2 bytes moved, and the queue keeps its place: a new transfer of it goes "
                                  "on from there")
                       .arg(why, moved));
+}
+
+std::optional<uint64_t> CFtpQueue::ServerPartSize()
+{
+    // A text file's part counts the server's line ends, an MVS data set lists no byte size.
+    if (!m_transferBinary || (m_record.flags & TF_MVS) || !m_session.IsConnected())
+        return std::nullopt;
+    // The stop that ended the run is not one for this question; a second one (or the queue's
+    // end) cancels it. The stop stays wanted, and its event is set again afterwards.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stopEvent.Reset();
+    }
+    const QString path = m_record.targetFolder + m_nameFolder + m_name;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    CAsyncFTPRequest request(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
+    CSortedFileList* listing = request.ListFolder(path.left(slash + 1), m_host.HostTypes());
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_stopWanted.load())
+            m_stopEvent.Set();
+    }
+    if (listing == nullptr)
+        return std::nullopt;
+    QString name = path.mid(slash + 1);
+    CFileListItem item;
+    const bool found = listing->Find(name, &item) >= 0;
+    listing->Release();
+    // No file of the name: the server kept nothing of it.
+    return found ? item.Size : 0;
 }
 
 void CFtpQueue::LogFilesLeft()
