@@ -281,4 +281,22 @@ TEST_F(FtpUploadRunPeerTest, AnUploadLeftInsideItsFileLogsAndListsThePartTheServ
     }
 }
 
+// The program ends inside an upload whose data flow stalls: the queue, destroyed with the
+// command side while its run sends, ends its run (no one serves the session while the run is
+// joined, so the run may not wait for the server's word); the server keeps what it got. A hang
+// here ends the test by its time-out.
+TEST_F(FtpUploadRunPeerTest, AQueueDestroyedInsideAnUploadEndsItsRunWithoutTheServer)
+{
+    const int slot = Connect(kUploadQuiet, true);
+    ASSERT_FALSE(HasFailure()) << Log();
+    ASSERT_TRUE(testfiles::writeBytes(sent.filePath("big.bin"), Numbered(32 << 20)));
+    relay->PauseNextDataAfter(1 << 20);
+    commands->Queue(slot).Start(Upload({sent.filePath("big.bin")}, "/"), nullptr);
+    ASSERT_TRUE(platform::pumpUntil([&] { return relay->DataPaused(); }, kPatience)) << Describe();
+    commands.reset();
+    relay->ResumeData();
+    EXPECT_TRUE(platform::pumpUntil([&] { return QFileInfo(root + "/big.bin").size() > 0; }, kPatience))
+        << Describe();
+}
+
 } // namespace

@@ -33,6 +33,11 @@ CFtpQueueExpander::Run CFtpQueue::ExpanderRun()
 
 CFtpQueue::~CFtpQueue()
 {
+    {
+        // The run asks the server nothing more: the session is not served while it is joined.
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ending = true;
+    }
     Stop();
     if (m_thread.joinable())
         m_thread.join();

@@ -253,6 +253,8 @@ private:
     FtpQueueProgress* m_progress = nullptr;
     CFtpCompletionEvent m_stopEvent;
     std::atomic<bool> m_stopWanted{false};
+    // The queue is being destroyed (under m_lock): its stop is final.
+    bool m_ending = false;
     std::atomic<int32_t> m_worstResult{200};
     CFtpQueueFile m_file;
     std::atomic<uint64_t> m_totalBytes{0};

@@ -462,9 +462,12 @@ std::optional<uint64_t> CFtpQueue::ServerPartSize()
     if (!m_transferBinary || (m_record.flags & TF_MVS) || !m_session.IsConnected())
         return std::nullopt;
     // The stop that ended the run is not one for this question; a second one (or the queue's
-    // end) cancels it. The stop stays wanted, and its event is set again afterwards.
+    // end) cancels it. The stop stays wanted, and its event is set again afterwards. A queue
+    // being destroyed asks nothing: its owner no longer serves the session.
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (m_ending)
+            return std::nullopt;
         m_stopEvent.Reset();
     }
     const QString path = m_record.targetFolder + m_nameFolder + m_name;
