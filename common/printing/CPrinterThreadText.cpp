@@ -185,17 +185,12 @@ int CPrinterThread::OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOu
         // held by a pipe nobody reads), and not opened before: its reader would see an end.
         // Anything else is opened without blocking and written directly.
         OutputTarget target;
-        target.GetRules().readerWaitMs = 0;
         target.GetRules().ownTargetsOnly = own;
         const int flags = create ? O_CREAT | O_TRUNC : createMissing ? O_CREAT | O_APPEND : O_APPEND;
-        bool pipe = OutputTarget::NamesPipe(job.outputFile);
-        const int failed = pipe ? 0 : target.Open(job.outputFile, flags);
-        if (!pipe)
-            pipe = failed == 0 ? target.IsPipe()
-                               : failed == ENXIO && OutputTarget::NamesPipe(job.outputFile);
+        bool pipe = false;
+        if (const int failed = target.OpenUnlessPipe(job.outputFile, flags, pipe); failed != 0)
+            return failed;
         if (!pipe) {
-            if (failed != 0)
-                return failed;
             const int fd = target.Release();
             const QIODevice::OpenMode mode =
                 create ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append;

@@ -241,6 +241,22 @@ int OutputTarget::Open(const QString& path, int flags)
     return 0;
 }
 
+int OutputTarget::OpenUnlessPipe(const QString& path, int flags, bool& pipe)
+{
+    pipe = NamesPipe(path);
+    if (pipe)
+        return 0;
+    const int readerWaitMs = std::exchange(m_rules.readerWaitMs, 0);
+    const int failed = Open(path, flags);
+    m_rules.readerWaitMs = readerWaitMs;
+    // A pipe that came in the name's place meanwhile.
+    pipe = failed == 0 ? IsPipe() : failed == ENXIO && NamesPipe(path);
+    if (!pipe)
+        return failed;
+    Close();
+    return 0;
+}
+
 int OutputTarget::WriteAll(int fd, QByteArrayView bytes, const Rules& rules)
 {
     const QuietBrokenPipe quiet;

@@ -55,6 +55,9 @@ public:
     // Opens the name for writing with the open flags (O_CREAT, O_TRUNC, O_APPEND, O_EXCL ...);
     // 0 or the errno. A pipe stays non-blocking, anything else blocks as usual.
     int Open(const QString& path, int flags);
+    // Opens the name as Open does, without waiting for a reader, unless it holds a pipe: a pipe is
+    // left unopened (its reader would see an end), `pipe` is set and 0 given.
+    int OpenUnlessPipe(const QString& path, int flags, bool& pipe);
     bool IsOpen() const { return m_fd >= 0; }
     int Handle() const { return m_fd; }
     // What was opened (valid while open).

@@ -20,10 +20,10 @@
 //   AppendOrNew  the output is added at the end of the named file, or is a new file under the
 //            name when none is there once the job has printed.
 // A pipe is opened only at the commit, so its reader never sees an end before the output; it is
-// opened and written through OutputTarget: with no reader the commit waits kReaderWaitMs for one,
-// then fails with ENXIO, and so it does when the reader takes nothing for OutputTarget::kStallMs;
-// while it waits the cancel check is asked (true fails with ECANCELED). A reader that goes away
-// fails the commit with EPIPE (no signal).
+// opened and written through OutputTarget: with no reader the commit waits
+// OutputTarget::kReaderWaitMs for one, then fails with ENXIO, and so it does when the reader
+// takes nothing for OutputTarget::kStallMs; while it waits the cancel check is asked (true fails
+// with ECANCELED). A reader that goes away fails the commit with EPIPE (no signal).
 // With SetOwnTargetsOnly (a server's output), a link at the name is followed, and a pipe or a
 // device there written into, only as OutputTarget's rule allows (EACCES otherwise, from Open when
 // the name holds it then, else from Commit).
@@ -46,8 +46,6 @@ public:
     ~WholeOutputFile();
     WholeOutputFile(const WholeOutputFile&) = delete;
     WholeOutputFile& operator=(const WholeOutputFile&) = delete;
-
-    static constexpr int kReaderWaitMs = OutputTarget::kReaderWaitMs;
 
     // Makes the temporary file for the output named `path`; one not beside it goes into
     // `ownFolder` (empty: the system's temporary folder). 0, or the errno of the failure.
@@ -87,7 +85,6 @@ private:
     int NameBeside(QString& hidden);
     // Writes the temporary file's bytes to the descriptor: 0 or the errno.
     int CopyTo(int target);
-    bool Cancelled() const { return m_cancelled && m_cancelled(); }
 
     QFile m_file;
     QString m_path;

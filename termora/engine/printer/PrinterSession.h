@@ -80,9 +80,6 @@ public:
     void SetLimits(const Limits& limits) { m_limits = limits; }
     // The jobs handed to the printer thread that have not ended yet.
     int WaitingJobs() const { return int(m_waitingJobs.size()); }
-    // Why a job ended with the failure status: the pipe nobody reads, the system's error, or
-    // the status's own text.
-    static QString FailureReason(const PrinterThreadJob& job, int status);
     // The job log's printing failure line without a job number, for the user.
     static QString PrintingFailedText(const QString& reason);
     // The job's record as it would go to the printer thread, for the file at `path`.
@@ -97,6 +94,9 @@ private:
     // The job log's line of a job status (the statuses of a job that never reached the thread
     // too); a session without a job log tells the user a failure.
     void LogJobStatus(const PrinterThreadJob& job, int status);
+    // Why a job ended with the failure status: the pipe nobody reads, the system's error, or
+    // the status's own text.
+    static QString FailureReason(const PrinterThreadJob& job, int status);
     bool OpenPrintFile();
     // Closes the print file: true when one was open; with `abort` it is deleted (false).
     bool ClosePrintFile(bool abort);

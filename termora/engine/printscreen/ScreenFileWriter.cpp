@@ -51,10 +51,8 @@ const QString& ScreenFileWriter::LogFile() const
 void ScreenFileWriter::SetLogFile(const QString& name, bool append)
 {
     // A log that was a pipe closes it: its reader sees the end.
-    if (m_pipes && name != m_session.m_files.logFile) {
-        m_pipes->Close(m_session.m_files.logFile);
-        m_pipes->Close(ExpandPrintVariables(m_session.m_files.logFile, true));
-    }
+    if (name != m_session.m_files.logFile)
+        CloseLogPipe();
     m_session.m_files.logFile = name;
     m_session.m_files.logAppend = append;
 }
@@ -98,10 +96,16 @@ void ScreenFileWriter::StopLogging()
 {
     FlushLog();
     m_session.m_files.loggingEnabled = false;
-    if (m_pipes) {
-        m_pipes->Close(m_session.m_files.logFile);
-        m_pipes->Close(ExpandPrintVariables(m_session.m_files.logFile, true));
-    }
+    CloseLogPipe();
+}
+
+void ScreenFileWriter::CloseLogPipe()
+{
+    if (!m_pipes)
+        return;
+    // Under either name it was written by (the log's own, or a screen saved to it).
+    m_pipes->Close(m_session.m_files.logFile);
+    m_pipes->Close(ExpandPrintVariables(m_session.m_files.logFile, true));
 }
 
 void ScreenFileWriter::FlushLog()

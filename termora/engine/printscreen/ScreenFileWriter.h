@@ -72,6 +72,8 @@ private:
     void OnPipeFailed(const QString& path, int error, bool opening);
     // The path is the log file's (as written by the log or by the screen saved to it).
     bool IsLogPath(const QString& path) const;
+    // The log's pipe closes once what waits for it is written: its reader sees the end.
+    void CloseLogPipe();
     // Logging ends, said once with the file and the cause.
     void EndLogging(bool openFailed, const QString& cause);
 

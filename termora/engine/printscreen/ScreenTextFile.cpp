@@ -4,7 +4,6 @@
 #include "common/ErrorText.h"
 #include "common/printing/OutputTarget.h"
 
-#include <cerrno>
 #include <fcntl.h>
 
 int ScreenTextFile::ChooseEncoding(bool hostDoubleByte, int ansiCodePage, bool ansiDoubleByte,
@@ -49,13 +48,10 @@ ScreenTextFile::Result ScreenTextFile::Write(const QString& path, bool append, i
     // A pipe is not written here, nor opened (its reader would see an end); anything else is
     // opened without blocking and without waiting.
     OutputTarget target;
-    target.GetRules().readerWaitMs = 0;
-    const bool named = OutputTarget::NamesPipe(path);
-    const int failed = named ? 0 : target.Open(path, O_CREAT | (append ? O_APPEND : O_TRUNC));
-    if (named || (failed == 0 ? target.IsPipe() : failed == ENXIO && OutputTarget::NamesPipe(path))) {
-        result.pipe = true;
+    const int failed =
+        target.OpenUnlessPipe(path, O_CREAT | (append ? O_APPEND : O_TRUNC), result.pipe);
+    if (result.pipe)
         return result;
-    }
     if (failed != 0) {
         result.openFailed = true;
         result.error = ErrorText(failed);
