@@ -28,7 +28,6 @@ class CFtpPersistentSession;
 class CSortedFileList;
 class FtpQueueHost;
 class FtpQueueProgress;
-struct stat;
 
 // The transfer queue of one session: a list of local files (an upload) or remote files (a
 // download) is expanded on a worker thread by the queue's CFtpQueueExpander, folders included,
@@ -177,10 +176,6 @@ private:
     // The upload goes from the local file's first byte: the buffer's `count` bytes read again
     // from there, and the restart point 0.
     bool RereadFromFirstByte(int count);
-    // Looks for the record's name in the remote folder's listing, the folder listed once a list
-    // (the run's listings): 1 found (its entry in item), 0 not there, -1 the folder could not be
-    // listed (the listing's result in result).
-    int FindUploadTarget(const QString& folder, CFileListItem& item, int32_t* result = nullptr);
     bool WriteChunk(int count);
     // All of the bytes to the local target; false on a write error.
     bool WriteLocal(const char* data, qsizetype size);

@@ -402,6 +402,20 @@ CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_
     return listing;
 }
 
+int CFtpQueueExpander::FindRemoteEntry(const QString& folder, QString name, CFileListItem& item, int32_t* result,
+                                       bool cache)
+{
+    int32_t code = 0;
+    CSortedFileList* listing = ListRemoteFolder(folder, &code, cache);
+    if (result != nullptr)
+        *result = code;
+    if (listing == nullptr)
+        return -1;
+    const bool found = listing->Find(name, &item) >= 0;
+    listing->Release();
+    return found ? 1 : 0;
+}
+
 bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags)
 {
     flags &= ~CFtpQueue::TF_FIRST;
@@ -437,21 +451,18 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
                    && !stored.name.contains(u'[')) {
             // The file as the server lists it now, as the first file of a list is compared.
             const qsizetype slash = stored.name.lastIndexOf(u'/');
-            int32_t result = 0;
-            CSortedFileList* listing =
-                ListRemoteFolder(stored.sourceFolder + stored.name.left(slash + 1), &result, true);
-            if (listing == nullptr) {
+            CFileListItem item;
+            const int found =
+                FindRemoteEntry(stored.sourceFolder + stored.name.left(slash + 1), stored.name.mid(slash + 1), item);
+            if (found < 0) {
                 m_run.file.Close();
                 return false;
             }
-            QString name = stored.name.mid(slash + 1);
-            CFileListItem item;
             // A file gone from the list keeps its record: its RETR says so.
-            if (listing->Find(name, &item) >= 0) {
+            if (found == 1) {
                 now.size = item.Size;
                 now.modified = item.Modified;
             }
-            listing->Release();
             downloadChanged = now.size != stored.size || now.modified != stored.modified;
         }
     }
@@ -492,17 +503,14 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
         if ((flags & CFtpQueue::TF_UPLOAD) && uploadBegun) {
             const QString path = now.targetFolder + now.name;
             const qsizetype slash = path.lastIndexOf(u'/');
-            QString name = path.mid(slash + 1);
-            int32_t result = 0;
-            CSortedFileList* listing = ListRemoteFolder(path.left(slash + 1), &result, true);
-            if (listing == nullptr) {
+            CFileListItem item;
+            const int found = FindRemoteEntry(path.left(slash + 1), path.mid(slash + 1), item);
+            if (found < 0) {
                 m_run.file.Close();
                 return false;
             }
-            CFileListItem item;
-            if (listing->Find(name, &item) >= 0)
+            if (found == 1)
                 present = item.Size;
-            listing->Release();
         } else if (!(flags & CFtpQueue::TF_UPLOAD)) {
             // A download goes on filling its part, this user's own.
             present = DownloadPartFile::ExistingSize(now.targetFolder + now.name, m_host.OwnDataFolder());

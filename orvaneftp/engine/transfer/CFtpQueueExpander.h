@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+class CFileListItem;
 class CFtpCompletionEvent;
 class CFtpPersistentSession;
 class CFtpRunListings;
@@ -59,6 +60,11 @@ public:
     // its entries, and those of its sub-folders, are queued at the end of the queue file. False
     // when the walk had to end (stopped, the connection lost, a record not written).
     bool WalkQueuedFolder(const CFtpQueueFile::Record& record);
+    // Looks for the name in the remote folder's listing, for the run as for its list: 1 found
+    // (its entry in item), 0 not there, -1 the folder could not be listed (the listing's result in
+    // result). With cache the folder is listed once a list (the run's listings); without, afresh.
+    int FindRemoteEntry(const QString& folder, QString name, CFileListItem& item, int32_t* result = nullptr,
+                        bool cache = true);
 
 private:
     bool TransferEntry(const QString& folder, const QString& name, uint32_t attributes,

@@ -17,6 +17,7 @@
 #include "orvaneftp/engine/transfer/TransferAmountText.h"
 
 #include "common/ErrorText.h"
+#include "common/printing/OutputTarget.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
@@ -426,31 +427,28 @@ void CFtpQueue::LogFileLeftIncomplete()
                           .arg(why));
         return;
     }
-    // An upload's bytes are on the server once it says it holds them: the part its folder's
-    // listing shows. Where it cannot be asked, those sent are no more than sent, and a new
-    // transfer goes on from what the server holds.
+    QString moved;
     if (IsUpload()) {
-        if (const std::optional<uint64_t> held = ServerPartSize()) {
-            LogIncomplete(QStringLiteral("%1; %2 of %3 bytes moved, and the queue keeps its place: a new "
-                                         "transfer of it goes on from there")
+        // An upload's bytes are on the server once it says it holds them: the part its folder's
+        // listing shows. Where it cannot be asked, those sent are no more than sent, and a new
+        // transfer goes on from what the server holds.
+        const std::optional<uint64_t> held = ServerPartSize();
+        if (!held) {
+            LogIncomplete(QStringLiteral("%1; %2 of %3 bytes sent, which the server did not confirm, and "
+                                         "the queue keeps its place: a new transfer of it goes on from "
+                                         "what the server holds")
                               .arg(why)
-                              .arg(*held)
+                              .arg(m_fileBytesDone)
                               .arg(m_record.size));
             return;
         }
-        LogIncomplete(QStringLiteral("%1; %2 of %3 bytes sent, which the server did not confirm, and "
-                                     "the queue keeps its place: a new transfer of it goes on from "
-                                     "what the server holds")
-                          .arg(why)
-                          .arg(m_fileBytesDone)
-                          .arg(m_record.size));
-        return;
+        moved = QStringLiteral("%1 of %2").arg(*held).arg(m_record.size);
+    } else {
+        // A file whose size nobody gave (neither the list nor the server) counts only what moved.
+        const uint64_t size = ExpectedFileSize();
+        moved = size != 0 || m_fileBytesDone == 0 ? QStringLiteral("%1 of %2").arg(m_fileBytesDone).arg(size)
+                                                  : QString::number(m_fileBytesDone);
     }
-    // A file whose size nobody gave (neither the list nor the server) counts only what moved.
-    const uint64_t size = ExpectedFileSize();
-    const QString moved = size != 0 || m_fileBytesDone == 0
-                              ? QStringLiteral("%1 of %2").arg(m_fileBytesDone).arg(size)
-                              : QString::number(m_fileBytesDone);
     LogIncomplete(QStringLiteral("%1; %2 bytes moved, and the queue keeps its place: a new transfer of it goes "
                                  "on from there")
                       .arg(why, moved));
@@ -472,21 +470,17 @@ std::optional<uint64_t> CFtpQueue::ServerPartSize()
     }
     const QString path = m_record.targetFolder + m_nameFolder + m_name;
     const qsizetype slash = path.lastIndexOf(u'/');
-    CAsyncFTPRequest request(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
-    CSortedFileList* listing = request.ListFolder(path.left(slash + 1), m_host.HostTypes());
+    CFileListItem item;
+    const int found = m_expander.FindRemoteEntry(path.left(slash + 1), path.mid(slash + 1), item, nullptr, false);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stopWanted.load())
             m_stopEvent.Set();
     }
-    if (listing == nullptr)
+    if (found < 0)
         return std::nullopt;
-    QString name = path.mid(slash + 1);
-    CFileListItem item;
-    const bool found = listing->Find(name, &item) >= 0;
-    listing->Release();
     // No file of the name: the server kept nothing of it.
-    return found ? item.Size : 0;
+    return found == 1 ? item.Size : 0;
 }
 
 void CFtpQueue::LogFilesLeft()
@@ -570,7 +564,6 @@ bool CFtpQueue::EndOfFile()
     }
     // The file is on the server now: a later look for its name in this run finds it.
     m_runListings.Stored(m_record.targetFolder + m_nameFolder, UploadedEntry(m_record.dateFlags));
-    m_refreshRemote = true;
     CloseFiles();
     return true;
 }
@@ -606,7 +599,7 @@ bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, bool local
     const int committed = DownloadPartFile::Commit(m_localFd, m_partialPath, localPath,
                                                    [this] { return StopWanted(); });
     if (committed != 0) {
-        const QString cause = committed == ENXIO && DownloadPartFile::WrittenInto(localPath)
+        const QString cause = committed == ENXIO && OutputTarget::NamesWrittenInto(localPath)
                                   ? QStringLiteral("no program reads the pipe")
                                   : SystemText(committed);
         Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, cause));

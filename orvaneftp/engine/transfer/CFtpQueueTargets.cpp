@@ -8,7 +8,6 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
-#include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/transfer/CFtpRunListings.h"
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
@@ -267,31 +266,11 @@ void CFtpQueue::WriteUploadIndex()
         cache->WriteIndex(m_lastUploadFolder, m_stopEvent);
 }
 
-int CFtpQueue::FindUploadTarget(const QString& folder, CFileListItem& item, int32_t* result)
-{
-    CSortedFileList* listing = nullptr;
-    int32_t code = 0;
-    if (!m_runListings.Find(folder, listing, code)) {
-        CAsyncFTPRequest request(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
-        listing = request.ListFolder(folder, m_host.HostTypes());
-        code = StopWanted() ? kStopped : request.Result();
-        m_runListings.Keep(folder, listing, code, m_session.IsConnected());
-    }
-    if (result != nullptr)
-        *result = code;
-    if (listing == nullptr)
-        return -1;
-    QString name = m_name;
-    const bool found = listing->Find(name, &item) >= 0;
-    listing->Release();
-    return found ? 1 : 0;
-}
-
 int CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
 {
     CFileListItem item;
     int32_t result = 0;
-    const int target = FindUploadTarget(folder, item, &result);
+    const int target = m_expander.FindRemoteEntry(folder, m_name, item, &result);
     if (target < 0) {
         // A folder the server will not list (a drop folder that takes files but shows none)
         // gives no word on a file there: the file goes, and nobody is asked about a file whose
@@ -343,7 +322,7 @@ bool CFtpQueue::UploadFile(int count)
         // A folder queued while the run went on could not be looked for then: one the server
         // holds already is not made again.
         CFileListItem existing;
-        if ((m_record.flags & TF_TARGET_UNCHECKED) && FindUploadTarget(folder, existing) == 1
+        if ((m_record.flags & TF_TARGET_UNCHECKED) && m_expander.FindRemoteEntry(folder, m_name, existing) == 1
             && existing.IsFolder()) {
             CloseFiles();
             return true;
@@ -467,7 +446,7 @@ void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime)
 
 QString CFtpQueue::PartialPath(const QString& target)
 {
-    return target + QStringLiteral(".orvaneftp-part");
+    return target + QString::fromLatin1(DownloadPartFile::kSuffix);
 }
 
 void CFtpQueue::DiscardPartial()

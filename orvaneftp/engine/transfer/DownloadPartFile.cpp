@@ -28,6 +28,12 @@ QString FolderOf(const QString& path)
     return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// The part's place beside its target.
+QString BesidePart(const QString& target)
+{
+    return target + QString::fromLatin1(DownloadPartFile::kSuffix);
+}
+
 // This user's own regular file with no other name: a part that may be taken up, cut or removed.
 bool IsOwnPart(const struct stat& info)
 {
@@ -225,15 +231,9 @@ int DownloadPartFile::Refusal(const QString& target)
     return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-bool DownloadPartFile::WrittenInto(const QString& target)
-{
-    struct stat info {};
-    return ::lstat(Encoded(target).constData(), &info) == 0 && OutputTarget::IsWrittenInto(info);
-}
-
 QString DownloadPartFile::PathFor(const QString& target, const QString& ownFolder)
 {
-    const QString beside = target + QString::fromLatin1(kSuffix);
+    const QString beside = BesidePart(target);
     struct stat info {};
     if (::lstat(Encoded(beside).constData(), &info) == 0)
         return IsOwnPart(info) ? beside : OwnFolderPart(target, ownFolder);
@@ -258,7 +258,7 @@ int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint
         const int refused = Refusal(target);
         return refused != 0 ? -refused : -EACCES;
     }
-    if (path != target + QString::fromLatin1(kSuffix)) {
+    if (path != BesidePart(target)) {
         if (const int failed = MakePartsFolder(path); failed != 0)
             return -failed;
     }

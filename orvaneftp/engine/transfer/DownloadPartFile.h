@@ -29,9 +29,6 @@ public:
 
     // Why a download may not go to what the target names now (an errno), or 0.
     static int Refusal(const QString& target);
-    // Whether the target is one that is written into rather than replaced (a pipe or a device):
-    // there is nothing to ask about replacing.
-    static bool WrittenInto(const QString& target);
 
     // Where the part of a download to the target lies; empty when it can lie nowhere (the target's
     // folder cannot take it, and there is no own data folder).
