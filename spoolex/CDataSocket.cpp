@@ -66,7 +66,6 @@ CDataSocket::~CDataSocket()
     // that sees the connection go sends it again).
     if (!m_closeHandled && !m_serverEnded) {
         m_closeHandled = true;
-        m_emptyEndPending = false;
         DropJob(LoadResourceString(IDS_DROPPED_PROGRAM_ENDED));
     }
     m_app->ConnectionClosed();
