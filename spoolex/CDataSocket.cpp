@@ -66,7 +66,6 @@ CDataSocket::~CDataSocket()
     // that sees the connection go sends it again).
     if (!m_closeHandled && !m_serverEnded) {
         m_closeHandled = true;
-        m_emptyEndPending = false;
         DropJob(LoadResourceString(IDS_DROPPED_PROGRAM_ENDED));
     }
     m_app->ConnectionClosed();
@@ -718,10 +717,9 @@ void CDataSocket::SettleWholeJob()
 const CPrintJob* CDataSocket::HandOverJob()
 {
     QString refusal;
-    // The control file takes its own name only now: until then no loading of the spool (a
-    // refresh, the next start) takes it for a job.
-    if (CPrintQueue* queue = m_app->FindQueue(m_queueName);
-        queue && m_controlPath.endsWith(CPrintQueue::kReceivingSuffix)) {
+    // The control file, received under its ".part" name, takes its own name only now: until then
+    // no loading of the spool (a refresh, the next start) takes it for a job.
+    if (CPrintQueue* queue = m_app->FindQueue(m_queueName)) {
         QString failure;
         if (!queue->SettleReceivedControlFile(m_controlName, failure)) {
             LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), LogText(m_queueName),

@@ -14,10 +14,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -402,20 +402,26 @@ std::vector<CPrintJob*> CPrintQueue::LoadSpooledJobs(bool renumberTaken)
     // A data file that two control files name is the job's whose name it carries. When no one
     // job's name carries it, neither job is loaded: their files stay as they are, and the log
     // says so (once). Which came first, or sorts first, says nothing of whose it is.
+    std::vector<QStringList> named;
+    named.reserve(found.size());
+    // The jobs that name each data file, in the order of the found jobs.
+    QHash<QString, std::vector<std::size_t>> claimantsOf;
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        named.push_back(found[index]->NamedDataFiles());
+        for (const QString& name : named.back())
+            claimantsOf[name].push_back(index);
+    }
     std::vector<bool> held(found.size(), false);
     for (std::size_t index = 0; index < found.size(); ++index) {
-        for (const QString& name : found[index]->NamedDataFiles()) {
+        for (const QString& name : named[index]) {
             // A file a queued job owns is that job's (ClaimOnOwnedFile).
             if (owned.contains(QFileInfo(GetDataSpoolPath(name)).fileName()))
                 continue;
-            std::vector<std::size_t> claimants;
+            const std::vector<std::size_t>& claimants = claimantsOf.constFind(name).value();
             std::vector<std::size_t> carriers;
-            for (std::size_t other = 0; other < found.size(); ++other) {
-                if (!found[other]->NamedDataFiles().contains(name))
-                    continue;
-                claimants.push_back(other);
-                if (carries(*found[other], name))
-                    carriers.push_back(other);
+            for (const std::size_t claimant : claimants) {
+                if (carries(*found[claimant], name))
+                    carriers.push_back(claimant);
             }
             if (claimants.size() < 2 || (carriers.size() == 1 && carriers.front() == index))
                 continue;
@@ -541,11 +547,9 @@ QString CPrintQueue::RenameToFreeNumber(const CPrintJob& job, QString& failure)
         return QString();
     }
     const QString prefix = QString::number(count) + u'.';
-    // The client's name of a file is what follows the prefix; without one, a "0." stands before
-    // a client's name that begins with a digit (lpd::WithCollisionPrefix).
     const auto renamed = [&](const QString& name) {
-        const bool zeroPrefix = formerPrefix == 0 && !name.isEmpty() && name[0].isDigit();
-        return lpd::WithCollisionPrefix(prefix, name.mid(zeroPrefix ? 2 : formerPrefix));
+        return lpd::WithCollisionPrefix(prefix,
+                                        lpd::WithoutCollisionPrefix(job.CollisionPrefix(), name));
     };
 
     // The data files first, under their new names beside the old ones while the control file

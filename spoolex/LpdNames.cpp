@@ -134,6 +134,13 @@ QString WithCollisionPrefix(const QString& prefix, const QString& clientName)
     return prefix + clientName;
 }
 
+QString WithoutCollisionPrefix(const QString& prefix, const QString& spoolName)
+{
+    if (prefix.isEmpty() && !spoolName.isEmpty() && spoolName[0].isDigit())
+        return spoolName.mid(2);
+    return spoolName.mid(prefix.size());
+}
+
 QString EscapeForLog(QStringView text)
 {
     QString escaped;

@@ -41,6 +41,8 @@ int JobNumberOfSpoolName(QStringView name);
 // only a prefix this server gave is ever read as one: "1.cfA555host" of a client is stored as
 // "0.1.cfA555host".
 QString WithCollisionPrefix(const QString& prefix, const QString& clientName);
+// The client's file name of a spool name that WithCollisionPrefix gave under the prefix.
+QString WithoutCollisionPrefix(const QString& prefix, const QString& spoolName);
 
 // Client text for the log: each of those control characters becomes "\xHH" ("\xHHHH" above
 // 0xFF).

@@ -65,6 +65,33 @@ TEST(LpdNames, JobNumberFromCharactersFourToSix)
     EXPECT_EQ(lpd::JobNumberOfName(u"cf"), 0);
 }
 
+// A client's name, stored under a collision prefix, is what comes back from its spool name: a name
+// that begins with a digit too, which gets a prefix of its own when the connection has none.
+TEST(LpdNames, ClientNameComesBackFromItsSpoolName)
+{
+    const struct
+    {
+        const char16_t* prefix;
+        const char16_t* client;
+        const char16_t* spool;
+    } cases[] = {
+        {u"", u"dfA123host", u"dfA123host"},
+        {u"2.", u"dfA123host", u"2.dfA123host"},
+        {u"", u"1.dfA123host", u"0.1.dfA123host"},
+        {u"", u"7", u"0.7"},
+        {u"3.", u"1.dfA123host", u"3.1.dfA123host"},
+        {u"0.", u"1.cfA555host", u"0.1.cfA555host"},
+    };
+    for (const auto& c : cases) {
+        const QString prefix = QString::fromUtf16(c.prefix);
+        const QString client = QString::fromUtf16(c.client);
+        const QString spool = QString::fromUtf16(c.spool);
+        SCOPED_TRACE(spool.toStdString());
+        EXPECT_EQ(lpd::WithCollisionPrefix(prefix, client), spool);
+        EXPECT_EQ(lpd::WithoutCollisionPrefix(prefix, spool), client);
+    }
+}
+
 TEST(LpdNames, LogTextHasNoLineBreaks)
 {
     EXPECT_EQ(lpd::EscapeForLog(u"lp\r\n2026-01-01: x"), QStringLiteral("lp\\x0d\\x0a2026-01-01: x"));
