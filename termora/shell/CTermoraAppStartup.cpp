@@ -7,7 +7,6 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/RuntimeFolder.h"
-#include "platform/SharedMemory.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/shell/CommandLineParser.h"
 #include "termora/shell/ShellStringIds.h"

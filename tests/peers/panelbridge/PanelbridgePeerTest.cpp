@@ -35,7 +35,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -44,13 +43,10 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 using HostIds = CTermoraHostDialog::Control;
 using EditSessionIds = CTermoraEditSessionDialog::Control;
