@@ -120,7 +120,8 @@ void FtpSlowReplyRelay::Relay(int client, int index)
     char buffer[16384];
 
     for (bool open = true; open;) {
-        // A hold asked for takes the first reply still here that it fits, else a later one.
+        // A hold asked for takes the first reply still here that it fits (one that came since the
+        // last turn too: nothing goes out before this), else a later one.
         for (Piece& piece : outgoing) {
             if (TakeHold(piece.answers, piece.final)) {
                 piece.held = true;
@@ -177,10 +178,6 @@ void FtpSlowReplyRelay::Relay(int client, int index)
                     } else if (!unanswered.empty()) {
                         piece.answers = unanswered.front();
                         piece.final = code < 100 || code > 199;
-                        if (TakeHold(piece.answers, piece.final)) {
-                            piece.held = true;
-                            m_holding = true;
-                        }
                         if (tlsAsked && code == 234)
                             plain = false; // what follows is TLS
                         if (piece.final)

@@ -24,7 +24,6 @@
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -165,8 +164,6 @@ protected:
             [&] { return session.IsConnected() && !session.IsBusy() && !commands->Queue(slot).IsRunning(); },
             kPatience);
     }
-
-    int LogCount(const QString& pattern) const { return int(log.filter(QRegularExpression(pattern)).size()); }
 
     const QStringList names = {"one.bin", "three.bin", "two.bin"};
     QTemporaryDir sent;

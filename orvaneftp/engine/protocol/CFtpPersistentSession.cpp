@@ -313,7 +313,7 @@ bool CFtpPersistentSession::ClaimBusy(const CFtpRequest& request, bool force)
 {
     // Claimed in one step, with whose it is, so two threads can never both start a request and
     // a waiting worker never takes a blocking requester's request for the main window's.
-    const uint32_t holder = request.IsBlocking() ? 0u : kRuntimeWindowRequest;
+    const uint32_t holder = BusyHolder(request);
     uint32_t before = m_runtimeFlags.load();
     do {
         if (!force && (before & kRuntimeBusy) != 0)
@@ -379,9 +379,9 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
     m_result = StartOperation(request, interrupted);
     if (request.type == Type::kStop && m_result == Code::kSuccess) {
         // A stop that asked the server nothing ends here, as any request ends; the replies the
-        // stopped command still owes are dropped as they come. Then the worker's request is
-        // answered as stopped.
-        if (StopEndsAtOnce())
+        // stopped command still owes are dropped as they come. (One that sent ABOR ends with its
+        // reply.) Then the worker's request is answered as stopped.
+        if (m_state != State::kAbortAfterStop)
             EndStopAtOnce();
         if (stopsTransfer) {
             m_result = Code::kCancelled;
@@ -408,14 +408,9 @@ void CFtpPersistentSession::CompleteRequest()
         PostToMainWindow(kMsgRequestEnded, m_slot, reinterpret_cast<intptr_t>(this));
 }
 
-bool CFtpPersistentSession::StopEndsAtOnce() const
-{
-    // A stop that sent ABOR ends with its reply; one that ended the session ended already.
-    return m_state != State::kAbortAfterStop && HasRuntime(kRuntimeInFlight);
-}
-
 void CFtpPersistentSession::EndStopAtOnce()
 {
+    // A stop that ended the session ended already.
     const uint32_t before = m_runtimeFlags.fetch_and(~kRuntimeInFlight);
     if ((before & kRuntimeInFlight) == 0)
         return;
@@ -531,9 +526,11 @@ void CFtpPersistentSession::ForgetKeptTransferData()
 
 void CFtpPersistentSession::ConnectStartsAgain(bool lookup)
 {
-    // The greeting of the new connection is awaited; a connect report is no greeting.
+    // A new connection: the server owes it nothing but its greeting, which is awaited (a connect
+    // report is no greeting), and holds no restart point for it.
     m_owedReplies.clear();
     m_gatedCommands.clear();
+    m_restartPointLeft = false;
     SetState(lookup ? State::kLookup : State::kConnecting);
 }
 
@@ -608,7 +605,7 @@ CFtpRequest CFtpPersistentSession::HoldRequest()
 void CFtpPersistentSession::EndHeldRequest(const CFtpRequest& request)
 {
     // The end of the listing request that started the reader, with or without descriptions.
-    SetRuntime(kRuntimeBusy | kRuntimeInFlight | (request.IsBlocking() ? 0u : kRuntimeWindowRequest));
+    SetRuntime(kRuntimeBusy | kRuntimeInFlight | BusyHolder(request));
     m_current = request;
     m_result = Code::kSuccess;
     EndRequest();

@@ -319,6 +319,12 @@ private:
     // The busy flag claimed for the request, with whose it is (kRuntimeWindowRequest); false when
     // another request holds it and the claim is not forced.
     bool ClaimBusy(const CFtpRequest& request, bool force);
+    // Whose the busy flag is while the request holds it: kRuntimeWindowRequest for the main
+    // window's own request, 0 for a blocking requester's.
+    static uint32_t BusyHolder(const CFtpRequest& request)
+    {
+        return request.IsBlocking() ? 0u : kRuntimeWindowRequest;
+    }
     void SetRuntime(uint32_t bits) { m_runtimeFlags.fetch_or(bits); }
     void ClearRuntime(uint32_t bits) { m_runtimeFlags.fetch_and(~bits); }
     bool HasRuntime(uint32_t bits) const { return (m_runtimeFlags.load() & bits) != 0; }
@@ -377,8 +383,6 @@ private:
     // transfer on its reset, where a connection gone before the command would leave the server
     // waiting for another one and the command unanswered.
     void GiveUpTransferSetUp();
-    // Whether the stop that ran asked the server nothing: it then ends at once.
-    bool StopEndsAtOnce() const;
     // The end of a stop that asked the server nothing: the main window hears it before anyone
     // the stop woke (a transfer worker) can ask the session for the next step.
     void EndStopAtOnce();
@@ -424,6 +428,9 @@ private:
     void DropUploadFolder(bool givenUp);
     // A folder made, a name deleted or renamed: the cached listings it changed are forgotten.
     void DropChangedListings();
+    // Whether a name is a path the server resolves below m_currentFolder: not one of the MVS data
+    // sets, VM or VMS forms, nor a relative name while that folder is not known.
+    bool ResolvesAsPath(const QString& name) const;
     // The cache key of the folder a changed name lies in: a path resolved as the server resolves
     // it ("..", "." and "//" in it), else the folder part given.
     QString ChangedFolderKey(const QString& name, const QString& folder) const;

@@ -111,10 +111,7 @@ int32_t CFtpPersistentSession::ResolveAndConnect(bool fresh)
             return Code::kTlsInitFailed;
     }
     m_control.SetImplicitTls(m_profile.tlsMode == kTlsModeImplicit);
-    m_owedReplies.clear();
-    m_gatedCommands.clear();
-    m_restartPointLeft = false;
-    SetState(State::kLookup);
+    ConnectStartsAgain(true);
     const int32_t opened = m_control.Open(m_profile.retries);
     if (opened == Code::kSuccess)
         return StartConnect();

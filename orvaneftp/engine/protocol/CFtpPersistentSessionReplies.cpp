@@ -467,12 +467,16 @@ QString CFtpPersistentSession::ResolvedPath(const QString& path, const QString& 
     return u'/' + parts.join(u'/');
 }
 
+bool CFtpPersistentSession::ResolvesAsPath(const QString& name) const
+{
+    return m_profile.hostType != 1 && m_profile.hostType != 3 && !name.contains(u'[')
+           && (name.startsWith(u'/') || !m_currentFolder.isEmpty());
+}
+
 QString CFtpPersistentSession::ChangedFolderKey(const QString& name, const QString& folder) const
 {
-    // A path is resolved as the server resolves it ("../up/f.bin" stores into the parent's up/);
-    // the MVS and VMS forms are no such paths.
-    if (name.contains(u'[') || m_profile.hostType == 1 || m_profile.hostType == 3
-        || (!name.startsWith(u'/') && m_currentFolder.isEmpty()))
+    // A path is resolved as the server resolves it ("../up/f.bin" stores into the parent's up/).
+    if (!ResolvesAsPath(name))
         return IndexFolder(folder);
     const QString resolved = ResolvedPath(name, m_currentFolder);
     return IndexFolder(resolved.left(resolved.lastIndexOf(u'/') + 1));
@@ -494,18 +498,15 @@ void CFtpPersistentSession::DropChangedListings()
         names << m_current.text2;
     else if (m_current.type == Type::kSiteChmod)
         names = QStringList{m_current.text.section(u' ', 1)}; // "MODE NAME"
-    for (QString name : std::as_const(names)) {
-        // A name that is no path (MVS data sets, VM and VMS forms), or a relative one whose
-        // folder is not known: any listing may hold it.
-        if (m_profile.hostType == 1 || m_profile.hostType == 3 || name.contains(u'[')
-            || (!name.startsWith(u'/') && m_currentFolder.isEmpty())) {
+    for (const QString& name : std::as_const(names)) {
+        // A name that is no path: any listing may hold it.
+        if (!ResolvesAsPath(name)) {
             m_listingCache->Clear();
             return;
         }
         // The name as the server takes it: "mkdir ../new" changes the parent's listing.
         m_listingCache->DropFolder(ChangedFolderKey(name, QString()));
-        name = ResolvedPath(name, m_currentFolder);
-        m_listingCache->DropFolderAndBelow(IndexFolder(name));
+        m_listingCache->DropFolderAndBelow(IndexFolder(ResolvedPath(name, m_currentFolder)));
     }
 }
 

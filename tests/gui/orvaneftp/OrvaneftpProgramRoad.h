@@ -107,11 +107,30 @@ protected:
             ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
             ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "shift+Tab"}));
         }
+        ASSERT_NO_FATAL_FAILURE(PickAndPress(name, "ctrl+d"));
+    }
+
+    // In the local list of the session "road" the entry whose name is typed is picked; Ctrl+U
+    // uploads it. The window is given the keyboard; with enterList the list is entered first (the
+    // window starts in the local tree; the local list is the next pane), otherwise the list still
+    // has it, as after a run.
+    void UploadByKeys(const QString& name, bool enterList)
+    {
+        ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+        if (enterList) {
+            ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
+        }
+        ASSERT_NO_FATAL_FAILURE(PickAndPress(name, "ctrl+u"));
+    }
+
+    // The name typed into the list that has the keyboard, then the key pressed.
+    void PickAndPress(const QString& name, const QString& key)
+    {
         // A list joins the letters typed within the keyboard input interval into one name: a
         // new name is typed after it.
         platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
         ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", name}));
-        ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+d"}));
+        ASSERT_NO_FATAL_FAILURE(XdoAct({"key", key}));
     }
 
     QTemporaryDir m_local;

@@ -158,21 +158,6 @@ protected:
         for (const QString& name : m_boxNames)
             testfiles::writeBytes(m_local.filePath("box/" + name), BoxBytes(name));
     }
-    // "box" typed in the local list and Ctrl+U. With enterList the window is given the keyboard
-    // and the local list entered first (the window starts in the local tree; the local list is the
-    // next pane); otherwise the window is given the keyboard, where the list still has it.
-    void UploadBoxByKeys(bool enterList)
-    {
-        ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
-        if (enterList) {
-            ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
-        }
-        // A list joins the letters typed within the keyboard input interval into one name.
-        platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
-        ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", "box"}));
-        ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+u"}));
-    }
-
     OpenboxWindowManager m_openbox;
     const QStringList m_boxNames = {"one.bin", "three.bin", "two.bin"};
 };
@@ -186,7 +171,7 @@ TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeeps
     ASSERT_NO_FATAL_FAILURE(StartProgram(0x10000 | 0x20000, relay.port())); // upload sub-folders, quiet
 
     relay.HoldNextUploadEnd();
-    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(true));
+    ASSERT_NO_FATAL_FAILURE(UploadByKeys("box", true));
     const bool held = platform::pumpUntil([&] { return relay.Holding(); }, kRoadWaitMs);
     ASSERT_TRUE(held) << Describe();
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+c", "s"})); // Commands > Stop
@@ -200,7 +185,7 @@ TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeeps
 
     // The same folder again, as the person gives it (the list, shown anew after the run, is
     // typed into again): the run goes on at the first file.
-    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(false));
+    ASSERT_NO_FATAL_FAILURE(UploadByKeys("box", false));
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return Sent(QRegularExpression("bytes transferred in")).size() >= 2; }, kRoadWaitMs))
         << Describe();
@@ -231,7 +216,7 @@ TEST_P(OrvaneftpStopRoadTest, StopWhileAFarServerOwesAReplyKeepsTheSession)
     const QRegularExpression command("^(PASV|EPSV|PORT|EPRT|TYPE|REST|STOR|LIST|CWD|MKD|PWD) ?");
 
     relay.HoldReplyTo("TYPE I");
-    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(true));
+    ASSERT_NO_FATAL_FAILURE(UploadByKeys("box", true));
     ASSERT_TRUE(platform::pumpUntil([&] { return relay.Holding(); }, kRoadWaitMs)) << Describe();
     const qsizetype sentBefore = relay.commands().size();
     const qsizetype loggedBefore = Sent(command).size();
@@ -248,7 +233,7 @@ TEST_P(OrvaneftpStopRoadTest, StopWhileAFarServerOwesAReplyKeepsTheSession)
     if (!asked)
         relay.ReleaseHeld();
     ASSERT_TRUE(asked) << "nothing was asked after the stop\n" << Describe();
-    ASSERT_NO_FATAL_FAILURE(UploadBoxByKeys(false));
+    ASSERT_NO_FATAL_FAILURE(UploadByKeys("box", false));
     relay.ReleaseHeld();
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return arrived() && Sent(QRegularExpression("bytes transferred in")).size() >= 2; }, kRoadWaitMs))
@@ -301,15 +286,8 @@ TEST_F(OrvaneftpDropFolderRoadTest, CtrlUSendsAFileIntoADropFolderWholeWithoutAQ
         const QByteArray mine = QByteArray(size, 'd') + QByteArray::number(size);
         testfiles::writeBytes(m_local.filePath("drop.bin"), mine);
         const qsizetype runs = Sent(QRegularExpression("bytes transferred in")).size();
-        // The window starts in the local tree; the local list is the next pane, which keeps the
-        // keyboard after a run.
-        ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
-        if (runs == 0) {
-            ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
-        }
-        platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->keyboardInputInterval());
-        ASSERT_NO_FATAL_FAILURE(XdoAct({"type", "--delay", "20", "drop"}));
-        ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+u"}));
+        // The local list keeps the keyboard after a run.
+        ASSERT_NO_FATAL_FAILURE(UploadByKeys("drop", runs == 0));
         ASSERT_TRUE(platform::pumpUntil(
             [&] { return Sent(QRegularExpression("bytes transferred in")).size() > runs || Shown("^Confirm file replace$"); },
             kRoadWaitMs))
