@@ -1389,7 +1389,9 @@ TEST_F(ConnectedSessionRoadTest, ASessionThatCannotOpenSaysWhyAndLeavesNoProfile
         const char* host; // null: the telnet daemon
         std::function<void(CTermoraSessionProfile&)> change;
         const char* typed;
-        const char* said; // how the message begins
+        const char* said;
+        // The message only begins so (the system's own words for the failure follow).
+        bool saidBegins = false;
     };
     const Case cases[] = {
         {"Lettered", true, nullptr, [](CTermoraSessionProfile& p) { p.ShortName = u'A'; },
@@ -1398,7 +1400,7 @@ TEST_F(ConnectedSessionRoadTest, ASessionThatCannotOpenSaysWhyAndLeavesNoProfile
          [](CTermoraSessionProfile& p) { p.SSHOptions = sshopt::MethodV1; }, "Fresh",
          "protocol version not supported"},
         {"Nameless", false, "nosuchhost.invalid:23", [](CTermoraSessionProfile&) {}, "Nowhere",
-         "Failed to create new socket: Socket error "},
+         "Failed to create new socket: Socket error ", true},
     };
     const unsigned port = startWithShellHost();
     ASSERT_NE(port, 0u);
@@ -1424,8 +1426,12 @@ TEST_F(ConnectedSessionRoadTest, ASessionThatCannotOpenSaysWhyAndLeavesNoProfile
         ASSERT_NO_FATAL_FAILURE(connectAs(typed));
         ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kPaintWaitMs))
             << "no session and no word why";
-        EXPECT_TRUE(boxes.requests().front().text.startsWith(QString::fromLatin1(c.said)))
-            << boxes.requests().front().text.toStdString();
+        const QString said = boxes.requests().front().text;
+        if (c.saidBegins) {
+            EXPECT_TRUE(said.startsWith(QString::fromLatin1(c.said))) << said.toStdString();
+        } else {
+            EXPECT_EQ(said, QString::fromLatin1(c.said));
+        }
         ASSERT_TRUE(platform::pumpUntil([&] { return frame.Slots().OpenCount() == open; },
                                         kPaintWaitMs));
         EXPECT_EQ(store().FindSessionProfile(typed), nullptr);
