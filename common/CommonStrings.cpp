@@ -44,6 +44,12 @@ const platform::StringTableEntry kCommonStrings[] = {
     {20735, "Lock violation"},
     {20736, "The disk is full"},
     {20737, "End of file"},
+    // A name refused for writing: another user's link, pipe, device or file where other users may
+    // write the folder, or a folder that is not the user's own
+    {20972, "%s is another user's link in a folder other users may write: it is not followed"},
+    {20973, "%s is another user's pipe or device in a folder other users may write: nothing is written into it"},
+    {20974, "%s is another user's file, or a file with other names, in a folder other users may write: it is not written"},
+    {20975, "%s is not a folder of your own, or other users may write it: it is not used"},
     // Socket layer
     {20857, "Socket error %d (%s)."},
     // The printer thread's banner page

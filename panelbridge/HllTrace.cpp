@@ -5,6 +5,7 @@
 #include "panelbridge/HllStrings.h"
 #include "panelbridge/HllThreadParameters.h"
 #include "panelbridge/HllTraceLock.h"
+#include "platform/WritePlace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -237,12 +238,18 @@ std::FILE* OpenTraceFile()
     if (!AcquireTraceLock())
         return nullptr;
     const bool first = !g_traceFileCreated.load();
-    // Typed passwords can reach the trace: only the user may read it. A symbolic link planted
-    // under the trace's name is refused, not followed into a file that would be emptied.
-    const int descriptor = ::open(kTraceFileName,
-                                  O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW
-                                      | (first ? O_TRUNC : O_APPEND),
-                                  S_IRUSR | S_IWUSR);
+    // Typed passwords can reach the trace: only the user may read it. The name is taken by the
+    // rule for every written name (another user's link, pipe or file in a folder others may
+    // write is refused), opened without waiting, and only a regular file is traced into: a pipe
+    // there would hold every call.
+    platform::WritePlace place;
+    int descriptor = -1;
+    struct stat status{};
+    if (place.Open(kTraceFileName, O_CREAT | (first ? O_TRUNC : O_APPEND), S_IRUSR | S_IWUSR, descriptor) == 0
+        && (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
     std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, first ? "w" : "a") : nullptr;
     if (!file) {
         if (descriptor >= 0)

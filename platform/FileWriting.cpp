@@ -1,16 +1,66 @@
 #include "platform/FileWriting.h"
 
-#include "platform/IniFileLock.h"
+#include "platform/SaveFile.h"
+#include "platform/WritePlace.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-
 #include <QRandomGenerator>
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// The longest a write waits in one go for a pipe to take more.
+constexpr int kWriteStepMs = 200;
+
+// A write into a pipe whose reader went away fails with EPIPE instead of ending the program: the
+// signal is blocked on this thread while the output is written, and one it raised is taken.
+class QuietBrokenPipe
+{
+public:
+    QuietBrokenPipe()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &m_saved);
+    }
+    ~QuietBrokenPipe()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{0, 0};
+            (void)sigtimedwait(&pipe, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
+    }
+    QuietBrokenPipe(const QuietBrokenPipe&) = delete;
+    QuietBrokenPipe& operator=(const QuietBrokenPipe&) = delete;
+
+private:
+    sigset_t m_saved{};
+    bool m_wasPending = false;
+};
+
+
+} // namespace
 
 int writeAll(int descriptor, const char* bytes, qsizetype count)
 {
@@ -29,6 +79,37 @@ int writeAll(int descriptor, const char* bytes, qsizetype count)
     return 0;
 }
 
+int writeAllWaiting(int descriptor, const char* bytes, qsizetype count, int stallMs,
+                    const std::function<bool()>& cancelled)
+{
+    const QuietBrokenPipe quiet;
+    // Since the pipe last took anything.
+    QElapsedTimer still;
+    still.start();
+    while (count > 0) {
+        const ssize_t written = ::write(descriptor, bytes, std::size_t(count));
+        if (written >= 0) {
+            bytes += written;
+            count -= written;
+            still.restart();
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return errno;
+        if (cancelled && cancelled())
+            return ECANCELED;
+        // A reader that keeps the pipe open and takes nothing is as good as none.
+        const qint64 left = stallMs - still.elapsed();
+        if (left <= 0)
+            return ENXIO;
+        pollfd ready{descriptor, POLLOUT, 0};
+        (void)::poll(&ready, 1, int(std::min<qint64>(left, kWriteStepMs)));
+    }
+    return 0;
+}
+
 int createUniqueFile(const QByteArray& prefix, const QByteArray& suffix, mode_t mode,
                      QByteArray* path)
 {
@@ -39,79 +120,32 @@ int createUniqueFile(const QByteArray& prefix, const QByteArray& suffix, mode_t 
         for (int i = 0; i < 6; ++i)
             name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
         name += suffix;
-        const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (descriptor >= 0) {
+        WritePlace place;
+        int descriptor = -1;
+        const int failed = place.Open(name.constData(), O_CREAT | O_EXCL, mode, descriptor);
+        if (failed == 0) {
             *path = name;
             return descriptor;
         }
-        if (errno != EEXIST)
+        if (failed != EEXIST) {
+            errno = failed;
             return -1;
+        }
     }
     errno = EEXIST;
     return -1;
 }
 
-// Writes the file through a temporary file in its folder and a rename, so a reader sees either the
-// old or the new text, never a part. An existing file keeps its mode (and, where allowed, its
-// owner); a new one gets 0666 less the umask, or 0600 when it will hold secrets. A file without
-// any write permission bit is read-only and is refused, as Windows refuses to write a file with the
-// read-only attribute. Folders are not created. Returns 0 or errno.
 int writeFileAtomically(const QString& path, const QByteArray& data, bool secret)
 {
-    // A NUL would cut the name short for the system calls, which would then work on another file.
-    if (path.contains(QChar(0)))
-        return EINVAL;
-    // A link stays a link: the file it points at is replaced.
-    const QByteArray target = IniFileLock::targetOf(path);
-
-    struct stat existing;
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    if (exists) {
-        if (S_ISDIR(existing.st_mode))
-            return EISDIR;
-        if (!S_ISREG(existing.st_mode))
-            return EINVAL;
-        if ((existing.st_mode & 0222) == 0)
-            return EACCES;
-        if (::access(target.constData(), W_OK) != 0)
-            return errno;
+    SaveFile file(path, secret);
+    if (const int failed = file.Open(); failed != 0)
+        return failed;
+    if (file.Write(data) != data.size()) {
+        file.Cancel();
+        return EIO;
     }
-
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/")
-                                                                       : target.left(slash);
-    const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
-
-    QByteArray temp;
-    const int fd = createUniqueFile(folder + "/." + base + ".", ".tmp",
-                                    (exists || secret) ? 0600 : 0666, &temp);
-    if (fd < 0)
-        return errno;
-
-    int error = writeAll(fd, data);
-    if (error == 0 && exists) {
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-            // Only root may give a file away; anyone else keeps being its owner.
-        }
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
-            error = errno;
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temp.constData());
-        return error;
-    }
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);   // the rename itself reaches the disk; a failure here changes nothing
-        ::close(folderFd);
-    }
-    return 0;
+    return file.Commit();
 }
 
 bool renameCanReplace(const QByteArray& path, const struct stat& existing)

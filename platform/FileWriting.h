@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
+
 #include <sys/types.h>
 
 struct stat;
@@ -18,15 +21,21 @@ inline int writeAll(int descriptor, const QByteArray& data)
     return writeAll(descriptor, data.constData(), data.size());
 }
 
+// Writes all the bytes into a descriptor that may be a non-blocking pipe: while its reader takes
+// nothing the write waits, and when nothing at all was taken for stallMs it fails with ENXIO (a
+// pipe nobody reads); `cancelled` (may be empty) is asked while it waits, true fails with
+// ECANCELED. A reader that goes away fails the write with EPIPE: the signal the write raises is
+// blocked on the writing thread and taken, so it never ends the program. 0 or the errno.
+int writeAllWaiting(int descriptor, const char* bytes, qsizetype count, int stallMs,
+                    const std::function<bool()>& cancelled);
+
 // Creates (O_EXCL) a file named prefix + six random letters + suffix with the given mode (less the
-// umask); its descriptor and name, or -1 with errno set.
+// umask), its folder reached by WritePlace's rule; its descriptor and name, or -1 with errno set.
 int createUniqueFile(const QByteArray& prefix, const QByteArray& suffix, mode_t mode,
                      QByteArray* path);
 
-// Writes the file through a temporary file in its folder and a rename, so a reader sees either the
-// old or the new text, never a part. An existing file keeps its mode (and, where allowed, its
-// owner); a new one gets 0666 less the umask, or 0600 when it will hold secrets. A file without
-// any write permission bit is refused. Folders are not created. Returns 0 or errno.
+// Writes the whole file as SaveFile does (a rename in a folder of the user's own, else in place, by
+// WritePlace's rule). Folders are not created. Returns 0 or errno.
 int writeFileAtomically(const QString& path, const QByteArray& data, bool secret);
 
 // Whether this user could put a file made beside the existing file (whose state is given) in its

@@ -3,8 +3,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,32 +10,32 @@
 
 namespace platform {
 
-QByteArray IniFileLock::targetOf(const QString& path)
-{
-    QByteArray target = QFile::encodeName(path);
-    char resolved[PATH_MAX];
-    struct stat linkInfo;
-    if (::lstat(target.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)
-        && ::realpath(target.constData(), resolved) != nullptr)
-        target = resolved;
-    return target;
-}
-
 IniFileLock::IniFileLock(const QString& path)
 {
     if (path.contains(QChar(0))) {
         m_error = EINVAL;
         return;
     }
-    const QByteArray target = targetOf(path);
-    const qsizetype slash = target.lastIndexOf('/');
-    m_lockPath = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".lock";
+    if ((m_error = m_place.Reach(QFile::encodeName(path).constData())) != 0)
+        return;
+    m_lockName = '.' + QByteArray::fromStdString(m_place.Name()) + ".lock";
+    const int folder = m_place.Folder();
 
     for (;;) {
-        const int fd = ::open(m_lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd = ::openat(folder, m_lockName.constData(),
+                                O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) {
             m_error = errno;
+            return;
+        }
+        // Another user's file at the lock's name, where others may write the folder, is not
+        // taken (nor a pipe or anything but a file).
+        struct stat held;
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)
+            || (m_error = m_place.Allow(held)) != 0) {
+            if (m_error == 0)
+                m_error = S_ISREG(held.st_mode) ? errno : EINVAL;
+            ::close(fd);
             return;
         }
         int locked;
@@ -54,14 +52,9 @@ IniFileLock::IniFileLock(const QString& path)
             return;
         }
         // The holder before us may have removed the file we waited on: then the lock of that
-        // file keeps nobody out, and the one now at the path is the lock.
-        struct stat held, current;
-        if (::fstat(fd, &held) != 0) {
-            m_error = errno;
-            ::close(fd);
-            return;
-        }
-        if (::stat(m_lockPath.constData(), &current) == 0) {
+        // file keeps nobody out, and the one now at the name is the lock.
+        struct stat current;
+        if (::fstatat(folder, m_lockName.constData(), &current, AT_SYMLINK_NOFOLLOW) == 0) {
             if (held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
                 m_fd = fd;
                 return;
@@ -80,7 +73,7 @@ IniFileLock::~IniFileLock()
     if (m_fd < 0)
         return;
     // Removed while still locked, so whoever waits on it looks again (see above).
-    ::unlink(m_lockPath.constData());
+    ::unlinkat(m_place.Folder(), m_lockName.constData(), 0);
     ::close(m_fd);
 }
 

@@ -411,10 +411,9 @@ void CPrintJob::StartPrintRequest(const QString& path, const DataFileEntry& entr
         m_outputFileName = ExpandOutputFileName(queue.PrinterFileName(), entry,
                                                 FormatTimestamp(true, true));
         // A job cut short never leaves output that looks whole. The name comes from settings
-        // and from what clients send: a link, pipe or device that another user put there is
-        // not used.
-        m_request.fileOpenMode = PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenWhole
-                                 | PrinterThreadJob::FileOpenOwnTargetsOnly;
+        // and from what clients send: the printer thread's output takes it by the rule for
+        // every written name (another user's link, pipe, device or file is not used).
+        m_request.fileOpenMode = PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenWhole;
         // A new file for each job is the job's own, whatever name its template gives: never
         // one that exists (another job's output).
         if (options & CPrintQueue::CreateDiskFile)

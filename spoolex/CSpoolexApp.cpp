@@ -479,12 +479,12 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
     }
 
     QString reason;
-    QString checked;
+    platform::WritePlace checked;
     const bool toFile = (request.flags & PrinterJobFlags::PrintToFile) != 0;
     if (toFile && request.error == ENXIO && OutputTarget::NamesPipe(destination)) {
         reason = FormatString(LoadResourceString(IDS_FAILED_NO_PIPE_READER), destination);
     } else if (toFile && request.error == EACCES
-               && OutputTarget::CheckOwnTarget(destination, checked) == EACCES) {
+               && OutputTarget::Check(destination, checked) == EACCES) {
         reason = FormatString(LoadResourceString(IDS_FAILED_FOREIGN_TARGET), destination);
     } else if (request.error != 0) {
         reason = GetSystemErrorText(static_cast<std::uint32_t>(request.error));

@@ -172,7 +172,6 @@ int CPrinterThread::OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOu
     const bool create = (job.fileOpenMode & PrinterThreadJob::FileOpenCreate) != 0;
     const bool exclusive = create && (job.fileOpenMode & PrinterThreadJob::FileOpenExclusive);
     const bool createMissing = (job.fileOpenMode & PrinterThreadJob::FileOpenCreateMissing) != 0;
-    const bool own = (job.fileOpenMode & PrinterThreadJob::FileOpenOwnTargetsOnly) != 0;
     errno = 0;
     if (!(job.fileOpenMode & PrinterThreadJob::FileOpenWhole)) {
         output = &direct;
@@ -185,7 +184,6 @@ int CPrinterThread::OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOu
         // held by a pipe nobody reads), and not opened before: its reader would see an end.
         // Anything else is opened without blocking and written directly.
         OutputTarget target;
-        target.GetRules().ownTargetsOnly = own;
         const int flags = create ? O_CREAT | O_TRUNC : createMissing ? O_CREAT | O_APPEND : O_APPEND;
         bool pipe = false;
         if (const int failed = target.OpenUnlessPipe(job.outputFile, flags, pipe); failed != 0)
@@ -206,7 +204,6 @@ int CPrinterThread::OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOu
     // A pipe that takes nothing (no reader, or one that stopped reading) holds the job only a
     // moment, and only until it is cancelled or the thread stops.
     whole.SetCancelCheck([this, &job] { return IsJobAborted(job); });
-    whole.SetOwnTargetsOnly(own);
     return whole.Open(job.outputFile,
                       create          ? (exclusive ? Mode::New : Mode::Replace)
                       : createMissing ? Mode::AppendOrNew

@@ -1,5 +1,7 @@
 #include "common/printing/NewOutputFile.h"
 
+#include "platform/WritePlace.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
@@ -25,13 +27,13 @@ int OpenNewOutputFile(QFile& file, QString& path)
         return ENOENT;
     for (int number = 1; number <= kMostOutputNumbers; ++number) {
         const QString candidate = NumberedOutputName(path, number);
-        const QByteArray encoded = QFile::encodeName(candidate);
-        const int fd = ::open(encoded.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        platform::WritePlace place;
+        int fd = -1;
+        if (const int failed = place.Open(QFile::encodeName(candidate).constData(), O_CREAT | O_EXCL, 0666, fd);
+            failed != 0) {
+            if (failed == EEXIST)
                 continue;
-            return errno;
+            return failed;
         }
         if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);

@@ -1,6 +1,7 @@
 #pragma once
 // A print-to-file output made new for one job: created exclusively (O_EXCL), never over a file
-// that exists, and never through a link. When the name is taken, a number goes before its
+// that exists, and never through a link (the folders above it taken by platform::WritePlace's
+// rule). When the name is taken, a number goes before its
 // extension ("out.txt", then "out-2.txt", "out-3.txt", ...), so jobs that expand to one name
 // each keep a file of their own.
 

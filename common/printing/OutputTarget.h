@@ -14,12 +14,12 @@
 // the write raises is blocked on the writing thread and taken, so it never ends the program. A
 // file or a device is written as it always was (blocking).
 //
-// Rule ownTargetsOnly (a server's output named by settings that other users may reach): in a
-// folder other users may write (group or world writable, or another user's but root's), a
-// symbolic link at the name is followed, and a pipe or a device there is written into, only when
-// it is this user's own (a device also root's), as the kernel's rule for sticky folders does;
-// otherwise the open fails with EACCES. Links are read through a handle of their own, so the one
-// checked is the one followed.
+// The name and every folder above it are taken by platform::WritePlace's rule, for every output:
+// where other users may write a folder, another user's link is not followed, another user's pipe,
+// device or file not written into (EACCES; Place().Refused() says what and where, and
+// WriteFailureText says it to the user).
+
+#include "platform/WritePlace.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -39,7 +39,6 @@ public:
     {
         int readerWaitMs = kReaderWaitMs;
         int stallMs = kStallMs;
-        bool ownTargetsOnly = false;
         // Asked while a pipe is waited for: true gives up (ECANCELED).
         std::function<bool()> cancelled;
     };
@@ -55,6 +54,11 @@ public:
     // Opens the name for writing with the open flags (O_CREAT, O_TRUNC, O_APPEND, O_EXCL ...);
     // 0 or the errno. A pipe stays non-blocking, anything else blocks as usual.
     int Open(const QString& path, int flags);
+    // The same for the name of a place already reached (a link that came to it since fails with
+    // ELOOP).
+    int OpenIn(platform::WritePlace& place, int flags);
+    // Where the name led: the folder and name opened, or what was refused.
+    const platform::WritePlace& Place() const { return m_place; }
     // Opens the name as Open does, without waiting for a reader, unless it holds a pipe: a pipe is
     // left unopened (its reader would see an end), `pipe` is set and 0 given.
     int OpenUnlessPipe(const QString& path, int flags, bool& pipe);
@@ -76,20 +80,18 @@ public:
     static bool IsWrittenInto(const struct stat& status);
     // The name holds a pipe or a device (not through a link).
     static bool NamesWrittenInto(const QString& path);
-    // The name holds a pipe (through links).
+    // The name holds a pipe (through the links the rule follows).
     static bool NamesPipe(const QString& path);
-    // Rule ownTargetsOnly on what the name holds now, without opening it: 0, or EACCES when a
-    // link, pipe or device at the name (or at a link's end) may not be used, ELOOP for a chain
-    // of links too long. `resolved` becomes the name at the end of the links (the name itself
-    // when it is none).
-    static int CheckOwnTarget(const QString& path, QString& resolved);
+    // The rule on what the name holds now, without opening it: 0, or the errno of the walk or of
+    // the refusal (EACCES, `place` tells what was refused).
+    static int Check(const QString& path, platform::WritePlace& place);
 
 private:
-    // Opens the one name without following a link at it (rule ownTargetsOnly); -1 and errno
-    // ELOOP when a link is there.
-    int OpenOne(const QByteArray& name, int flags, bool noFollow);
+    // Opens the place's name, waiting a moment for a pipe's reader.
+    int OpenReached(const std::function<int(int&)>& open, platform::WritePlace& place);
 
     Rules m_rules;
+    platform::WritePlace m_place;
     int m_fd = -1;
     struct stat m_status{};
 };

@@ -39,11 +39,6 @@ struct PrinterThreadJob
     // gets its place (with FileOpenWhole) or when the job starts; an existing one is written at
     // its end.
     static constexpr std::uint32_t FileOpenCreateMissing = 0x8000;
-    // A server's output named by settings other users may reach: a link at the name is followed,
-    // and a pipe or a device there written into, only when it is the program user's own (a
-    // device also root's) where other users may write the folder (OutputTarget's rule); the job
-    // fails otherwise (EACCES).
-    static constexpr std::uint32_t FileOpenOwnTargetsOnly = 0x10000;
 
     PrinterThreadJob() = default;
     PrinterThreadJob(const PrinterThreadJob& other);

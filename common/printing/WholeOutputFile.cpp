@@ -21,39 +21,10 @@ QByteArray encoded(const QString& path)
 }
 
 // A name for a hidden file beside the named one, one of many: the caller makes it exclusively.
-QString hiddenNameBeside(const QString& folder, const QString& fileName)
+QByteArray hiddenNameBeside(const QByteArray& fileName)
 {
-    return folder + QStringLiteral("/.") + fileName + u'.'
-           + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part");
-}
-
-// Where Replace renames its output to: the named file's own path, or for a link to a regular file
-// the file it leads to (the link stays); the path also when nothing is there yet. Empty for
-// anything else, which the output is written into. With `ownTargetsOnly` a link is followed only
-// as OutputTarget's rule allows (the failure is the errno, else 0).
-QString renameTargetOf(const QString& path, bool ownTargetsOnly, int& failed)
-{
-    failed = 0;
-    QString named = path;
-    if (ownTargetsOnly) {
-        if ((failed = OutputTarget::CheckOwnTarget(path, named)) != 0)
-            return QString();
-    }
-    const QByteArray name = encoded(named);
-    struct stat status{};
-    if (::lstat(name.constData(), &status) != 0)
-        return errno == ENOENT ? QFileInfo(named).absoluteFilePath() : QString();
-    if (S_ISREG(status.st_mode))
-        return QFileInfo(named).absoluteFilePath();
-    if (!S_ISLNK(status.st_mode) || ::stat(name.constData(), &status) != 0
-        || !S_ISREG(status.st_mode))
-        return QString();
-    char* real = ::realpath(name.constData(), nullptr);
-    if (!real)
-        return QString();
-    const QString resolved = QFile::decodeName(real);
-    ::free(real);
-    return resolved;
+    return '.' + fileName + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
+           + ".part";
 }
 
 // The owner and permission bits of `like` on the file, as far as this user may set them.
@@ -61,6 +32,14 @@ void takeOwnerAndMode(int fd, const struct stat& like)
 {
     (void)::fchown(fd, like.st_uid, like.st_gid);
     (void)::fchmod(fd, like.st_mode & 07777);
+}
+
+// The folder's own descriptor, for the *at calls: a copy of `folder`, or `path` opened.
+int folderDescriptor(int folder, const QString& path)
+{
+    if (folder >= 0)
+        return ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    return ::open(encoded(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 } // namespace
@@ -77,57 +56,67 @@ int WholeOutputFile::Open(const QString& path, Mode mode, const QString& ownFold
         return ENOENT;
     m_path = path;
     m_mode = mode;
-    m_renameTarget.clear();
+    m_byRename = false;
+    // A new file never goes through a link (a name that holds one is taken); the other modes
+    // follow the links the rule allows to the file they write.
+    if (const int failed = m_place.Reach(encoded(path).constData(), mode != Mode::New); failed != 0)
+        return failed;
+    struct stat status{};
+    const int looked = m_place.Look(status);
+    if (looked != 0 && looked != ENOENT)
+        return looked;
+    const bool exists = looked == 0;
+    if (exists && S_ISDIR(status.st_mode))
+        return EISDIR;
+    const bool writtenInto = exists && OutputTarget::IsWrittenInto(status);
+    // What the output would go into or replace: the rule, now. A file or a link at a new file's
+    // name only moves the output to a numbered name.
+    if (exists && (mode != Mode::New || writtenInto)) {
+        if (const int refused = m_place.Allow(status); refused != 0)
+            return refused;
+    }
     bool beside = false;
-    if (mode == Mode::Append || mode == Mode::AppendOrNew) {
+    switch (mode) {
+    case Mode::Append:
+    case Mode::AppendOrNew:
         // Checked now, not opened: a missing file fails the job before it prints, unless the
         // output may make it; a pipe's reader sees nothing until the output is there.
-        QString named;
-        if (m_ownTargetsOnly) {
-            if (const int refused = OutputTarget::CheckOwnTarget(path, named); refused != 0)
-                return refused;
-        }
-        const QByteArray name = encoded(path);
-        struct stat status{};
-        if (::stat(name.constData(), &status) != 0) {
-            if (mode == Mode::Append || errno != ENOENT)
-                return errno;
+        if (!exists) {
+            if (mode == Mode::Append)
+                return ENOENT;
             beside = true;
-        } else if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+        } else if (::faccessat(m_place.Folder(), m_place.Name().c_str(), W_OK, AT_EACCESS) != 0) {
             return errno;
         }
-    } else if (mode == Mode::Replace) {
-        // A file renamed over another must be in its folder.
-        int refused = 0;
-        m_renameTarget = renameTargetOf(path, m_ownTargetsOnly, refused);
-        if (refused != 0)
-            return refused;
-        beside = !m_renameTarget.isEmpty();
-    } else {
-        // A new file never goes through a link (a name that holds one is taken); a pipe or a
-        // device there is written into, when the rule allows it.
-        beside = !OutputTarget::NamesWrittenInto(path);
-        QString named;
-        if (!beside && m_ownTargetsOnly) {
-            if (const int refused = OutputTarget::CheckOwnTarget(path, named); refused != 0)
-                return refused;
-        }
+        break;
+    case Mode::Replace:
+        // A file renamed over another must be in its folder; a pipe or a device is written into.
+        m_byRename = !exists || S_ISREG(status.st_mode);
+        beside = m_byRename;
+        break;
+    case Mode::New:
+        beside = !writtenInto;
+        break;
     }
-    const QFileInfo info(m_renameTarget.isEmpty() ? path : m_renameTarget);
-    const QString folder = beside              ? info.absolutePath()
-                           : ownFolder.isEmpty() ? QDir::tempPath()
-                                                 : QFileInfo(ownFolder).absoluteFilePath();
-    int fd = ::open(encoded(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const QString folder = ownFolder.isEmpty() ? QDir::tempPath() : QFileInfo(ownFolder).absoluteFilePath();
+    m_temporaryFolder = folderDescriptor(beside ? m_place.Folder() : -1, folder);
+    if (m_temporaryFolder < 0) {
+        const int error = errno;
+        Discard();
+        return error;
+    }
+    int fd = ::openat(m_temporaryFolder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         const int error = errno;
         Discard();
         return error;
     }
     // A file system without unnamed files: a hidden one in the folder.
+    const QByteArray fileName = beside ? QByteArray::fromStdString(m_place.Name()) : QByteArray("output");
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        const QString name = hiddenNameBeside(folder, info.fileName());
-        fd = ::open(encoded(name).constData(),
-                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const QByteArray name = hiddenNameBeside(fileName);
+        fd = ::openat(m_temporaryFolder, name.constData(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
             m_temporaryName = name;
         else if (errno != EEXIST)
@@ -159,7 +148,7 @@ int WholeOutputFile::Commit(QString& path)
         failed = errno;
     else if (m_mode == Mode::New)
         failed = CommitNewOrInto(path);
-    else if (m_mode == Mode::Replace && !m_renameTarget.isEmpty())
+    else if (m_mode == Mode::Replace && m_byRename)
         failed = CommitByRename();
     else if (m_mode == Mode::AppendOrNew)
         failed = CommitAppendOrNew();
@@ -172,7 +161,8 @@ int WholeOutputFile::Commit(QString& path)
 int WholeOutputFile::CommitNewOrInto(QString& path)
 {
     // A pipe or a device under the name is written into; a file there takes a numbered name.
-    if (OutputTarget::NamesWrittenInto(m_path)) {
+    struct stat status{};
+    if (m_place.Look(status) == 0 && OutputTarget::IsWrittenInto(status)) {
         if (const int failed = CommitInto(); failed != EEXIST)
             return failed;
     }
@@ -182,13 +172,13 @@ int WholeOutputFile::CommitNewOrInto(QString& path)
 int WholeOutputFile::CommitNew(QString& path)
 {
     // The first free name now: one that a cut print never took.
+    const QString name = QFile::decodeName(QByteArray::fromStdString(m_place.Name()));
     for (int number = 1; number <= kMostOutputNumbers; ++number) {
-        const QString candidate = NumberedOutputName(m_path, number);
-        const int failed = CreateAs(candidate);
+        const int failed = CreateAs(encoded(NumberedOutputName(name, number)));
         if (failed == EEXIST)
             continue;
         if (failed == 0)
-            path = candidate;
+            path = NumberedOutputName(m_path, number);
         return failed;
     }
     return EEXIST;
@@ -199,21 +189,21 @@ int WholeOutputFile::CommitAppendOrNew()
     // A file is there (it stayed, or it came while the job printed): the output goes at its end.
     // That is asked first, as a folder the user may not write refuses even a name that is taken.
     struct stat status{};
-    if (::stat(encoded(m_path).constData(), &status) == 0)
+    if (m_place.Look(status) == 0)
         return CommitInto();
-    const int failed = CreateAs(m_path);
+    const int failed = CreateAs(QByteArray::fromStdString(m_place.Name()));
     return failed == EEXIST ? CommitInto() : failed;
 }
 
-int WholeOutputFile::CreateAs(const QString& name)
+int WholeOutputFile::CreateAs(const QByteArray& name)
 {
     const int failed = LinkAs(name);
     if (failed == 0 || failed == EEXIST)
         return failed;
     // Linking is not to be had here: the bytes go into a new file of the name.
-    const QByteArray target = encoded(name);
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
+    const int folder = m_place.Folder();
+    const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0666);
     if (fd < 0)
         return errno;
     struct stat own{};
@@ -225,76 +215,83 @@ int WholeOutputFile::CreateAs(const QString& name)
     if (::close(fd) != 0 && copied == 0)
         copied = errno;
     if (copied != 0)
-        ::unlink(target.constData());
+        ::unlinkat(folder, name.constData(), 0);
     return copied;
 }
 
-int WholeOutputFile::LinkAs(const QString& name)
+int WholeOutputFile::LinkAs(const QByteArray& name)
 {
-    const QByteArray target = encoded(name);
-    if (!m_temporaryName.isEmpty())
-        return ::link(encoded(m_temporaryName).constData(), target.constData()) == 0 ? 0 : errno;
+    const int folder = m_place.Folder();
+    if (!m_temporaryName.isEmpty()) {
+        return ::linkat(m_temporaryFolder, m_temporaryName.constData(), folder, name.constData(), 0) == 0
+                   ? 0
+                   : errno;
+    }
     // An unnamed file is linked through its descriptor: by its /proc entry, or directly where the
     // system allows that.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_file.handle());
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
         return 0;
     if (errno == EEXIST)
         return EEXIST;
-    return ::linkat(m_file.handle(), "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0
-               ? 0
-               : errno;
+    return ::linkat(m_file.handle(), "", folder, name.constData(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 int WholeOutputFile::CommitByRename()
 {
-    const QByteArray target = encoded(m_renameTarget);
+    const int folder = m_place.Folder();
+    const char* target = m_place.Name().c_str();
     struct stat before{};
-    const bool existed = ::lstat(target.constData(), &before) == 0;
-    if (!existed && errno != ENOENT)
-        return errno;
+    const int looked = m_place.Look(before);
+    const bool existed = looked == 0;
+    if (!existed && looked != ENOENT)
+        return looked;
     // What became a device or a pipe while the job printed is written into.
     if (existed && !S_ISREG(before.st_mode))
         return CommitInto();
-    // A file this user may not write stays as it is, as it would if written into.
-    if (existed && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-        return errno;
-    // The replaced file's owner and permissions go to its successor.
-    if (existed)
+    if (existed) {
+        // What came to the name while the job printed is asked again.
+        if (const int refused = m_place.Allow(before); refused != 0)
+            return refused;
+        // A file this user may not write stays as it is, as it would if written into.
+        if (::faccessat(folder, target, W_OK, AT_EACCESS) != 0)
+            return errno;
+        // The replaced file's owner and permissions go to its successor.
         takeOwnerAndMode(m_file.handle(), before);
-    QString hidden;
+    }
+    QByteArray hidden;
     if (const int failed = NameBeside(hidden); failed != 0)
         return failed;
-    const QByteArray hiddenName = encoded(hidden);
-    if (::rename(hiddenName.constData(), target.constData()) != 0) {
+    const bool temporary = hidden == m_temporaryName;
+    if (::renameat(folder, hidden.constData(), folder, target) != 0) {
         const int failed = errno;
-        ::unlink(hiddenName.constData());
-        if (hidden == m_temporaryName)
+        ::unlinkat(folder, hidden.constData(), 0);
+        if (temporary)
             m_temporaryName.clear();
         return failed;
     }
-    if (hidden == m_temporaryName)
+    if (temporary)
         m_temporaryName.clear();
     // The new name on the disk too.
-    const int folder = ::open(encoded(QFileInfo(m_renameTarget).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
+    const int synced = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced >= 0) {
+        (void)::fsync(synced);
+        ::close(synced);
     }
     return 0;
 }
 
-int WholeOutputFile::NameBeside(QString& hidden)
+int WholeOutputFile::NameBeside(QByteArray& hidden)
 {
+    // The temporary file is a hidden one of that folder already.
     if (!m_temporaryName.isEmpty()) {
         hidden = m_temporaryName;
         return 0;
     }
-    const QFileInfo info(m_renameTarget);
+    const QByteArray fileName = QByteArray::fromStdString(m_place.Name());
     int failed = EEXIST;
     for (int attempt = 0; failed == EEXIST && attempt < 100; ++attempt) {
-        hidden = hiddenNameBeside(info.absolutePath(), info.fileName());
+        hidden = hiddenNameBeside(fileName);
         failed = CreateAs(hidden);
     }
     return failed;
@@ -309,7 +306,7 @@ int WholeOutputFile::CommitInto()
                       : m_mode == Mode::New   ? 0
                                               : O_APPEND;
     OutputTarget target(TargetRules());
-    if (const int failed = target.Open(m_path, flags); failed != 0)
+    if (const int failed = target.OpenIn(m_place, flags); failed != 0)
         return failed;
     const struct stat before = target.Status();
     // A new file's name that came to hold a file meanwhile is not written over.
@@ -329,7 +326,6 @@ int WholeOutputFile::CommitInto()
 OutputTarget::Rules WholeOutputFile::TargetRules() const
 {
     OutputTarget::Rules rules;
-    rules.ownTargetsOnly = m_ownTargetsOnly;
     rules.cancelled = m_cancelled;
     return rules;
 }
@@ -361,7 +357,11 @@ void WholeOutputFile::Discard()
     if (m_file.isOpen())
         m_file.close();
     if (!m_temporaryName.isEmpty()) {
-        ::unlink(encoded(m_temporaryName).constData());
+        ::unlinkat(m_temporaryFolder, m_temporaryName.constData(), 0);
         m_temporaryName.clear();
+    }
+    if (m_temporaryFolder >= 0) {
+        ::close(m_temporaryFolder);
+        m_temporaryFolder = -1;
     }
 }

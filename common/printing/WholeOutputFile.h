@@ -24,9 +24,9 @@
 // OutputTarget::kReaderWaitMs for one, then fails with ENXIO, and so it does when the reader
 // takes nothing for OutputTarget::kStallMs; while it waits the cancel check is asked (true fails
 // with ECANCELED). A reader that goes away fails the commit with EPIPE (no signal).
-// With SetOwnTargetsOnly (a server's output), a link at the name is followed, and a pipe or a
-// device there written into, only as OutputTarget's rule allows (EACCES otherwise, from Open when
-// the name holds it then, else from Commit).
+// The name and the folders above it are taken by platform::WritePlace's rule (EACCES otherwise,
+// from Open when the name holds it then, else from Commit; Place() tells what was refused): the
+// folder reached at Open is the one the output is committed into.
 // A job that stops, fails or is cancelled calls Discard (or lets the object go): the named file
 // stays as it was. Worker thread of the printer only.
 
@@ -52,9 +52,8 @@ public:
     int Open(const QString& path, Mode mode, const QString& ownFolder = QString());
     // Asked while the commit waits for a pipe: true gives up the wait.
     void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
-    // Links, pipes and devices at the name only as OutputTarget's rule ownTargetsOnly allows.
-    // Set before Open.
-    void SetOwnTargetsOnly(bool own) { m_ownTargetsOnly = own; }
+    // Where the name led at Open, or what was refused there.
+    const platform::WritePlace& Place() const { return m_place; }
     // What the job writes its output to.
     QFile& File() { return m_file; }
     // Gives the output its place; `path` becomes the name used. 0, or the errno of the failure
@@ -63,12 +62,13 @@ public:
     void Discard();
 
 private:
-    // Makes the temporary file a file of the name: 0, EEXIST when the name is taken, or another
-    // errno when the file system cannot link it.
-    int LinkAs(const QString& name);
-    // Makes the output a new file of the name, never over one that exists: linked, or copied
-    // where linking is not to be had. 0, EEXIST when the name is taken, or another errno.
-    int CreateAs(const QString& name);
+    // Makes the temporary file a file of the name in the output's folder: 0, EEXIST when the
+    // name is taken, or another errno when the file system cannot link it.
+    int LinkAs(const QByteArray& name);
+    // Makes the output a new file of the name in the output's folder, never over one that exists:
+    // linked, or copied where linking is not to be had. 0, EEXIST when the name is taken, or
+    // another errno.
+    int CreateAs(const QByteArray& name);
     int CommitNewOrInto(QString& path);
     int CommitNew(QString& path);
     // AppendOrNew without a file at the start.
@@ -82,17 +82,20 @@ private:
     // How the named target is opened and written: the cancel check and the rule.
     OutputTarget::Rules TargetRules() const;
     // The output under a hidden name in the folder of the file it replaces: 0 or the errno.
-    int NameBeside(QString& hidden);
+    int NameBeside(QByteArray& hidden);
     // Writes the temporary file's bytes to the descriptor: 0 or the errno.
     int CopyTo(int target);
 
     QFile m_file;
     QString m_path;
-    // The hidden temporary file's name; empty for an unnamed one.
-    QString m_temporaryName;
+    // The output's folder and name.
+    platform::WritePlace m_place;
+    // The temporary file's folder, and its hidden name there; empty for an unnamed one.
+    int m_temporaryFolder = -1;
+    QByteArray m_temporaryName;
     Mode m_mode = Mode::New;
-    // Replace: the file the output replaces, links resolved; empty to write into the named file.
-    QString m_renameTarget;
+    // Replace: the output is renamed over the named regular file (or takes the free name), rather
+    // than written into what the name holds.
+    bool m_byRename = false;
     std::function<bool()> m_cancelled;
-    bool m_ownTargetsOnly = false;
 };

@@ -4,6 +4,7 @@
 #include "panelbridge/HllTrace.h"
 
 #include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -11,6 +12,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,14 +94,49 @@ TEST_F(PanelbridgeTestBed, TheFirstTracedCallOfAProcessEmptiesAnOldTrace)
         << trace.toStdString();
 }
 
-TEST_F(PanelbridgeTestBed, ALinkPlantedUnderTheTraceNameIsNotFollowed)
+// The user's own link at the trace's name is the user's choice: the trace goes where it leads.
+TEST_F(PanelbridgeTestBed, TheUsersOwnLinkAtTheTraceNameIsFollowed)
 {
-    ASSERT_TRUE(testfiles::writeBytes(QStringLiteral("kept.txt"), "the user's own file\n"));
+    ASSERT_TRUE(testfiles::writeBytes(QStringLiteral("kept.txt"), "left by an earlier run\n"));
     ASSERT_TRUE(QFile::link(QStringLiteral("kept.txt"), kTraceFile));
     ASSERT_EQ(Call(9, "TRON"), 0);
     ASSERT_EQ(Call(20), 0);
-    EXPECT_EQ(testfiles::readBytes(QStringLiteral("kept.txt")), QByteArray("the user's own file\n"));
     EXPECT_TRUE(QFileInfo(kTraceFile).isSymLink());
+    const QByteArray trace = testfiles::readBytes(QStringLiteral("kept.txt"));
+    EXPECT_FALSE(trace.contains("earlier run"));
+    EXPECT_TRUE(trace.contains("Returned string")) << trace.constData();
+}
+
+// A program run in a folder others may write, where another user put a pipe or a file under the
+// trace's name: no call waits on the pipe, and nothing of the calls reaches the other user.
+TEST_F(PanelbridgeTestBed, AnotherUsersPipeOrFileAtTheTraceNameIsNeitherWaitedOnNorWritten)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& folder) {
+            for (const char* where : {"/pipe", "/file"}) {
+                const QByteArray shared = QFile::encodeName(folder) + where;
+                ASSERT_EQ(::mkdir(shared.constData(), 0777), 0);
+                ASSERT_EQ(::chmod(shared.constData(), 0777), 0);
+            }
+            const QByteArray pipe = QFile::encodeName(folder + QStringLiteral("/pipe/") + kTraceFile);
+            ASSERT_EQ(::mkfifo(pipe.constData(), 0666), 0);
+            ASSERT_EQ(::chmod(pipe.constData(), 0666), 0);
+            ASSERT_EQ(::chown(pipe.constData(), 4242, 4242), 0);
+            const QString file = folder + QStringLiteral("/file/") + kTraceFile;
+            ASSERT_TRUE(testfiles::writeBytes(file, "theirs\n"));
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4242, 4242), 0);
+        }))
+        return;
+    const QString prepared = testsupport::UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's pipe can be planted only by root";
+    for (const char* where : {"/pipe", "/file"}) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(QDir::setCurrent(prepared + QLatin1String(where)));
+        ASSERT_EQ(Call(9, "TRON"), 0);
+        ASSERT_EQ(Call(20), 0);
+    }
+    EXPECT_EQ(testfiles::readBytes(prepared + QStringLiteral("/file/") + kTraceFile), QByteArray("theirs\n"));
 }
 
 TEST(HllTraceText, DumpsAndNames)

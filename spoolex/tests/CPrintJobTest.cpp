@@ -310,8 +310,7 @@ TEST_F(PrintJobTest, DiskFileQueueAppendsOrMakesANewFile)
     // An append queue's file is made by whichever job gets there first, not by each job that
     // was printed before it was there.
     constexpr std::uint32_t kWrite =
-        PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenWhole
-        | PrinterThreadJob::FileOpenOwnTargetsOnly;
+        PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenWhole;
     EXPECT_EQ(job->Request().fileOpenMode, kWrite | PrinterThreadJob::FileOpenCreateMissing);
 
     lp->SetOptions(CPrintQueue::DiskFile | CPrintQueue::CreateDiskFile);

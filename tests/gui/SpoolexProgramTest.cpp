@@ -348,7 +348,7 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAPipeThatTakesNothingHoldsNothingElse
         << spool.entryList(QDir::Files).join(u' ').toStdString();
 }
 
-// In a folder of a group the program's user belongs to, another user (root here) has planted a
+// In a folder of a group the program's user belongs to, another user (uid 4242) has planted a
 // link to the user's own file at an appending queue's name and a pipe, with its reader, at a
 // new-file queue's name: Spoolex, run by the ordinary user, follows and writes neither; each job
 // fails, says why, and stays spooled; the file stays as it was and the pipe gets nothing. The
@@ -382,8 +382,10 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAnotherUsersLinkOrPipeInAGroupFolderI
     ASSERT_EQ(::chown(groupName.constData(), 0, 65534), 0);
     ASSERT_EQ(::chmod(groupName.constData(), 02775), 0);
     ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 4242, 4242), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(pipe).constData(), 0666), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(pipe).constData(), 4242, 4242), 0);
     ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0666), 0);
     ASSERT_EQ(::symlink(QFile::encodeName(mineTarget).constData(), QFile::encodeName(mine).constData()), 0);

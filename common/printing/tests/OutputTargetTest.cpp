@@ -1,10 +1,10 @@
-// The rule for a server's output (PrinterThreadJob::FileOpenOwnTargetsOnly, OutputTarget): in a
-// folder other users may write, another user's link is not followed and another user's pipe not
+// The rule for every output (OutputTarget, platform::WritePlace): in a folder other users may write, another user's link is not followed and another user's pipe not
 // written into, whatever the job's open mode; the user's own are; where only the user writes, any
 // link is followed. The jobs print as Spoolex's disk-file queues do (whole output).
 #include "common/printing/CPrinterThread.h"
 
 #include "common/CommonStrings.h"
+#include "common/WriteFailureText.h"
 #include "common/printing/OutputTarget.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
@@ -84,8 +84,7 @@ protected:
         job.inputFiles = {input};
         job.outputFile = output;
         job.flags = PrinterJobFlags::PrintToFile | PrinterJobFlags::Raw;
-        job.fileOpenMode = PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenWhole
-                           | PrinterThreadJob::FileOpenOwnTargetsOnly | mode;
+        job.fileOpenMode = PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenWhole | mode;
         const int status = m_printer.ProcessJob(job);
         error = job.error;
         return status;
@@ -189,12 +188,15 @@ TEST_F(OwnTargetsTest, TheCheckFollowsOnlyLinksItMay)
     ASSERT_NO_FATAL_FAILURE(link(theirs, m_victim, true));
     // The user's link to another user's link.
     ASSERT_NO_FATAL_FAILURE(link(chain, u"theirs"_s, false));
-    QString resolved;
-    EXPECT_EQ(OutputTarget::CheckOwnTarget(mine, resolved), 0);
-    EXPECT_EQ(resolved, m_victim);
-    EXPECT_EQ(OutputTarget::CheckOwnTarget(theirs, resolved), EACCES);
-    EXPECT_EQ(OutputTarget::CheckOwnTarget(chain, resolved), EACCES);
-    EXPECT_EQ(OutputTarget::CheckOwnTarget(m_group + u"/nothing-yet"_s, resolved), 0);
+    platform::WritePlace place;
+    EXPECT_EQ(OutputTarget::Check(mine, place), 0);
+    EXPECT_EQ(QString::fromStdString(place.Path()), m_victim);
+    EXPECT_EQ(OutputTarget::Check(theirs, place), EACCES);
+    EXPECT_EQ(WriteFailureText(theirs, EACCES),
+              theirs + u" is another user's link in a folder other users may write: it is not followed"_s);
+    EXPECT_EQ(OutputTarget::Check(chain, place), EACCES);
+    EXPECT_EQ(QString::fromStdString(place.RefusedName()), theirs);
+    EXPECT_EQ(OutputTarget::Check(m_group + u"/nothing-yet"_s, place), 0);
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+#include "common/WriteFailureText.h"
+
+#include "common/ErrorText.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::uint16_t kLinkRefused = 20972;
+constexpr std::uint16_t kPipeOrDeviceRefused = 20973;
+constexpr std::uint16_t kFileRefused = 20974;
+constexpr std::uint16_t kFolderRefused = 20975;
+
+} // namespace
+
+QString WriteRefusalText(const platform::WritePlace& place)
+{
+    using Refusal = platform::WritePlace::Refusal;
+    std::uint16_t id = 0;
+    switch (place.Refused()) {
+    case Refusal::None: return QString();
+    case Refusal::Link: id = kLinkRefused; break;
+    case Refusal::PipeOrDevice: id = kPipeOrDeviceRefused; break;
+    case Refusal::File: id = kFileRefused; break;
+    case Refusal::Folder: id = kFolderRefused; break;
+    }
+    return FormatString(LoadResourceString(id),
+                        QFile::decodeName(QByteArray::fromStdString(place.RefusedName())));
+}
+
+QString WriteFailureText(const QString& path, int error)
+{
+    if (error == EACCES && !path.isEmpty()) {
+        platform::WritePlace place;
+        struct stat status{};
+        if (place.Reach(QFile::encodeName(path).constData()) != 0 || place.Look(status) != 0
+            || place.Allow(status) != 0) {
+            if (const QString refused = WriteRefusalText(place); !refused.isEmpty())
+                return refused;
+        }
+    }
+    return GetSystemErrorText(std::uint32_t(error)).trimmed();
+}

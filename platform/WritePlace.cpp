@@ -1,0 +1,395 @@
+#include "platform/WritePlace.h"
+
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Links followed one after another before the chain counts as a loop, as the kernel counts.
+constexpr int kMostLinks = 40;
+// A name that keeps changing under the walk (a folder that becomes a link and back) is given up.
+constexpr int kMostRetries = 100;
+
+void pushFront(std::deque<std::string>& parts, const std::string& text)
+{
+    std::deque<std::string> found;
+    std::string::size_type start = 0;
+    while (start <= text.size()) {
+        const std::string::size_type slash = text.find('/', start);
+        const std::string::size_type end = slash == std::string::npos ? text.size() : slash;
+        if (end > start)
+            found.push_back(text.substr(start, end - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    parts.insert(parts.begin(), found.begin(), found.end());
+}
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    std::string path;
+    path.reserve(folder.size() + name.size() + 1);
+    path.append(folder);
+    if (!folder.empty() && folder != "/")
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+std::string parentOf(const std::string& folder)
+{
+    if (folder.empty() || folder == ".." || (folder.size() > 2 && folder.ends_with("/..")))
+        return joined(folder, "..");
+    const std::string::size_type slash = folder.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : folder.substr(0, slash);
+}
+
+int openFolder(int at, const char* name)
+{
+    for (;;) {
+        const int fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+void replace(int& fd, int with)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = with;
+}
+
+} // namespace
+
+WritePlace::~WritePlace()
+{
+    Close();
+}
+
+WritePlace::WritePlace(WritePlace&& other) noexcept
+    : m_folder(std::exchange(other.m_folder, -1)),
+      m_name(std::move(other.m_name)),
+      m_folderPath(std::move(other.m_folderPath)),
+      m_othersMayWrite(other.m_othersMayWrite),
+      m_folderOwn(other.m_folderOwn),
+      m_refused(other.m_refused),
+      m_refusedName(std::move(other.m_refusedName))
+{
+}
+
+WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_folder = std::exchange(other.m_folder, -1);
+        m_name = std::move(other.m_name);
+        m_folderPath = std::move(other.m_folderPath);
+        m_othersMayWrite = other.m_othersMayWrite;
+        m_folderOwn = other.m_folderOwn;
+        m_refused = other.m_refused;
+        m_refusedName = std::move(other.m_refusedName);
+    }
+    return *this;
+}
+
+void WritePlace::Close()
+{
+    replace(m_folder, -1);
+}
+
+bool WritePlace::OthersMayWrite(const struct stat& folder)
+{
+    const uid_t user = ::geteuid();
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0
+           || (folder.st_uid != user && folder.st_uid != 0);
+}
+
+std::string WritePlace::Path() const
+{
+    return joined(m_folderPath, m_name);
+}
+
+int WritePlace::Refuse(Refusal refusal, const std::string& name)
+{
+    m_refused = refusal;
+    m_refusedName = name;
+    return EACCES;
+}
+
+int WritePlace::Reach(const char* path, bool followLast)
+{
+    return Walk(path, followLast, false, 0);
+}
+
+int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t folderMode)
+{
+    Close();
+    m_name.clear();
+    m_folderPath.clear();
+    m_refused = Refusal::None;
+    m_refusedName.clear();
+    if (path == nullptr || *path == '\0')
+        return ENOENT;
+    const std::string whole(path);
+    // A name that ends in a folder is no file to write.
+    if (!makeFolders && whole.back() == '/')
+        return EISDIR;
+
+    const bool absolute = whole.front() == '/';
+    int folder = openFolder(AT_FDCWD, absolute ? "/" : ".");
+    if (folder < 0)
+        return errno;
+    std::string walked = absolute ? "/" : "";
+    std::deque<std::string> parts;
+    pushFront(parts, whole);
+    int links = 0;
+    int retries = 0;
+    int failed = 0;
+    const uid_t user = ::geteuid();
+
+    while (failed == 0 && !parts.empty()) {
+        std::string part = std::move(parts.front());
+        parts.pop_front();
+        const bool last = parts.empty();
+        if (part == "." || part == "..") {
+            if (last) {
+                failed = EISDIR;
+                break;
+            }
+            if (part == "..") {
+                const int parent = openFolder(folder, "..");
+                if (parent < 0) {
+                    failed = errno;
+                    break;
+                }
+                replace(folder, parent);
+                walked = parentOf(walked);
+            }
+            continue;
+        }
+        struct stat status{};
+        if (::fstatat(folder, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && last && !makeFolders) {
+                m_name = std::move(part);
+                break;
+            }
+            if (errno == ENOENT && makeFolders) {
+                if (::mkdirat(folder, part.c_str(), folderMode) != 0 && errno != EEXIST) {
+                    failed = errno;
+                    break;
+                }
+                if (last) {
+                    m_name = std::move(part);
+                    break;
+                }
+                parts.push_front(std::move(part));
+                continue;
+            }
+            failed = errno;
+            break;
+        }
+        if (S_ISLNK(status.st_mode) && (!last || followLast)) {
+            // Read through a handle of the link itself: the one whose owner is checked is the
+            // one followed.
+            const int link = ::openat(folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (link < 0) {
+                failed = errno;
+                break;
+            }
+            struct stat linkStatus{};
+            struct stat folderStatus{};
+            std::string text(PATH_MAX, '\0');
+            ssize_t got = -1;
+            if (::fstat(link, &linkStatus) != 0 || ::fstat(folder, &folderStatus) != 0) {
+                failed = errno;
+            } else if (!S_ISLNK(linkStatus.st_mode)) {
+                // It changed under the walk: looked at again.
+                if (++retries > kMostRetries)
+                    failed = ELOOP;
+                else
+                    parts.push_front(part);
+            } else if (linkStatus.st_uid != user && linkStatus.st_uid != 0
+                       && OthersMayWrite(folderStatus)) {
+                failed = Refuse(Refusal::Link, joined(walked, part));
+            } else if (++links > kMostLinks) {
+                failed = ELOOP;
+            } else if ((got = ::readlinkat(link, "", text.data(), text.size())) < 0) {
+                failed = errno;
+            } else if (std::size_t(got) >= text.size()) {
+                failed = ENAMETOOLONG;
+            } else if (got == 0) {
+                failed = ENOENT;
+            } else {
+                text.resize(std::size_t(got));
+                pushFront(parts, text);
+                if (text.front() == '/') {
+                    const int root = openFolder(AT_FDCWD, "/");
+                    if (root < 0)
+                        failed = errno;
+                    else
+                        replace(folder, root);
+                    walked.assign(1, '/');
+                }
+                // A link to "/" or "." names a folder.
+                if (failed == 0 && parts.empty())
+                    failed = EISDIR;
+            }
+            ::close(link);
+            continue;
+        }
+        if (last) {
+            m_name = std::move(part);
+            break;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            failed = ENOTDIR;
+            break;
+        }
+        const int next = openFolder(folder, part.c_str());
+        if (next < 0) {
+            // It became a link (or something else) under the walk: looked at again.
+            if ((errno == ENOTDIR || errno == ELOOP) && ++retries <= kMostRetries) {
+                parts.push_front(std::move(part));
+                continue;
+            }
+            failed = errno;
+            break;
+        }
+        replace(folder, next);
+        walked = joined(walked, part);
+    }
+    struct stat folderStatus{};
+    if (failed == 0 && ::fstat(folder, &folderStatus) != 0)
+        failed = errno;
+    if (failed != 0) {
+        ::close(folder);
+        m_name.clear();
+        return failed;
+    }
+    m_folder = folder;
+    m_folderPath = std::move(walked);
+    m_othersMayWrite = OthersMayWrite(folderStatus);
+    m_folderOwn = folderStatus.st_uid == user && (folderStatus.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return 0;
+}
+
+int WritePlace::Look(struct stat& status) const
+{
+    if (m_folder < 0)
+        return EBADF;
+    return ::fstatat(m_folder, m_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int WritePlace::Allow(const struct stat& status)
+{
+    if (!m_othersMayWrite)
+        return 0;
+    const uid_t user = ::geteuid();
+    const bool own = status.st_uid == user;
+    if (S_ISLNK(status.st_mode))
+        return own || status.st_uid == 0 ? 0 : Refuse(Refusal::Link, Path());
+    if (S_ISDIR(status.st_mode))
+        return 0;
+    if (S_ISREG(status.st_mode))
+        return own && status.st_nlink <= 1 ? 0 : Refuse(Refusal::File, Path());
+    const bool device = S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+    return own || (device && status.st_uid == 0) ? 0 : Refuse(Refusal::PipeOrDevice, Path());
+}
+
+int WritePlace::OpenName(int flags, mode_t mode, int& fd)
+{
+    fd = -1;
+    if (m_folder < 0)
+        return EBADF;
+    struct stat status{};
+    if (::fstatat(m_folder, m_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(status.st_mode))
+            return (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) ? EEXIST : ELOOP;
+        if (S_ISDIR(status.st_mode))
+            return EISDIR;
+        // Looked at first, so that another user's pipe is not even opened.
+        if (const int refused = Allow(status); refused != 0)
+            return refused;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    const int access = (flags & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY;
+    const int opened = access | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (flags & ~(O_ACCMODE | O_TRUNC));
+    int descriptor = -1;
+    do {
+        descriptor = ::openat(m_folder, m_name.c_str(), opened, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return errno;
+    // What was opened decides, whatever the name held a moment before.
+    int failed = ::fstat(descriptor, &status) == 0 ? Allow(status) : errno;
+    if (failed == 0 && (flags & O_TRUNC) && S_ISREG(status.st_mode)
+        && ::ftruncate(descriptor, 0) != 0)
+        failed = errno;
+    if (failed == 0 && !S_ISFIFO(status.st_mode)
+        && ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+        failed = errno;
+    if (failed != 0) {
+        ::close(descriptor);
+        return failed;
+    }
+    fd = descriptor;
+    return 0;
+}
+
+int WritePlace::Open(const char* path, int flags, mode_t mode, int& fd)
+{
+    fd = -1;
+    // A new file never goes through a link: a name that holds one is taken.
+    const bool followLast = (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL);
+    for (int tries = 0;; ++tries) {
+        if (const int failed = Reach(path, followLast); failed != 0)
+            return failed;
+        const int failed = OpenName(flags, mode, fd);
+        // A link that came to the name meanwhile is followed as the rule allows.
+        if (failed != ELOOP || !followLast || tries >= kMostLinks)
+            return failed;
+    }
+}
+
+int WritePlace::CheckOwnFolder(const char* path)
+{
+    if (const int failed = Walk(path, true, false, 0); failed != 0)
+        return failed;
+    struct stat status{};
+    if (const int failed = Look(status); failed != 0)
+        return failed;
+    if (!S_ISDIR(status.st_mode))
+        return S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
+    if (status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return Refuse(Refusal::Folder, Path());
+    return 0;
+}
+
+int WritePlace::MakeOwnFolder(const char* path, mode_t mode)
+{
+    for (int tries = 0;; ++tries) {
+        if (const int failed = Walk(path, true, true, mode); failed != 0)
+            return failed;
+        struct stat status{};
+        if (const int failed = Look(status); failed != 0)
+            return failed;
+        // A link made at the last name meanwhile is followed on the next walk.
+        if (S_ISLNK(status.st_mode) && tries < kMostLinks)
+            continue;
+        return CheckOwnFolder(path);
+    }
+}
+
+} // namespace platform

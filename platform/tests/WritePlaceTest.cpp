@@ -1,0 +1,212 @@
+// The rule for every name the programs write for a user, met as an ordinary user (nobody) meets it
+// on a machine without the kernel's link protections: another user (uid 4242) has planted links,
+// pipes and files in a folder others may write, and a link at a folder of the path. The user's own
+// private file must keep its bytes; the user's own links and pipes, devices and files in folders
+// only the user (or root) writes keep working.
+#include "platform/WritePlace.h"
+
+#include "testsupport/UnprivilegedRun.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Refusal = platform::WritePlace::Refusal;
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOther = 4242;
+
+QByteArray readAll(const QByteArray& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "(cannot open)";
+    char buffer[256];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    ::close(fd);
+    return bytes;
+}
+
+void plant(const QString& folder)
+{
+    const QByteArray root = folder.toLocal8Bit();
+    auto at = [&root](const char* name) { return root + '/' + name; };
+    auto own = [](const QByteArray& path, uid_t user) {
+        ASSERT_EQ(::lchown(path.constData(), user, user), 0) << path.constData();
+    };
+    // The user's private folder and file.
+    ASSERT_EQ(::mkdir(at("private").constData(), 0700), 0);
+    own(at("private"), kNobody);
+    ASSERT_EQ(::close(::open(at("private/secret").constData(), O_WRONLY | O_CREAT, 0600)), 0);
+    ASSERT_EQ(::truncate(at("private/secret").constData(), 0), 0);
+    {
+        const int fd = ::open(at("private/secret").constData(), O_WRONLY);
+        ASSERT_EQ(::write(fd, "secret\n", 7), 7);
+        ::close(fd);
+    }
+    own(at("private/secret"), kNobody);
+    // A folder every user may write, as a group folder or a careless 0777 one is.
+    ASSERT_EQ(::mkdir(at("shared").constData(), 0777), 0);
+    ASSERT_EQ(::chmod(at("shared").constData(), 0777), 0);
+    ASSERT_EQ(::symlink(at("private").constData(), at("shared/sub").constData()), 0);
+    own(at("shared/sub"), kOther);
+    ASSERT_EQ(::symlink(at("private/secret").constData(), at("shared/theirs-link").constData()), 0);
+    own(at("shared/theirs-link"), kOther);
+    ASSERT_EQ(::symlink(at("private/secret").constData(), at("shared/mine-link").constData()), 0);
+    own(at("shared/mine-link"), kNobody);
+    // The user's link to another user's link: the chain is as weak as its weakest link.
+    ASSERT_EQ(::symlink("theirs-link", at("shared/chain").constData()), 0);
+    own(at("shared/chain"), kNobody);
+    ASSERT_EQ(::mkfifo(at("shared/theirs-fifo").constData(), 0666), 0);
+    own(at("shared/theirs-fifo"), kOther);
+    ASSERT_EQ(::chmod(at("shared/theirs-fifo").constData(), 0666), 0);
+    ASSERT_EQ(::mkfifo(at("shared/mine-fifo").constData(), 0600), 0);
+    own(at("shared/mine-fifo"), kNobody);
+    ASSERT_EQ(::close(::open(at("shared/theirs-file").constData(), O_WRONLY | O_CREAT, 0666)), 0);
+    ASSERT_EQ(::chmod(at("shared/theirs-file").constData(), 0666), 0);
+    own(at("shared/theirs-file"), kOther);
+    ASSERT_EQ(::close(::open(at("shared/mine-file").constData(), O_WRONLY | O_CREAT, 0600)), 0);
+    own(at("shared/mine-file"), kNobody);
+    // A second name of the user's private file, put where others write.
+    ASSERT_EQ(::link(at("private/secret").constData(), at("shared/hard").constData()), 0);
+    // A folder only root writes: whatever is there was put by root.
+    ASSERT_EQ(::mkdir(at("closed").constData(), 0755), 0);
+    ASSERT_EQ(::symlink(at("private/via-closed").constData(), at("closed/theirs-link").constData()), 0);
+    own(at("closed/theirs-link"), kOther);
+    ASSERT_EQ(::close(::open(at("closed/writable").constData(), O_WRONLY | O_CREAT, 0666)), 0);
+    ASSERT_EQ(::chmod(at("closed/writable").constData(), 0666), 0);
+    own(at("closed/writable"), kOther);
+}
+
+TEST(WritePlaceTest, AnotherUsersNamesAreRefusedAndTheUsersOwnWork)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody(plant))
+        return;
+    const QString prepared = testsupport::UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's names can be planted only by root";
+    const QByteArray root = prepared.toLocal8Bit();
+    // A reader for the user's own pipe, so that only the rule decides.
+    const int reader = ::open((root + "/shared/mine-fifo").constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    const struct
+    {
+        const char* name;
+        const char* path;
+        int flags;
+        int error;
+        Refusal refused;
+        const char* refusedName;
+    } cases[] = {
+        {"another user's link at a folder of the path", "shared/sub/new.txt", O_CREAT | O_TRUNC,
+         EACCES, Refusal::Link, "shared/sub"},
+        {"... appended to a file there", "shared/sub/secret", O_APPEND, EACCES, Refusal::Link,
+         "shared/sub"},
+        {"another user's link at the name", "shared/theirs-link", O_CREAT | O_TRUNC, EACCES,
+         Refusal::Link, "shared/theirs-link"},
+        {"the user's link to another user's link", "shared/chain", O_APPEND, EACCES,
+         Refusal::Link, "shared/theirs-link"},
+        {"another user's pipe", "shared/theirs-fifo", O_APPEND, EACCES, Refusal::PipeOrDevice,
+         "shared/theirs-fifo"},
+        {"another user's file", "shared/theirs-file", O_APPEND, EACCES, Refusal::File,
+         "shared/theirs-file"},
+        {"a second name of the user's file", "shared/hard", O_APPEND, EACCES, Refusal::File,
+         "shared/hard"},
+        {"a new name beside them", "shared/new.txt", O_CREAT | O_EXCL, 0, Refusal::None, ""},
+        {"a new file where a link is", "shared/mine-link", O_CREAT | O_EXCL, EEXIST,
+         Refusal::None, ""},
+        {"the user's own file there", "shared/mine-file", O_TRUNC, 0, Refusal::None, ""},
+        {"the user's own pipe with a reader", "shared/mine-fifo", O_APPEND, 0, Refusal::None, ""},
+        {"another user's link where only root writes", "closed/theirs-link", O_CREAT | O_APPEND,
+         0, Refusal::None, ""},
+        {"another user's writable file where only root writes", "closed/writable", O_APPEND, 0,
+         Refusal::None, ""},
+        {"a name that ends in a folder", "shared/", O_CREAT, EISDIR, Refusal::None, ""},
+        {"a missing folder on the way", "shared/none/x", O_CREAT, ENOENT, Refusal::None, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::WritePlace place;
+        int fd = -1;
+        const int failed = place.Open((root + '/' + c.path).constData(), c.flags, 0600, fd);
+        EXPECT_EQ(failed, c.error);
+        EXPECT_EQ(place.Refused(), c.refused);
+        if (c.refused != Refusal::None) {
+            EXPECT_EQ(place.RefusedName(), (root + '/' + c.refusedName).toStdString());
+        }
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+        }
+        EXPECT_EQ(readAll(root + "/private/secret"), QByteArray("secret\n"));
+    }
+    ::close(reader);
+    // The user's own link is followed where others write, to the file it leads to.
+    platform::WritePlace mine;
+    int fd = -1;
+    ASSERT_EQ(mine.Open((root + "/shared/mine-link").constData(), O_APPEND, 0, fd), 0);
+    EXPECT_EQ(mine.FolderPath(), (root + "/private").toStdString());
+    EXPECT_EQ(mine.Name(), "secret");
+    EXPECT_TRUE(mine.FolderIsOwn());
+    ::close(fd);
+    // Another user's link where only root writes led into the user's folder.
+    EXPECT_EQ(readAll(root + "/private/via-closed"), QByteArray("x"));
+}
+
+TEST(WritePlaceTest, DevicesAndRelativeNamesWork)
+{
+    platform::WritePlace place;
+    int fd = -1;
+    ASSERT_EQ(place.Open("/dev/null", O_APPEND, 0, fd), 0);
+    EXPECT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+    // A relative name is walked from the current folder, ".." included.
+    ASSERT_EQ(place.Reach("/tmp/.."), EISDIR);
+    ASSERT_EQ(place.Reach("/dev/null/x"), ENOTDIR);
+    ASSERT_EQ(place.Reach("./x"), 0);
+    EXPECT_EQ(place.Name(), "x");
+}
+
+// A folder the program takes as its own: the user's, and nobody else may write it.
+TEST(WritePlaceTest, OwnFolders)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& folder) {
+            const QByteArray root = folder.toLocal8Bit();
+            ASSERT_EQ(::mkdir((root + "/theirs").constData(), 0755), 0);
+            ASSERT_EQ(::chown((root + "/theirs").constData(), kOther, kOther), 0);
+            ASSERT_EQ(::mkdir((root + "/open").constData(), 0777), 0);
+            ASSERT_EQ(::chmod((root + "/open").constData(), 0777), 0);
+            ASSERT_EQ(::mkdir((root + "/open/taken").constData(), 0777), 0);
+            ASSERT_EQ(::chmod((root + "/open/taken").constData(), 0777), 0);
+            ASSERT_EQ(::chown((root + "/open/taken").constData(), kNobody, kNobody), 0);
+        }))
+        return;
+    const QString prepared = testsupport::UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's folders can be made only by root";
+    const QByteArray root = prepared.toLocal8Bit();
+    platform::WritePlace place;
+    EXPECT_EQ(place.CheckOwnFolder((root + "/theirs").constData()), EACCES);
+    EXPECT_EQ(place.Refused(), Refusal::Folder);
+    EXPECT_EQ(place.RefusedName(), (root + "/theirs").toStdString());
+    // The user's own, but others may write it.
+    EXPECT_EQ(place.MakeOwnFolder((root + "/open/taken").constData(), 0700), EACCES);
+    EXPECT_EQ(place.Refused(), Refusal::Folder);
+    // Made, with the folders missing above it.
+    EXPECT_EQ(place.MakeOwnFolder((root + "/open/made/Log").constData(), 0700), 0);
+    EXPECT_EQ(place.CheckOwnFolder((root + "/open/made/Log").constData()), 0);
+    EXPECT_EQ(place.CheckOwnFolder((root + "/open/missing").constData()), ENOENT);
+}
+
+} // namespace
