@@ -185,7 +185,20 @@ void CPrintQueue::Load()
         m_textCodePage = kWindows1252;
     const int maxJobSize = profile.GetProfileIntEx(named, QStringLiteral("MaxJobSizeMB"), 0);
     m_maxJobSizeMB = maxJobSize > 0 ? maxJobSize : kDefaultMaxJobSizeMB;
-    SetSpoolFolder(profile.GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
+    // A spool folder belongs to one queue. One that another queue spools in already (two queues
+    // given one folder before that was refused) stays that queue's, with the jobs in it; this
+    // queue spools in a folder of its own from now on, and the log says so.
+    const QString folder =
+        SpoolFolderPath(profile.GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
+    if (const QString owner = m_queueHost->QueueOfSpoolFolder(folder, m_name); !owner.isEmpty()) {
+        const QString own = FreeOwnSpoolFolder();
+        m_queueHost->LogQueueLine(FormatString(LoadResourceString(IDS_SPOOL_FOLDER_MOVED), m_name,
+                                               folder, owner, m_name, own));
+        SetSpoolFolder(own);
+        m_changed = true;
+    } else {
+        SetSpoolFolder(folder);
+    }
     m_printerFileName = profile.GetProfileStringEx(named, QStringLiteral("PrinterFileName"));
 
     if ((m_options & DiskFile) && (m_options & OldDiskFileNaming)) {
@@ -570,8 +583,10 @@ QString CPrintQueue::RenameToFreeNumber(const CPrintJob& job, QString& failure)
         }
     };
     for (const DataFileEntry& entry : job.DataFiles()) {
-        Step step{GetDataSpoolPath(entry.spoolName), GetDataSpoolPath(renamed(entry.spoolName)),
-                  false};
+        // By the control file's name for it: a data file spooled without a prefix is renamed as
+        // one received under the new prefix would be named.
+        Step step{GetDataSpoolPath(entry.spoolName),
+                  GetDataSpoolPath(lpd::WithCollisionPrefix(prefix, entry.clientName)), false};
         if (!linkOrMove(step.from, step.to, step.linked, failure)) {
             undo();
             return QString();
@@ -673,12 +688,43 @@ QStringList CPrintQueue::UnownedSpoolFiles()
     return unowned;
 }
 
+QString CPrintQueue::SpoolFolderPath(const QString& folder) const
+{
+    const QString path = folder.isEmpty() ? m_queueHost->GetDataPath() + m_name + u'/' : folder;
+    return queueFolderWithSlash(QFileInfo(queueFolderWithSlash(path)).absoluteFilePath());
+}
+
+QString CPrintQueue::FreeOwnSpoolFolder() const
+{
+    const QString base = m_queueHost->GetDataPath() + m_name;
+    QString folder = SpoolFolderPath(QString());
+    for (int number = 2; number < 1000 && !m_queueHost->QueueOfSpoolFolder(folder, m_name).isEmpty();
+         ++number)
+        folder = SpoolFolderPath(base + u'-' + QString::number(number) + u'/');
+    return folder;
+}
+
+bool CPrintQueue::IsSameFolder(const QString& one, const QString& other)
+{
+    struct stat first{};
+    struct stat second{};
+    if (::stat(QFile::encodeName(one).constData(), &first) == 0
+        && ::stat(QFile::encodeName(other).constData(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return QDir::cleanPath(QFileInfo(one).absoluteFilePath())
+           == QDir::cleanPath(QFileInfo(other).absoluteFilePath());
+}
+
 bool CPrintQueue::SetSpoolFolder(const QString& folder)
 {
-    QString path = folder.isEmpty() ? m_queueHost->GetDataPath() + m_name + u'/' : folder;
-    path = queueFolderWithSlash(QFileInfo(queueFolderWithSlash(path)).absoluteFilePath());
+    const QString path = SpoolFolderPath(folder);
     if (path == m_spoolFolder)
         return true;
+    if (const QString owner = m_queueHost->QueueOfSpoolFolder(path, m_name); !owner.isEmpty()) {
+        m_queueHost->ShowQueueWarning(
+            FormatString(LoadResourceString(IDS_SPOOL_FOLDER_TAKEN), path, owner, m_name));
+        return false;
+    }
 
     if (!m_spoolFolder.isEmpty()) {
         for (const auto& [number, job] : m_jobs) {

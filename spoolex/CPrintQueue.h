@@ -97,7 +97,13 @@ public:
     // job of the queue nor a file of the spool folder has; kCollisionCounts when there is none.
     static constexpr int kCollisionCounts = 65;
     int FreeCollisionCount(int number, int from) const;
+    // The queue spools in the folder (empty: the data folder's folder of the queue's name) and
+    // loads the jobs there. A folder another queue spools in is refused, and so is a change while
+    // a job of the queue prints; the host's warning says why.
     bool SetSpoolFolder(const QString& folder);
+    // Whether two folder names are one folder on disk (links followed); names of folders not
+    // there are compared as names.
+    static bool IsSameFolder(const QString& one, const QString& other);
 
     // The printer and its device settings in their stored form (PrinterDevModeToBytes); empty or
     // unreadable bytes leave the queue without settings of its own. Landscape follows the
@@ -229,6 +235,12 @@ public:
 
 private:
     QString Section() const { return SectionOf(m_name); }
+    // The full name, ending in '/', of the spool folder a setting names (empty: the queue's own in
+    // the data folder).
+    QString SpoolFolderPath(const QString& folder) const;
+    // The queue's own folder in the data folder that no other queue spools in: the one of its
+    // name, else that name with "-2", "-3" ... after it.
+    QString FreeOwnSpoolFolder() const;
     // The job of a control spool file, not yet the queue's; none when the file makes no job.
     std::unique_ptr<CPrintJob> LoadJob(const QString& controlFileName, QString* refusal);
     // The refusal of a job that names a data file another job of the queue owns; empty when it

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class WholeOutputFile
@@ -52,6 +53,12 @@ public:
     int Open(const QString& path, Mode mode, const QString& ownFolder = QString());
     // Asked while the commit waits for a pipe: true gives up the wait.
     void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
+    // Told while the commit writes into a pipe, after each piece the pipe took and once more when
+    // it ends (whole or not): the bytes written into the pipe, those of them its reader has taken,
+    // and the output's size.
+    using PipeProgress =
+        std::function<void(std::int64_t written, std::int64_t taken, std::int64_t size)>;
+    void SetPipeProgress(PipeProgress progress) { m_pipeProgress = std::move(progress); }
     // Links, pipes and devices at the name only as OutputTarget's rule ownTargetsOnly allows.
     // Set before Open.
     void SetOwnTargetsOnly(bool own) { m_ownTargetsOnly = own; }
@@ -94,5 +101,6 @@ private:
     // Replace: the file the output replaces, links resolved; empty to write into the named file.
     QString m_renameTarget;
     std::function<bool()> m_cancelled;
+    PipeProgress m_pipeProgress;
     bool m_ownTargetsOnly = false;
 };
