@@ -70,6 +70,10 @@ CDataSocket::~CDataSocket()
         m_closeHandled = true;
         DropJob(LoadResourceString(IDS_DROPPED_PROGRAM_ENDED));
     }
+    if (m_reservedNumber >= 0) {
+        if (CPrintQueue* queue = m_app->FindQueue(m_reservedQueue))
+            queue->ReleaseNumber(m_reservedNumber);
+    }
     m_app->ConnectionClosed();
     if (!m_peerHost.isEmpty())
         m_app->HostConnectionClosed(m_peerHost);
@@ -662,8 +666,15 @@ QString CDataSocket::MakeUniqueSpoolName(const QString& name)
 {
     const int number = lpd::JobNumberOfName(name);
     if (m_collisionCounter == -1) {
-        const CPrintQueue* queue = m_app->FindQueue(m_queueName);
-        m_collisionCounter = queue ? queue->FreeCollisionCount(number, 0) : 0;
+        // The number is this connection's while it lives: another one receiving a job of the same
+        // number meanwhile takes another count.
+        CPrintQueue* queue = m_app->FindQueue(m_queueName);
+        m_collisionCounter = queue ? queue->FreeCollisionCount(number, 0, name) : 0;
+        if (queue) {
+            m_reservedNumber = number + 1000 * m_collisionCounter;
+            m_reservedQueue = m_queueName;
+            queue->ReserveNumber(m_reservedNumber);
+        }
     }
     const QString prefix =
         m_collisionCounter > 0 ? QString::number(m_collisionCounter) + u'.' : QString();

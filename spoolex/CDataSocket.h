@@ -221,6 +221,9 @@ private:
     int m_acceptedHandle = -1;
     int m_commandByte = -1;
     int m_collisionCounter = -1;
+    // The job number the connection holds in its queue from its first file on; -1: none.
+    int m_reservedNumber = -1;
+    QString m_reservedQueue;
     bool m_ended = false;
     bool m_serverEnded = false; // the server ended the connection
     bool m_closeHandled = false;

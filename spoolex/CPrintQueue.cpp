@@ -315,6 +315,8 @@ CPrintJob* CPrintQueue::EnterJob(std::unique_ptr<CPrintJob> job)
         job->SetJobStateField(CPrintJob::Ready);
     CPrintJob* added = job.get();
     m_jobs.emplace(static_cast<std::uint16_t>(added->JobNumber()), std::move(job));
+    for (const QString& name : added->SpoolFileNames())
+        m_ownerOfFile[name] = added;
     return added;
 }
 
@@ -351,17 +353,22 @@ CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal,
 
 QString CPrintQueue::ClaimOnOwnedFile(const CPrintJob& job) const
 {
-    const QStringList named = job.NamedDataFiles();
-    for (const auto& [number, owner] : m_jobs) {
-        if (owner.get() == &job)
-            continue;
-        for (const DataFileEntry& entry : owner->DataFiles()) {
-            if (named.contains(entry.spoolName))
-                return FormatString(LoadResourceString(IDS_REFUSED_DATA_OF_JOB),
-                                    lpd::EscapeForLog(entry.spoolName), owner->JobNumber());
-        }
+    for (const QString& name : job.NamedDataFiles()) {
+        const auto owner = m_ownerOfFile.find(name + QStringLiteral(".dfa"));
+        if (owner != m_ownerOfFile.end() && owner->second != &job)
+            return FormatString(LoadResourceString(IDS_REFUSED_DATA_OF_JOB),
+                                lpd::EscapeForLog(name), owner->second->JobNumber());
     }
     return QString();
+}
+
+void CPrintQueue::ForgetFilesOf(const CPrintJob* job)
+{
+    for (const QString& name : job->SpoolFileNames()) {
+        const auto found = m_ownerOfFile.find(name);
+        if (found != m_ownerOfFile.end() && found->second == job)
+            m_ownerOfFile.erase(found);
+    }
 }
 
 namespace {
@@ -472,17 +479,53 @@ std::vector<CPrintJob*> CPrintQueue::LoadSpooledJobs(bool renumberTaken)
     return loaded;
 }
 
-int CPrintQueue::FreeCollisionCount(int number, int from) const
+int CPrintQueue::FreeCollisionCount(int number, int from, const QString& clientName,
+                                    const std::set<int>* alsoTaken) const
 {
-    // A number is taken by a queued job, and by files in the spool that are not one yet (a job
-    // another connection is receiving, a job of another queue of the folder).
-    const std::set<int> spooled = SpooledJobNumbers();
+    // A number is taken by a queued job and by a job a connection is receiving; a name by any
+    // file of the folder (one left there, or spooled by an earlier release).
+    QString otherKind;
+    if (clientName.startsWith(QStringLiteral("cf")))
+        otherKind = QStringLiteral("df") + clientName.mid(2);
+    else if (clientName.startsWith(QStringLiteral("df")))
+        otherKind = QStringLiteral("cf") + clientName.mid(2);
+    const auto taken = [&](int count) {
+        const int candidate = number + 1000 * count;
+        if (FindJob(candidate) || m_reservedNumbers.contains(candidate)
+            || (alsoTaken && alsoTaken->contains(candidate)))
+            return true;
+        const QString prefix = count > 0 ? QString::number(count) + u'.' : QString();
+        for (const QString& name : {clientName, otherKind}) {
+            if (!name.isEmpty() && SpoolNameTaken(lpd::WithCollisionPrefix(prefix, name)))
+                return true;
+        }
+        return false;
+    };
     int count = from;
     // Job numbers are 16-bit: past that the prefix no longer keeps them apart.
-    while (count < kCollisionCounts
-           && (FindJob(number + 1000 * count) || spooled.contains(number + 1000 * count)))
+    while (count < kCollisionCounts && taken(count))
         ++count;
     return count;
+}
+
+void CPrintQueue::ReleaseNumber(int number)
+{
+    const auto found = m_reservedNumbers.find(number);
+    if (found != m_reservedNumbers.end() && --found->second <= 0)
+        m_reservedNumbers.erase(found);
+}
+
+bool CPrintQueue::SpoolNameTaken(const QString& spoolName) const
+{
+    if (!lpd::IsSafeSpoolName(spoolName))
+        return false;
+    for (const QString& path : {GetControlSpoolPath(spoolName), GetReceivingControlPath(spoolName),
+                                GetDataSpoolPath(spoolName)}) {
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            return true;
+    }
+    return false;
 }
 
 std::unique_ptr<CPrintJob> CPrintQueue::Renumbered(std::unique_ptr<CPrintJob> job)
@@ -554,7 +597,11 @@ QString CPrintQueue::RenameToFreeNumber(const CPrintJob& job, QString& failure)
 {
     const qsizetype formerPrefix = job.CollisionPrefix().size();
     const QString controlFile = job.ControlFileName();
-    const int count = FreeCollisionCount(lpd::JobNumberOfName(controlFile.mid(formerPrefix)), 1);
+    // Every file of the folder counts here: a job not listed yet may have the number.
+    const std::set<int> spooled = SpooledJobNumbers();
+    const int count = FreeCollisionCount(
+        lpd::JobNumberOfName(controlFile.mid(formerPrefix)), 1,
+        lpd::WithoutCollisionPrefix(job.CollisionPrefix(), job.ControlName()), &spooled);
     if (count >= kCollisionCounts) {
         failure = FormatString(LoadResourceString(IDS_NO_FREE_NUMBER), job.JobNumber() % 1000);
         return QString();
@@ -649,6 +696,11 @@ QStringList CPrintQueue::OwnedSpoolFiles() const
 
 const CPrintJob* CPrintQueue::OwnerOf(const QString& fileName) const
 {
+    if (const auto found = m_ownerOfFile.find(fileName); found != m_ownerOfFile.end())
+        return found->second;
+    // A stop marker is made after the job was entered.
+    if (!fileName.endsWith(QStringLiteral(".stp")))
+        return nullptr;
     for (const auto& [number, job] : m_jobs) {
         if (job->SpoolFileNames().contains(fileName))
             return job.get();
@@ -855,6 +907,7 @@ bool CPrintQueue::RemoveJobObject(CPrintJob* job, QString* reply)
     }
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
         if (it->second.get() == job) {
+            ForgetFilesOf(job);
             m_jobs.erase(it);
             return true;
         }
@@ -871,6 +924,7 @@ void CPrintQueue::DeleteAllJobs()
             it->second->RequestAbort();
             ++it;
         } else {
+            ForgetFilesOf(it->second.get());
             it = m_jobs.erase(it);
         }
     }

@@ -293,10 +293,11 @@ CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlN
 
 void CSpoolexApp::InsertJob(CPrintJob* job)
 {
-    const auto later = std::find_if(m_jobList.begin(), m_jobList.end(), [job](CPrintJob* other) {
-        return other->Created() > job->Created();
+    // After every job of an equal or earlier time: looked for from the end, where a new job goes.
+    const auto notLater = std::find_if(m_jobList.rbegin(), m_jobList.rend(), [job](CPrintJob* other) {
+        return other->Created() <= job->Created();
     });
-    m_jobList.insert(later, job);
+    m_jobList.insert(notLater.base(), job);
 }
 
 void CSpoolexApp::TakeOutOfJobList(CPrintJob* job)
