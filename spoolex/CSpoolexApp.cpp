@@ -500,8 +500,9 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
     QString reason;
     QString checked;
     const bool toFile = (request.flags & PrinterJobFlags::PrintToFile) != 0;
-    if (toFile && request.error == ENXIO && request.outputWritten > 0) {
-        // A reader was there and took part of the job, then nothing for the pipe's patience.
+    if (toFile && request.error == ENXIO && request.outputTaken > 0) {
+        // A reader was there and took part of the job, then the pipe took nothing for its
+        // patience. A reader that took nothing at all is as good as none.
         reason = FormatString(LoadResourceString(IDS_FAILED_PIPE_STALLED), destination,
                               OutputTarget::kStallMs / 1000, QString::number(request.outputWritten),
                               QString::number(request.outputSize));
