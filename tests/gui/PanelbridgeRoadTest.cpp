@@ -21,6 +21,7 @@
 #include "tests/peers/panelbridge/ScriptedClient.h"
 #include "testsupport/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -103,8 +104,8 @@ protected:
                              + session->GetRowText(0).toStdString()
                        : std::string("\nno session");
     }
-    int KeysHeld() const { return Session()->Hllapi().InterceptedKeys().Count(); }
-    bool Intercepting() const { return Session()->Hllapi().Keyboard().intercepting; }
+    int KeysHeld() const { return Session()->Hllapi().KeysQueued(); }
+    bool Intercepting() const { return Session()->Hllapi().Intercepting(); }
 
     // What the host received with the user's Enter: the TN3270E header, the AID, the cursor
     // address and the input field's text, in hex.
@@ -196,6 +197,51 @@ TEST_P(PanelbridgeRoadTest, AKilledProgramsReservationAndCloseInterceptHoldNothi
             .arg(reserverProcess)))
         << StatusLine().toStdString();
 
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("alt+F4")));
+    EXPECT_TRUE(platform::pumpUntil([&] { return !m_termora.frame->isVisible(); }, kHostWaitMs))
+        << "Alt+F4 left Termora open" << Described();
+}
+
+// One program takes the session's keys and holds back Termora's close, by the letter; another
+// connects, copies the screen and returns from main without disconnecting (its library's end
+// resets what it owns). What the user types then is the first program's, every key; Alt+F4 is
+// still held back, and the program is told. Once it stops both, Alt+F4 closes Termora.
+TEST_P(PanelbridgeRoadTest, AnotherProgramsEndLeavesAProgramsInterceptAndCloseInterceptAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheNameScreen());
+    ScriptedClient holder;
+    ScriptedClient passer;
+    ASSERT_TRUE(holder.Start());
+    ASSERT_TRUE(passer.Start());
+    ASSERT_EQ(holder.Call(9, "NWAIT").code, 0);
+    ASSERT_EQ(holder.Call(50, "AL").code, 0);
+    ASSERT_EQ(holder.Call(41, "A").code, 0);
+    ASSERT_EQ(passer.Call(1, "A").code, 0) << Described();
+    ASSERT_EQ(passer.Call(5).code, 0);
+    passer.End();
+
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Type(QStringLiteral("secret")));
+    ASSERT_TRUE(platform::pumpUntil([&] { return KeysHeld() == 6; }, kHostWaitMs))
+        << KeysHeld() << RoadPerson::Focus() << Described();
+    std::string keys;
+    for (int i = 0; i < 6; ++i)
+        keys += holder.Call(51, "A", 8).data.mid(1, 2).toStdString();
+    EXPECT_EQ(keys, "AsAeAcArAeAt");
+    EXPECT_EQ(Session()->GetRowText(0).mid(6, 6), QStringLiteral("      ")) << Described();
+
+    // Alt+F4: the program learns of it, and Termora stays.
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("alt+F4")));
+    int asked = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (asked != 26 && waited.elapsed() < kHostWaitMs)
+        asked = holder.Call(42, "A").code;
+    EXPECT_EQ(asked, 26) << Described();
+    EXPECT_TRUE(m_termora.frame->isVisible());
+    EXPECT_FALSE(StatusLine().contains(QStringLiteral("ended"))) << StatusLine().toStdString();
+
+    EXPECT_EQ(holder.Call(53, "A").code, 0);
+    EXPECT_EQ(holder.Call(43, "A").code, 0);
     ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("alt+F4")));
     EXPECT_TRUE(platform::pumpUntil([&] { return !m_termora.frame->isVisible(); }, kHostWaitMs))
         << "Alt+F4 left Termora open" << Described();
