@@ -20,7 +20,6 @@
 #include "termora/model/KEYFUNCTION.h"
 
 #include <QChar>
-#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -202,52 +201,50 @@ bool HllapiServer::EndServicesOfEndedPrograms()
         return gone;
     };
     HllSessionRecord* record = Record();
-    QStringList said;
-    bool anything = false;
+    // The status line's one word, short enough for its pane: the keys the ended programs'
+    // intercepts held and lost first, then that the keys go to the host again, then that
+    // Termora closes again.
+    int intercepts = 0;
+    int lost = 0;
     for (auto at = m_intercepts.begin(); at != m_intercepts.end();) {
         const Intercept& intercept = **at;
         if (!ended(intercept.program)) {
             ++at;
             continue;
         }
-        const int dropped = intercept.keys.Count() + (intercept.held ? 1 : 0);
-        const int process = int(intercept.program.Id());
-        said << (dropped > 0 ? FormatString(LoadResourceString(sessiontext::HllInterceptKeysDropped),
-                                            process, dropped)
-                             : FormatString(LoadResourceString(sessiontext::HllInterceptEnded),
-                                            process));
+        lost += intercept.keys.Count() + (intercept.held ? 1 : 0);
+        ++intercepts;
         at = m_intercepts.erase(at);
-        anything = true;
     }
-    if (m_keyboard.reserved && ended(m_reserveClient)) {
+    const bool reservation = m_keyboard.reserved && ended(m_reserveClient);
+    if (reservation) {
         m_keyboard.reserved = false;
-        said << FormatString(LoadResourceString(sessiontext::HllReservationEnded),
-                             int(m_reserveClient.Id()));
         m_reserveClient = {};
-        anything = true;
     }
-    for (auto at = m_closeIntercepts.begin(); at != m_closeIntercepts.end();) {
-        if (!ended(at->program)) {
-            ++at;
-            continue;
-        }
-        said << FormatString(LoadResourceString(sessiontext::HllCloseInterceptEnded),
-                             int(at->program.Id()));
-        at = m_closeIntercepts.erase(at);
-        anything = true;
-    }
+    const auto closes = std::erase_if(m_closeIntercepts, [&](const CloseIntercept& intercept) {
+        return ended(intercept.program);
+    });
     // Nothing the user meets: it ends without a word.
-    anything |= std::erase_if(m_notifications, [&](const Notification& notification) {
-                     return ended(notification.program);
-                 }) > 0;
-    if (!anything)
+    const auto notifications = std::erase_if(m_notifications, [&](const Notification& notification) {
+        return ended(notification.program);
+    });
+    if (intercepts == 0 && !reservation && closes == 0 && notifications == 0)
         return false;
     ShowIntercepts(record);
     ShowCloseIntercepts(record);
     ShowNotifications(record);
     CloseUnusedEvents();
-    if (!said.isEmpty())
-        m_session.ShowStatusMessage(said.join(u' '));
+    if (lost > 1)
+        m_session.ShowStatusMessage(
+            FormatString(LoadResourceString(sessiontext::HllInterceptKeysDropped), lost));
+    else if (lost == 1)
+        m_session.ShowStatusMessage(LoadResourceString(sessiontext::HllInterceptKeyDropped));
+    else if (intercepts > 0)
+        m_session.ShowStatusMessage(LoadResourceString(sessiontext::HllInterceptEnded));
+    else if (reservation)
+        m_session.ShowStatusMessage(LoadResourceString(sessiontext::HllReservationEnded));
+    else if (closes > 0)
+        m_session.ShowStatusMessage(LoadResourceString(sessiontext::HllCloseInterceptEnded));
     return true;
 }
 

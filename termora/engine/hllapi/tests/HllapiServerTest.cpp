@@ -210,13 +210,9 @@ TEST_F(HllapiServerTest, ServicesOfAProgramThatEndedEndWithAWord)
     ASSERT_TRUE(ended.IsKnown());
     ASSERT_FALSE(ended.IsRunning());
     const platform::TaskIdentity live = platform::TaskIdentity::CallingProcess();
-    const QString process = QString::number(ended.Id());
     const TypeAheadEntry a {TypeAheadEntry::kCharacter, 'a'};
     // A key's fate: 1 taken for the program, 0 refused, -1 on to the host.
     const auto key = [&] { return server.FilterKey(a).value_or(-1); };
-    const QString keysAgain = QStringLiteral("The WinHLLAPI program (process %1) that took this "
-                                             "session's keys has ended: keys go to the host again.")
-                                  .arg(process);
 
     struct Case
     {
@@ -236,27 +232,29 @@ TEST_F(HllapiServerTest, ServicesOfAProgramThatEndedEndWithAWord)
         return (area.Record('A').InterceptFlags & hllshared::kInterceptActive) != 0;
     };
     const Case cases[] = {
-        {"keystroke intercept, met by a key", intercept, key, 1, -1, keysAgain, intercepting},
+        {"keystroke intercept, met by a key", intercept, key, 1, -1, QStringLiteral("Keys freed"),
+         intercepting},
         {"keystroke intercept holding two keys, met by another program's Get Key",
          [&](const platform::TaskIdentity& client) {
              intercept(client);
              server.QueueInterceptedKey(TypeAheadEntry::kCharacter, 'p');
              server.QueueInterceptedKey(TypeAheadEntry::kCharacter, 'w');
          },
-         [&] { return server.HandleRequest(51, live); }, 0, 8,
-         keysAgain + QStringLiteral(" 2 keys typed for it were dropped."), intercepting},
+         [&] { return server.HandleRequest(51, live); }, 0, 8, QStringLiteral("2 keys lost"),
+         intercepting},
+        {"keystroke intercept holding the key its Get Key took, met by a key",
+         [&](const platform::TaskIdentity& client) {
+             intercept(client);
+             server.StartIntercept(client, false).held = TypeAheadEntry {TypeAheadEntry::kCharacter, 'p'};
+         },
+         key, 1, -1, QStringLiteral("1 key lost"), intercepting},
         {"reservation, met by a key",
          [&](const platform::TaskIdentity& client) { ASSERT_EQ(server.HandleRequest(11, client), 0); },
-         key, 0, -1,
-         QStringLiteral("The WinHLLAPI program (process %1) that reserved this session has ended: "
-                        "keys go to the host again.").arg(process),
-         [&] { return server.Keyboard().reserved; }},
+         key, 0, -1, QStringLiteral("Unreserved"), [&] { return server.Keyboard().reserved; }},
         {"close intercept, met by a close",
          [&](const platform::TaskIdentity& client) { ASSERT_EQ(server.HandleRequest(41, client), 0); },
          [&] { return int(server.EndServicesOfEndedPrograms()); }, 0, 1,
-         QStringLiteral("The WinHLLAPI program (process %1) that held back closing Termora has "
-                        "ended: Termora closes again.").arg(process),
-         [&] { return server.CloseInterceptActive(); }},
+         QStringLiteral("Close freed"), [&] { return server.CloseInterceptActive(); }},
         {"host notification, met by a Connect",
          [&](const platform::TaskIdentity& client) {
              area.Data()[1] = 'B';
