@@ -79,6 +79,32 @@ bool FtpSlowReplyRelay::TakeHold(const QByteArray& answers, bool final)
     return true;
 }
 
+void FtpSlowReplyRelay::RewriteNext(const QByteArray& command, const QByteArray& instead)
+{
+    const std::lock_guard lock(m_mutex);
+    m_rewrite = command;
+    m_rewriteTo = instead;
+}
+
+QByteArray FtpSlowReplyRelay::Rewritten(const QByteArray& lines)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_rewrite.isEmpty())
+        return lines;
+    const QByteArray command = m_rewrite + "\r\n";
+    for (qsizetype at = 0; at < lines.size();) {
+        if (lines.mid(at).startsWith(command)) {
+            m_rewrite.clear();
+            return lines.left(at) + m_rewriteTo + "\r\n" + lines.mid(at + command.size());
+        }
+        const qsizetype end = lines.indexOf("\r\n", at);
+        if (end < 0)
+            break;
+        at = end + 2;
+    }
+    return lines;
+}
+
 QStringList FtpSlowReplyRelay::commands() const
 {
     const std::lock_guard lock(m_mutex);
@@ -193,7 +219,14 @@ void FtpSlowReplyRelay::Relay(int client, int index)
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0 || !peers::sendAll(server, buffer, n))
+            if (n <= 0)
+                break;
+            // A command the relay is told to change is changed where it begins a line (a client
+            // sends a command whole); everything else goes on as it came.
+            const QByteArray passed = plain && !tlsAsked && clientLine.isEmpty()
+                                          ? Rewritten(QByteArray(buffer, n))
+                                          : QByteArray(buffer, n);
+            if (!peers::sendAll(server, passed.constData(), passed.size()))
                 break;
             if (!greeted) {
                 const std::lock_guard lock(m_mutex);

@@ -6,9 +6,10 @@
 // here too), so only the replies are late.
 //
 // It can also hold the server's greeting on each connection for a time of its own (or for good:
-// a server that accepts and stays silent), and hold the reply to a chosen command until the test
-// releases it, with every reply after it; it records the command lines of each connection
-// (until TLS starts on it) and whether the client spoke before the greeting reached it.
+// a server that accepts and stays silent), hold the reply to a chosen command until the test
+// releases it, with every reply after it, and pass a chosen command on changed; it records the
+// command lines of each connection (until TLS starts on it) and whether the client spoke before
+// the greeting reached it.
 
 #include "tests/peers/LoopbackAcceptor.h"
 #include "tests/peers/RelayThreads.h"
@@ -44,6 +45,10 @@ public:
     void HoldReplyTo(const QByteArray& verb, bool finalOnly = false);
     bool Holding() const { return m_holding; }
     void ReleaseHeld() { m_released = true; }
+    // The next command line that is `command` reaches the server as `instead` (one the server
+    // refuses, say): the client sees the server's answer to that. The command log keeps what the
+    // client sent.
+    void RewriteNext(const QByteArray& command, const QByteArray& instead);
 
     int connections() const { return m_connections; }
     // The command lines of every connection so far, in order (those sent in TLS are not seen).
@@ -55,6 +60,8 @@ private:
     void Relay(int client, int index);
     // Whether a reply line to the command `answers` is the one to hold (the hold is then spent).
     bool TakeHold(const QByteArray& answers, bool final);
+    // The client's lines as they go to the server (a rewrite asked for is then spent).
+    QByteArray Rewritten(const QByteArray& lines);
 
     unsigned m_serverPort;
     int m_replyDelayMs;
@@ -62,6 +69,8 @@ private:
     QList<int> m_greetingDelays;
     QByteArray m_holdVerb;
     bool m_holdFinalOnly = false;
+    QByteArray m_rewrite;
+    QByteArray m_rewriteTo;
     std::atomic<bool> m_holding{false};
     std::atomic<bool> m_released{false};
     std::atomic<int> m_connections{0};

@@ -7,6 +7,7 @@
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "common/CSSLCertificateDialog.h"
 #include "common/ControlId.h"
+#include "platform/ModalDialog.h"
 #include "tests/peers/FtpPeerWindows.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"
@@ -121,6 +122,69 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
         server.stop();
         SSL_CTX_free(context);
     }
+}
+
+// Implicit TLS with a certificate the user is asked about: the question stays open past the
+// connect time-out (the document's timer checks the time-outs meanwhile, here far past it), and
+// no time-out ends the connection under it; Accept then goes on with the connection.
+TEST(FtpSocketTlsPeerTest, NoTimeOutRunsWhileTheCertificateQuestionIsOpen)
+{
+    const QString openssl = PeerProcess::find("openssl");
+    if (openssl.isEmpty())
+        GTEST_FAIL() << "openssl (package openssl) is not installed";
+    InstallFtpStringTables();
+    PeerFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    QByteArray errors;
+    ASSERT_TRUE(folder.makeCertificate(openssl, "/CN=ftp test", QStringLiteral("DNS:ftp.invalid"), &errors))
+        << errors.toStdString();
+    PeerProcess server;
+    const unsigned port = peers::startOpensslServer(
+        server, openssl, {"-cert", folder.path("cert.pem"), "-key", folder.path("key.pem"), "-naccept", "1"});
+    ASSERT_NE(port, 0u) << server.describe().toStdString();
+    SSL_CTX* context = CFtpTlsContexts::Create(CFtpTlsContexts::Any);
+    ASSERT_NE(context, nullptr);
+
+    FtpPeerWindows windows;
+    FtpSocketOwnerRecorder owner;
+    owner.windows = &windows;
+    owner.settings.host = QStringLiteral("127.0.0.1");
+    owner.settings.port = std::uint16_t(port);
+    owner.settings.connectTimeout = 2;
+    owner.settings.retries = 1;
+    owner.tlsContext = context;
+    {
+        CFtpSocket control;
+        control.SetOwner(&owner, false);
+        control.SetImplicitTls(true);
+        int questions = 0;
+        bool lived = false;
+        const platform::ModalDialogHandler previous = platform::setModalDialogHandler([&](QDialog&) {
+            ++questions;
+            // The user reads the certificate for a minute: the time-out checks come every second.
+            for (std::uint32_t later = 1000; later <= 60000; later += 1000)
+                control.CheckTimeouts(control.ActivityTick() + later);
+            lived = control.IsConnected();
+            return int(QDialog::Accepted);
+        });
+        ASSERT_EQ(control.Open(1), 200);
+        ASSERT_EQ(control.Connect(), 200);
+        const bool replied = owner.waitForReplies(1);
+        platform::setModalDialogHandler(previous);
+        ASSERT_TRUE(replied) << owner.log.join('|').toStdString();
+        EXPECT_EQ(questions, 1);
+        EXPECT_TRUE(lived) << owner.log.join('|').toStdString();
+        EXPECT_EQ(owner.codes(), std::vector<int>{200}) << owner.log.join('|').toStdString();
+        EXPECT_FALSE(owner.logHas(QStringLiteral("Timeout connecting"))) << owner.log.join('|').toStdString();
+
+        const QByteArray noop = "NOOP\r\n";
+        control.SetSendBuffer(noop.constData(), int(noop.size()));
+        control.OnSend(0);
+        EXPECT_TRUE(server.waitForOutput("NOOP")) << server.describe().toStdString();
+        control.Close();
+    }
+    server.stop();
+    SSL_CTX_free(context);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
-// Commands > Stop on a server far away: every reply of vsftpd and pyftpdlib reaches the client
-// 150 ms late through a relay, and the reply to the command the stop meets is held back until a
-// command sent after the stop (here the next run's first) has gone out, so that the late reply
-// comes behind it. A quiet
+// Commands > Stop on a server far away: every reply of vsftpd and pyftpdlib (and proftpd, for the
+// session's default options) reaches the client 150 ms late through a relay, and the reply to the
+// command the stop meets is held back until a command sent after the stop (here the next run's
+// first) has gone out, so that the late reply comes behind it. A quiet
 // folder upload stopped at each step of a file's set-up (its PASV, its TYPE, its REST, its STOR
 // before the server's 150, and after its data while the server's word on it is awaited; with
-// active data connections at its STOR before the 150; and by the run's own Cancel at its STOR
-// before the 150) ends;
-// the session lives on without a new login, and the same upload again brings every file whole.
-// And a restart point that a stopped REST left on the server does not shift the next upload.
+// active data connections at its STOR before the 150; by the run's own Cancel at its STOR
+// before the 150; and with the session's default options, which ask before a file on the server
+// is replaced, at its STOR before the 150, where the server has made the file already) ends;
+// the session lives on without a new login, and the same upload again brings every file whole,
+// asking nothing. Taken up again after its remote folder was removed, it makes the folder again.
+// And a restart point that a stopped REST left on the server does not shift the next upload, nor
+// does one whose REST 0 the server refused.
 
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
@@ -21,9 +24,11 @@
 #include "tests/peers/FtpQueueDocRig.h"
 #include "tests/peers/FtpSessionDriver.h"
 #include "tests/peers/FtpSlowReplyRelay.h"
+#include "tests/peers/ProftpdServer.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,7 +42,7 @@
 
 namespace {
 
-enum class SlowPeer { Vsftpd, Pyftpdlib };
+enum class SlowPeer { Vsftpd, Pyftpdlib, Proftpd };
 
 // Where the stop meets the upload: the command whose reply is held (the first reply, or the
 // final one), the state the session is in when it goes out, the state it waits in when the stop
@@ -52,6 +57,9 @@ struct StopPoint
     bool active = false;
     // Stopped by the Copy Files window's Cancel (the run's own stop) rather than Commands > Stop.
     bool byCancel = false;
+    // The session's default options: a file on the server is replaced only when the user agrees
+    // (in a quiet run, never), rather than without a question.
+    bool defaultOptions = false;
 };
 
 const StopPoint kStopPoints[] = {
@@ -62,7 +70,16 @@ const StopPoint kStopPoints[] = {
     {"AfterTheData", "STOR ", true, FtpSessionState::kRetrStor, FtpSessionState::kCloseTransfer},
     {"StorBeforeIts150Active", "STOR ", false, FtpSessionState::kRetrStor, FtpSessionState::kRetrStor, true},
     {"StorBeforeIts150Cancelled", "STOR ", false, FtpSessionState::kRetrStor, FtpSessionState::kRetrStor, false, true},
+    {"StorBeforeIts150DefaultOptions", "STOR ", false, FtpSessionState::kRetrStor, FtpSessionState::kRetrStor, false,
+     false, true},
+    {"TypeDefaultOptions", "TYPE I", false, FtpSessionState::kTransferType, FtpSessionState::kTransferType, false,
+     false, true},
 };
+// The points the remote folder's removal is tried at: before the first file's STOR (its
+// record taken up as it was), at its STOR before the 150 (the file made), after its data.
+constexpr int kType = 1;
+constexpr int kStorBeforeIts150DefaultOptions = 7;
+constexpr int kTypeDefaultOptions = 8;
 // The point that leaves a restart point for the next run.
 constexpr int kAfterTheData = 4;
 
@@ -84,7 +101,18 @@ protected:
         QString error;
         QString user, password;
         unsigned port = 0;
-        if (std::get<0>(GetParam()) == SlowPeer::Vsftpd) {
+        if (std::get<0>(GetParam()) == SlowPeer::Proftpd) {
+            ASSERT_EQ(ProftpdServer::missing(), QString());
+            ASSERT_TRUE(proftpd.start({}, error)) << error.toStdString();
+            port = proftpd.port();
+            user = ProftpdServer::userName();
+            password = ProftpdServer::password();
+            // Its user writes into an open folder only.
+            serverFolder = proftpd.root() + "/drop";
+            remoteFolder = "/drop/";
+            ASSERT_TRUE(QDir().mkpath(serverFolder));
+            ASSERT_TRUE(QFile::setPermissions(serverFolder, QFileDevice::Permissions(0x7777)));
+        } else if (std::get<0>(GetParam()) == SlowPeer::Vsftpd) {
             ASSERT_EQ(VsftpdServer::missing(), QString());
             ASSERT_TRUE(vsftpd.start({.localUser = true}, error)) << error.toStdString();
             port = vsftpd.port();
@@ -105,12 +133,14 @@ protected:
                                CFtpPersistentSession::kOptionPassive | 0x10000 | 0x20000, // upload sub-folders, quiet
                                [this] { return Log(); });
         ASSERT_FALSE(HasFailure()) << Log();
-        // Files on the server are replaced without a question. (A file whose STOR was stopped
-        // before its 150 may stay on the server empty, and a run that asks would ask about it.)
-        doc->Session(slot).SetOptionWord(CFtpQueue::kConfirmRemote | CFtpQueue::kNeverRemote, 0);
+        // Files on the server are replaced without a question, unless the point keeps the
+        // session's defaults (a file whose STOR was stopped before its 150 stays on the server
+        // empty, and is the run's own: a run taken up again asks nothing about it either way).
+        if (!kStopPoints[std::get<1>(GetParam())].defaultOptions)
+            doc->Session(slot).SetOptionWord(CFtpQueue::kConfirmRemote | CFtpQueue::kNeverRemote, 0);
         WatchRuns(slot);
         ASSERT_NO_FATAL_FAILURE(WriteNamedFiles(sent.filePath("box"), names));
-        request = Upload({sent.filePath("box")}, "/");
+        request = Upload({sent.filePath("box")}, remoteFolder);
     }
 
     // The upload started again; the reply that the last stop left held reaches the client only
@@ -156,6 +186,20 @@ protected:
         ASSERT_TRUE(SessionFree()) << Log();
     }
 
+    // The upload started again and run to its end, asking nothing: every file arrives whole.
+    void RunAgainToEveryFileWhole()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartRun(nullptr));
+        ASSERT_TRUE(platform::pumpUntil([&] { return runs > runsBefore; }, kPatience * 3)) << Log();
+        ASSERT_TRUE(SessionFree()) << Log();
+        EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+        for (const QString& name : names)
+            EXPECT_EQ(testfiles::readBytes(serverFolder + "/box/" + name), NamedBytes(name)) << name.toStdString()
+                                                                                       << "\n" << Log();
+        EXPECT_EQ(LogCount("Cannot restart|not overwriting"), 0) << Log();
+        EXPECT_TRUE(peerWindows.replaceQuestions.isEmpty()) << Log();
+    }
+
     // Whether the session is free for the next run: connected, no request running.
     bool SessionFree()
     {
@@ -169,8 +213,11 @@ protected:
     QTemporaryDir sent;
     VsftpdServer vsftpd;
     PyftpdlibServer pyftpdlib;
+    ProftpdServer proftpd;
     std::unique_ptr<FtpSlowReplyRelay> relay;
+    // The server's folder the upload goes to, on this side and as the server names it.
     QString serverFolder;
+    QString remoteFolder = "/";
     FtpTransferRequest request;
     int slot = -1;
     const StopPoint* armed = nullptr;
@@ -191,77 +238,138 @@ TEST_P(FtpStopOnSlowServerPeerTest, TheSessionLivesOnAndTheUploadAgainBringsEver
     }
     ASSERT_NO_FATAL_FAILURE(StopAt(point));
 
-    ASSERT_NO_FATAL_FAILURE(StartRun(nullptr));
-    ASSERT_TRUE(platform::pumpUntil([&] { return runs > runsBefore; }, kPatience * 3)) << Log();
-    ASSERT_TRUE(SessionFree()) << Log();
-    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
-    for (const QString& name : names)
-        EXPECT_EQ(testfiles::readBytes(serverFolder + "/box/" + name), NamedBytes(name)) << name.toStdString() << "\n"
-                                                                                   << Log();
+    ASSERT_NO_FATAL_FAILURE(RunAgainToEveryFileWhole());
     // One login carried it all.
     EXPECT_EQ(relay->connections(), 1) << Log();
     EXPECT_EQ(relay->commands().filter(QRegularExpression("^USER ")).size(), 1) << Log();
-    EXPECT_EQ(LogCount("Session Terminated|Timeout|failed to connect|Cannot restart"), 0) << Log();
+    EXPECT_EQ(LogCount("Session Terminated|Timeout|failed to connect"), 0) << Log();
     EXPECT_TRUE(doc->Session(slot).IsConnected());
 }
 
-// A transfer stopped while its REST is unanswered leaves that restart point on the server
-// (pyftpdlib keeps it through other commands until a RETR or STOR takes it): the next upload of
-// a whole file sets it back to 0 first, and the file is stored from its first byte.
-TEST(FtpStopOnSlowServerSessionPeerTest, AStoppedRestLeavesNoRestartPointForTheNextUpload)
+// The upload stopped, then its remote folder removed on the server (by another program, or
+// by hand); the same upload again makes the folder again, as a new upload does, and sends every
+// file into it, rather than take the missing folder for one the server will not list.
+class FtpRemovedFolderPeerTest : public FtpStopOnSlowServerPeerTest
 {
-    ASSERT_EQ(PyftpdlibServer::missing(), QString());
+};
+
+TEST_P(FtpRemovedFolderPeerTest, TheUploadTakenUpAgainMakesTheFolderAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(StopAt(kStopPoints[std::get<1>(GetParam())]));
+    ASSERT_TRUE(QDir(serverFolder + "/box").removeRecursively());
+
+    ASSERT_NO_FATAL_FAILURE(RunAgainToEveryFileWhole());
+    EXPECT_EQ(relay->commands().filter(QRegularExpression("^MKD " + remoteFolder + "box$")).size(), 2) << Log();
+    EXPECT_EQ(LogCount("could not be listed|^Could not"), 0) << Log();
+}
+
+// A session on pyftpdlib, which keeps a restart point through other commands until a RETR or
+// STOR takes it, behind the slow relay, with the file "report.bin" (100000 bytes) there.
+class FtpRestartPointPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(PyftpdlibServer::missing(), QString());
+        QString error;
+        ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+        relay = std::make_unique<FtpSlowReplyRelay>(server.port());
+        ASSERT_NE(relay->port(), 0u);
+        harness = std::make_unique<FtpSessionHarness>(relay->port());
+        harness->session.Profile().user = server.userName();
+        harness->session.SetPassword(server.password());
+        ftp = std::make_unique<FtpSessionDriver>(*harness);
+        ASSERT_TRUE(ftp->Request(FtpRequestType::kConnect)) << ftp->Log();
+        testfiles::writeBytes(server.root() + "/report.bin", QByteArray(100000, 'o'));
+    }
+
+    // A worker's restarted upload of report.bin from byte 50000, stopped while the REST's reply
+    // is on its way: the server keeps that point. The held reply comes once the next request has
+    // begun.
+    void LeaveRestartPoint()
+    {
+        CFtpPersistentSession& session = harness->session;
+        relay->HoldReplyTo("REST ");
+        CFtpRequest open(FtpRequestType::kOpenTransfer);
+        open.text = "report.bin";
+        open.number = FtpRequestType::kOpenWrite;
+        open.offset = 50000;
+        session.CompletionEvent().Reset();
+        ASSERT_EQ(session.SubmitRequest(open), 200);
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return relay->Holding() && session.State() == FtpSessionState::kRest; }, kPatience))
+            << ftp->Log();
+        const int endedBefore = harness->window.ended;
+        session.SubmitRequest(CFtpRequest(FtpRequestType::kStop), true);
+        EXPECT_TRUE(session.CompletionEvent().IsSet());
+        EXPECT_EQ(session.Result(), FtpResultCode::kCancelled);
+        EXPECT_EQ(harness->window.ended, endedBefore + 1) << "the stop did not end";
+        session.ClearBusy(); // as the worker does when it learns the end
+        release.callOnTimeout([&session, this] {
+            if (session.IsBusy() && (session.RuntimeFlags() & CFtpPersistentSession::kRuntimeInFlight))
+                relay->ReleaseHeld();
+        });
+        release.start(5);
+    }
+
     PyftpdlibServer server;
-    QString error;
-    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
-    FtpSlowReplyRelay relay(server.port());
-    ASSERT_NE(relay.port(), 0u);
-    FtpSessionHarness harness(relay.port());
-    CFtpPersistentSession& session = harness.session;
-    session.Profile().user = server.userName();
-    session.SetPassword(server.password());
-    FtpSessionDriver ftp(harness);
-    ASSERT_TRUE(ftp.Request(FtpRequestType::kConnect)) << ftp.Log();
-    testfiles::writeBytes(server.root() + "/report.bin", QByteArray(100000, 'o'));
-
-    // A worker's restarted upload, stopped while the REST's reply is on its way.
-    relay.HoldReplyTo("REST ");
-    CFtpRequest open(FtpRequestType::kOpenTransfer);
-    open.text = "report.bin";
-    open.number = FtpRequestType::kOpenWrite;
-    open.offset = 50000;
-    session.CompletionEvent().Reset();
-    ASSERT_EQ(session.SubmitRequest(open), 200);
-    ASSERT_TRUE(platform::pumpUntil([&] { return relay.Holding() && session.State() == FtpSessionState::kRest; },
-                                    kPatience))
-        << ftp.Log();
-    const int endedBefore = harness.window.ended;
-    session.SubmitRequest(CFtpRequest(FtpRequestType::kStop), true);
-    EXPECT_TRUE(session.CompletionEvent().IsSet());
-    EXPECT_EQ(session.Result(), FtpResultCode::kCancelled);
-    EXPECT_EQ(harness.window.ended, endedBefore + 1) << "the stop did not end";
-    session.ClearBusy(); // as the worker does when it learns the end
-
-    // A whole file next; the REST's reply comes once the upload has begun.
+    std::unique_ptr<FtpSlowReplyRelay> relay;
+    std::unique_ptr<FtpSessionHarness> harness;
+    std::unique_ptr<FtpSessionDriver> ftp;
     QTimer release;
-    release.callOnTimeout([&] {
-        if (session.IsBusy() && (session.RuntimeFlags() & CFtpPersistentSession::kRuntimeInFlight))
-            relay.ReleaseHeld();
-    });
-    release.start(5);
+};
+
+// A transfer stopped while its REST is unanswered leaves that restart point on the server: the
+// next upload of a whole file sets it back to 0 first, and the file is stored from its first byte.
+TEST_F(FtpRestartPointPeerTest, AStoppedRestLeavesNoRestartPointForTheNextUpload)
+{
+    ASSERT_NO_FATAL_FAILURE(LeaveRestartPoint());
     const QByteArray mine = FtpSessionDriver::BinaryPayload(30000);
-    ASSERT_TRUE(ftp.Upload("report.bin", mine)) << session.Result() << "\n" << ftp.Log();
-    EXPECT_TRUE(FtpSessionDriver::FileBytes(server.root() + "/report.bin") == mine) << ftp.Log();
-    EXPECT_TRUE(harness.window.LinesOfKind(4).contains("REST 0")) << ftp.Log();
-    EXPECT_TRUE(session.IsConnected());
+    ASSERT_TRUE(ftp->Upload("report.bin", mine)) << harness->session.Result() << "\n" << ftp->Log();
+    EXPECT_TRUE(FtpSessionDriver::FileBytes(server.root() + "/report.bin") == mine) << ftp->Log();
+    EXPECT_TRUE(harness->window.LinesOfKind(4).contains("REST 0")) << ftp->Log();
+    EXPECT_TRUE(harness->session.IsConnected());
+}
+
+// A server that refuses the REST 0 keeps its point: the upload that met the refusal fails, and the
+// next one sets the point back to 0 again before its STOR, so the file over the existing one is
+// whole, never written from the old point.
+TEST_F(FtpRestartPointPeerTest, ARefusedRestZeroKeepsThePointKnownUntilTheServerTakesOne)
+{
+    ASSERT_NO_FATAL_FAILURE(LeaveRestartPoint());
+    relay->RewriteNext("REST 0", "REST -1"); // pyftpdlib: 501, its point kept
+    const QByteArray mine = FtpSessionDriver::BinaryPayload(30000);
+    EXPECT_FALSE(ftp->Upload("report.bin", mine)) << ftp->Log();
+    EXPECT_EQ(harness->session.Result(), 501) << ftp->Log();
+    EXPECT_TRUE(harness->session.IsConnected());
+
+    ASSERT_TRUE(ftp->Upload("report.bin", mine)) << harness->session.Result() << "\n" << ftp->Log();
+    EXPECT_TRUE(FtpSessionDriver::FileBytes(server.root() + "/report.bin") == mine) << ftp->Log();
+    // The login's, the refused one, and the one taken before the STOR.
+    EXPECT_EQ(relay->commands().filter(QRegularExpression("^REST 0$")).size(), 3) << ftp->Log();
+    EXPECT_TRUE(relay->commands().filter(QRegularExpression("^STOR ")).size() == 1) << ftp->Log();
+}
+
+std::string SlowCaseName(const ::testing::TestParamInfo<std::tuple<SlowPeer, int>>& info)
+{
+    const SlowPeer peer = std::get<0>(info.param);
+    return std::string(peer == SlowPeer::Vsftpd ? "vsftpd" : peer == SlowPeer::Pyftpdlib ? "pyftpdlib" : "proftpd")
+           + kStopPoints[std::get<1>(info.param)].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StopPoints, FtpStopOnSlowServerPeerTest,
     ::testing::Combine(::testing::Values(SlowPeer::Vsftpd, SlowPeer::Pyftpdlib), ::testing::Range(0, int(std::size(kStopPoints)))),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) == SlowPeer::Vsftpd ? "vsftpd" : "pyftpdlib")
-               + kStopPoints[std::get<1>(info.param)].name;
-    });
+    SlowCaseName);
+// proftpd makes the file at its STOR as well.
+INSTANTIATE_TEST_SUITE_P(ProftpdStopPoints, FtpStopOnSlowServerPeerTest,
+                         ::testing::Combine(::testing::Values(SlowPeer::Proftpd),
+                                            ::testing::Values(kStorBeforeIts150DefaultOptions)),
+                         SlowCaseName);
+INSTANTIATE_TEST_SUITE_P(StopPoints, FtpRemovedFolderPeerTest,
+                         ::testing::Combine(::testing::Values(SlowPeer::Vsftpd, SlowPeer::Pyftpdlib, SlowPeer::Proftpd),
+                                            ::testing::Values(kType, kTypeDefaultOptions, kAfterTheData,
+                                                              kStorBeforeIts150DefaultOptions)),
+                         SlowCaseName);
 
 } // namespace

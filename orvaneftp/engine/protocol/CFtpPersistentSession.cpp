@@ -489,6 +489,8 @@ bool CFtpPersistentSession::TakesReply(int code)
         m_owedReplies.pop_front();
     if (owed.restart && code >= 400)
         m_restartPointLeft = false;
+    if (owed.restartZero && code >= 200 && code <= 399)
+        m_restartPointLeft = false;
     if (owed.resetsData) {
         // The server has taken up the given-up transfer with its data connection: reset, it
         // ends the transfer and answers.

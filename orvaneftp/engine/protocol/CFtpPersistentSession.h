@@ -241,6 +241,10 @@ public:
     // The most of a server's index.txt that is read; a larger one is refused.
     static constexpr qsizetype kIndexFileLimit = 1 << 20;
     bool ListingComplete() const { return m_listingReceived && m_endReplySeen; }
+    // How many transfer commands (RETR, STOR, APPE) the session has sent: a requester that sees
+    // the count move during its open knows the server was asked to transfer, whatever ended the
+    // open afterwards.
+    uint64_t TransferCommandsSent() const { return m_transferCommandsSent.load(); }
 
     // --- The stored profile ---------------------------------------------------------------------
     // Every field of the session file, read and written here; the Set...Settings routines above
@@ -460,6 +464,8 @@ private:
         bool resetsData = false;
         // A REST with a restart point: refused, it leaves none on the server.
         bool restart = false;
+        // A REST 0 that sets a point left back: taken (350), it leaves none on the server.
+        bool restartZero = false;
         // Gone to the server (not waiting behind given-up replies).
         bool sent = false;
     };
@@ -474,9 +480,10 @@ private:
     void GiveUpOwedReplies();
     // A new data connection starts: one kept for a given-up transfer has gone already.
     void ForgetKeptTransferData();
-    // A REST with a restart point went out and no RETR, STOR or APPE since: the server may hold
-    // that point for the next transfer command.
+    // A REST with a restart point went out and no RETR, STOR or APPE since, nor a REST 0 the
+    // server took: the server may hold that point for the next transfer command.
     bool m_restartPointLeft = false;
+    std::atomic<uint64_t> m_transferCommandsSent{0};
     CFtpRequest m_current;
     CFtpRequest m_parked;
     int32_t m_result = 200;

@@ -569,11 +569,14 @@ int32_t CFtpPersistentSession::SendRetrOrStor()
     m_transferEnd = 0;
     const bool read = m_openMode < 0;
     const bool append = (uint32_t(m_openMode) & Type::kOpenAppend) != 0;
-    return Send((read     ? QStringLiteral("RETR ")
-                 : append ? QStringLiteral("APPE ")
-                          : QStringLiteral("STOR "))
-                    + m_current.text,
-                State::kRetrStor);
+    const int32_t sent = Send((read     ? QStringLiteral("RETR ")
+                               : append ? QStringLiteral("APPE ")
+                                        : QStringLiteral("STOR "))
+                                  + m_current.text,
+                              State::kRetrStor);
+    if (sent == Code::kSuccess)
+        ++m_transferCommandsSent;
+    return sent;
 }
 
 int32_t CFtpPersistentSession::SendCwd(const QString& folder)

@@ -301,9 +301,14 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
         const bool restart = m_current.offset != 0 && (m_current.number & Type::kOpenAppend) == 0;
         if (restart || m_restartPointLeft) {
             const int32_t sent = Send(QStringLiteral("REST %1").arg(restart ? m_current.offset : 0), State::kRest);
-            if (sent == Code::kSuccess && !m_owedReplies.empty())
+            if (sent == Code::kSuccess && !m_owedReplies.empty()) {
                 m_owedReplies.back().restart = restart;
-            m_restartPointLeft = restart && sent == Code::kSuccess;
+                // The point left is gone only once the server has taken REST 0: one that refuses
+                // it keeps its point, and the next transfer must not go without setting it back.
+                m_owedReplies.back().restartZero = !restart;
+            }
+            if (restart && sent == Code::kSuccess)
+                m_restartPointLeft = true;
             HandleStep(sent, closeFlag);
         } else {
             HandleStep(SendRetrOrStor(), closeFlag);

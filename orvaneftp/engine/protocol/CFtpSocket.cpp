@@ -518,6 +518,9 @@ bool CFtpSocket::CheckTimeouts(std::uint32_t now)
         ~ClearTimerNow() { field = 0; }
     } clearTimerNow{m_timerNow};
 
+    // The user answers the certificate question: the time the answer takes is nobody's delay.
+    if (m_userAnswering)
+        return true;
     if (m_handshake != Handshake::None && now - m_handshakeStart >= kTlsHandshakeLimitMs) {
         m_handshake = Handshake::None;
         Log(kLogError, QStringLiteral("Handshaking failed!  Reason: no answer within %1 seconds")
@@ -607,6 +610,7 @@ void CFtpSocket::Close()
     m_replyLines = QByteArray();
     m_connecting = false;
     m_awaitingWelcome = false;
+    m_userAnswering = false;
     m_connected = false;
     m_closing = false;
     m_resetError = 0;

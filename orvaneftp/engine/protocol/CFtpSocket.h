@@ -209,6 +209,8 @@ private:
     bool m_connecting = false;
     // Connected, the server's first reply not yet come.
     bool m_awaitingWelcome = false;
+    // The user is being asked about the server's certificate: no time-out runs.
+    bool m_userAnswering = false;
     bool m_connected = false;
     std::atomic<const char*> m_sendBuffer{nullptr};
     std::atomic<int> m_sendLength{0};

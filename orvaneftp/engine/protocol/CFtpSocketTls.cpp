@@ -226,11 +226,18 @@ void CFtpSocket::HandshakeSucceeded()
     const std::shared_ptr<bool> alive = m_alive;
     const std::uint64_t generation = m_generation;
     if (kind == Handshake::Control) {
-        // The user's verdict comes from a modal dialog: this socket stays quiet meanwhile.
+        // The user's verdict comes from a modal dialog: this socket stays quiet meanwhile, and
+        // no time-out runs while the user answers (the connect's, which covers the wait for the
+        // greeting after an implicit handshake, goes on afterwards by the time it had left).
         m_socket->select(0);
+        const std::uint32_t asked = ftpTickNow();
+        m_userAnswering = true;
         const int verdict = m_owner ? m_owner->ShowServerCertificate(m_tls) : kFtpOk;
         if (!StillOpen(alive, generation))
             return;
+        m_userAnswering = false;
+        if (const std::uint32_t tick = m_activityTick.load(); tick != 0)
+            m_activityTick = tick + (ftpTickNow() - asked);
         if (verdict != kFtpOk) {
             Log(kLogError, QStringLiteral("The server certificate was refused"));
             Report(kFtpCertificateRefused);

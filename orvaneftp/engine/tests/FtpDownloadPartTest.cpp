@@ -2,7 +2,9 @@
 // ordinary user would meet it (nobody, in a child process: the tests run as root): beside the
 // target where its folder takes new files and no other user's file holds the part's name, else in
 // the program's own data folder; a target the user may not write, a link, or a new file in a
-// folder the user may not write is refused.
+// folder the user may not write is refused. A part that one run fills is held: another run
+// neither opens, cuts nor removes it, and the commit gives the target only the bytes the run
+// wrote, whatever came to the part's name meanwhile.
 
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +62,9 @@ TEST(FtpDownloadPartTest, ThePartLiesBesideTheTargetOnlyWhereTheFolderTakesOneOf
         {"another's part beside, sticky folder", 0, 0, 01777, kNone, 0, 0, 0, "own"},
         {"another's part beside, open folder", 0, 0, 0777, kNone, 0, 0, 0, "own"},
         {"the user's stopped part beside another's file", 0, 0, 01777, kFile, 0, 0666, kNobody, "beside"},
+        // A part that can be neither made anew nor given its place there.
+        {"the user's stopped part, a folder the user may no longer write", 0, 0, 0755, kFile, kNobody, 0644, kNobody,
+         "own"},
         {"another's read-only file", 0, kNogroup, 0775, kFile, 0, 0644, kNoPart, "refused: Permission denied"},
         {"a new file in a folder the user may not write", 0, 0, 0755, kNone, 0, 0, kNoPart,
          "refused: Permission denied"},
@@ -109,6 +115,70 @@ TEST(FtpDownloadPartTest, ThePartLiesBesideTheTargetOnlyWhereTheFolderTakesOneOf
     const QList<QByteArray> lines = answers.split('\n');
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(lines.value(qsizetype(i)).toStdString(), cases[i].where) << cases[i].name;
+}
+
+// Two runs of one target in one program, as two sessions' queues are, or in two programs: the
+// part the first fills is not the second's to make anew, take up or remove; once the first closed
+// it (a stopped run), the next run takes it up.
+TEST(FtpDownloadPartTest, APartOneRunFillsIsNoOtherRunsUntilItIsClosed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("data.bin");
+    const QString own = folder.filePath("own");
+    QString held;
+    const int first = DownloadPartFile::Open(target, own, 0, held);
+    ASSERT_GE(first, 0) << std::strerror(-first);
+    ASSERT_EQ(::write(first, "first", 5), 5);
+
+    struct Attempt
+    {
+        const char* what;
+        uint64_t restart;
+    };
+    for (const Attempt& attempt : {Attempt{"made anew", 0}, Attempt{"taken up", 3}}) {
+        QString path;
+        EXPECT_EQ(DownloadPartFile::Open(target, own, attempt.restart, path), -EBUSY) << attempt.what;
+    }
+    DownloadPartFile::Remove(held);
+    EXPECT_EQ(testfiles::readBytes(held), "first");
+
+    ::close(first);
+    QString again;
+    const int next = DownloadPartFile::Open(target, own, 3, again);
+    ASSERT_GE(next, 0) << std::strerror(-next);
+    EXPECT_EQ(again, held);
+    ASSERT_EQ(::write(next, "ond", 3), 3);
+    EXPECT_EQ(DownloadPartFile::Commit(next, again, target, nullptr), 0);
+    ::close(next);
+    EXPECT_EQ(testfiles::readBytes(target), "firond");
+    EXPECT_FALSE(QFile::exists(held));
+}
+
+// The part's name leads to another file at the commit (the part moved away, another file put in
+// its place): the target gets the bytes the run wrote, and the other file stays as it is.
+TEST(FtpDownloadPartTest, TheCommitGivesTheTargetOnlyTheFileTheRunWrote)
+{
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over the user's file" : "a new file");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString target = folder.filePath("data.bin");
+        if (existing) {
+            ASSERT_TRUE(testfiles::writeBytes(target, "old"));
+        }
+        QString part;
+        const int fd = DownloadPartFile::Open(target, folder.filePath("own"), 0, part);
+        ASSERT_GE(fd, 0) << std::strerror(-fd);
+        ASSERT_EQ(::write(fd, "mine", 4), 4);
+        ASSERT_TRUE(QFile::rename(part, part + ".moved"));
+        ASSERT_TRUE(testfiles::writeBytes(part, "other"));
+
+        EXPECT_EQ(DownloadPartFile::Commit(fd, part, target, nullptr), 0);
+        ::close(fd);
+        EXPECT_EQ(testfiles::readBytes(target), "mine");
+        EXPECT_EQ(testfiles::readBytes(part), "other");
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -138,7 +139,19 @@ private:
     bool ProcessList(const FtpTransferRequest& request, CFtpQueueExpander& expander);
     CFtpQueueExpander::Run ExpanderRun();
     static void SplitRecordName(const QString& text, QString& folder, QString& name);
-    bool MakeRemoteFolder(const QString& path);
+    // MKD of the remote path; a failure counts in the run's result unless told otherwise.
+    bool MakeRemoteFolder(const QString& path, bool noteFailure = true);
+    // An upload's folder below the list's target (one of the list's own folders) that the server
+    // will not change into, as a run taken up again meets it when it was removed meanwhile: made
+    // again, with the folders above it that are gone too, as a new upload makes it. 1 made, 0
+    // there or not to be told (a drop folder: nothing made), -1 it could not be made. Each
+    // folder is looked at once a run.
+    int RemakeMissingFolder();
+    // Makes the folder (a path relative to the record's target folder), its own folder first
+    // when that is gone as well.
+    bool MakeFolderChain(const QString& relative);
+    int32_t m_lastMkdResult = 0;
+    QSet<QString> m_foldersLookedAt;
 
     void Finish();
     bool RunStep();
@@ -159,8 +172,9 @@ private:
     // be replaced (the user asked, or the settings answering). 1 go on, 4 skip the record, 2
     // fail it.
     int CheckDownloadTarget();
-    // Logs (and, where the user watches, shows) that the target could not be opened.
-    void TargetNotOpened(const QString& path, int error);
+    // Logs (and, where the user watches, shows) that the target could not be opened; `part`: the
+    // error is its part file's.
+    void TargetNotOpened(const QString& path, int error, bool part = false);
     bool DownloadFile();
     // Opens an upload's target; `count` bytes of the source were read into the buffer.
     bool UploadFile(int count);
@@ -168,6 +182,10 @@ private:
     // the part the server holds, else (a server that takes neither) STOR from the first byte,
     // over that part, the buffer's `count` bytes read again from there.
     bool OpenUploadTarget(const QString& path, uint64_t restart, int count);
+    // After an upload's open: when its transfer command went to the server and was not refused,
+    // the queue file marks the record begun (CFtpQueueFile::kUploadBegun), so that a run that
+    // takes it up again writes over the file of its name without a question.
+    void NoteUploadBegun(bool opened, uint64_t commandsBefore);
     // For an upload queued without its target check: looks for the target now. 1 go on (an
     // existing target marked), 0 skip the record (an existing target not older, with
     // newer-only), -1 fail it (the target could not be looked for: nothing is replaced unasked,
@@ -177,8 +195,11 @@ private:
     // from there, and the restart point 0.
     bool RereadFromFirstByte(int count);
     bool WriteChunk(int count);
-    // All of the bytes to the local target; false on a write error.
-    bool WriteLocal(const char* data, qsizetype size);
+    // All of the bytes to the local target: 0, or the errno of the failed write.
+    int WriteLocal(const char* data, qsizetype size);
+    // A write to the download's part failed: the log says why, and a part whose file system has no
+    // room for it is removed (the restart point back to 0); any other keeps it as a cut does.
+    void LocalWriteFailed(int error);
     // False when the record stays for a restart: an upload whose end the server never
     // confirmed (the connection went).
     bool EndOfFile();
@@ -223,7 +244,7 @@ private:
     bool KeepsCutTransfer() const;
     // The end of a download that arrived: the whole part gives the target its bytes. False when
     // the record stays for a restart (the file came short, or the run was stopped).
-    bool EndOfDownload(int32_t finalResult, uint64_t expected, bool localWritten);
+    bool EndOfDownload(int32_t finalResult, uint64_t expected, int localFailure);
     // An existing target: 6 replace, 7 skip the record, 4 the target went (try again), 2 fail.
     // In the window the user is asked; in the background the settings answer.
     int AskReplace(const QString& path);

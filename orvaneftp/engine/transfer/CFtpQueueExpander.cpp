@@ -495,11 +495,12 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
         code = 0;
     } else if (code == 0 && !(now.attributes & CFtpQueueFile::kFolderAttribute)) {
         uint64_t present = 0;
-        // An upload's target is the stopped run's part only when the run recorded bytes of it.
-        // One the run never began may have met a file that was there before (one it was not to
-        // replace): that file is not written on from its end, the record starts afresh and asks
-        // again.
-        const bool uploadBegun = m_run.file.header.restartOffset != 0;
+        // An upload's target is the stopped run's part only when the run recorded bytes of it, or
+        // its STOR went out (the server made the file then). One the run never began may have
+        // met a file that was there before (one it was not to replace): that file is not written
+        // on from its end, the record starts afresh and asks again.
+        const bool uploadBegun = m_run.file.header.restartOffset != 0
+                                 || (m_run.file.header.marks & CFtpQueueFile::kUploadBegun);
         if ((flags & CFtpQueue::TF_UPLOAD) && uploadBegun) {
             const QString path = now.targetFolder + now.name;
             const qsizetype slash = path.lastIndexOf(u'/');
@@ -511,6 +512,11 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             }
             if (found == 1)
                 present = item.Size;
+            // A STOR the server may not have taken before the run ended (no byte of it recorded)
+            // finds the file it was to replace as it was: the upload goes from its first byte.
+            if (found == 1 && m_run.file.header.restartOffset == 0 && (stored.flags & CFtpQueue::TF_TARGET_EXISTS)
+                && item.Size == stored.targetSize && item.Modified == stored.targetModified)
+                present = 0;
         } else if (!(flags & CFtpQueue::TF_UPLOAD)) {
             // A download goes on filling its part, this user's own.
             present = DownloadPartFile::ExistingSize(now.targetFolder + now.name, m_host.OwnDataFolder());

@@ -185,14 +185,16 @@ bool CFtpQueueFile::ReadHeaderLocked()
         return false;
     writeOffset = uint32_t(info.st_size);
     RecordReader reader(m_fd, 0, writeOffset);
-    uint64_t count = 0, next = 0, restart = 0;
-    if (!reader.Number(count, 4) || !reader.Number(next, 4) || !reader.Number(restart, 8))
+    uint64_t count = 0, next = 0, restart = 0, marks = 0;
+    if (!reader.Number(count, 4) || !reader.Number(next, 4) || !reader.Number(restart, 8)
+        || !reader.Number(marks, 4))
         return false;
     if (next < kHeaderSize || next > writeOffset)
         return false;
     header.recordCount = uint32_t(count);
     header.nextRecordOffset = uint32_t(next);
     header.restartOffset = restart;
+    header.marks = uint32_t(marks);
     readOffset = header.nextRecordOffset;
     return true;
 }
@@ -205,7 +207,8 @@ bool CFtpQueueFile::WriteHeaderLocked()
     QueuePutNumber(bytes, header.recordCount, 4);
     QueuePutNumber(bytes, header.nextRecordOffset, 4);
     QueuePutNumber(bytes, header.restartOffset, 8);
-    QueuePutNumber(bytes, 0, 8);
+    QueuePutNumber(bytes, header.marks, 4);
+    QueuePutNumber(bytes, 0, 4);
     return QueueWriteAt(m_fd, 0, bytes.constData(), size_t(bytes.size()));
 }
 
@@ -299,5 +302,6 @@ bool CFtpQueueFile::CompleteRecord()
         --header.recordCount;
     header.nextRecordOffset = readOffset;
     header.restartOffset = 0;
+    header.marks = 0;
     return WriteHeaderLocked();
 }

@@ -6,8 +6,8 @@
 #include <mutex>
 
 // The queue file of a session's transfer queue: a 24-byte header (records left, offset of the
-// first record not completed, bytes of that record already on the target, reserved) and the
-// records back to back. Numbers little-endian, texts UTF-8 with a length that counts their zero.
+// first record not completed, bytes of that record already on the target, a word of marks on that
+// record's transfer, reserved) and the records back to back. Numbers little-endian, texts UTF-8 with a length that counts their zero.
 // Every read, append and header write runs under one lock, so a list appended by another thread
 // never interleaves with the worker's reads; every length read from the file is capped before
 // anything is allocated for it. An open file is locked (flock) for its queue alone: another
@@ -19,11 +19,17 @@ public:
     // The longest text a record may hold, its zero included.
     static constexpr uint32_t kMaxText = 8192;
 
+    // Marks of the first record not completed (header bytes 16-19; old files hold 0 there).
+    // kUploadBegun: its upload's transfer command (STOR, APPE) went to the server and was not
+    // refused, so the file of that name on the server is the run's own, whatever bytes it holds.
+    static constexpr uint32_t kUploadBegun = 0x1;
+
     struct Header
     {
         uint32_t recordCount = 0;
         uint32_t nextRecordOffset = kHeaderSize;
         uint64_t restartOffset = 0;
+        uint32_t marks = 0;
     };
 
     // Bits of a record's attributes and of its date flags.
@@ -68,7 +74,7 @@ public:
     bool Read(Record& record, bool deleteAtEnd);
     // The source's size and time in the first record not completed, as the source is now.
     bool UpdateFirstSource(uint64_t size, uint64_t modified);
-    // Marks the record just read as completed and writes the header.
+    // Marks the record just read as completed and writes the header (its marks cleared).
     bool CompleteRecord();
 
     Header header;

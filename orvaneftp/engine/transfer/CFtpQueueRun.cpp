@@ -18,6 +18,7 @@
 
 #include "common/ErrorText.h"
 #include "common/printing/OutputTarget.h"
+#include "platform/FileWriting.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
@@ -35,6 +36,7 @@ namespace Type = FtpRequestType;
 void CFtpQueue::Finish()
 {
     m_lastProgress = std::chrono::steady_clock::now();
+    m_foldersLookedAt.clear();
     while (!StopWanted() && RunStep()) {
     }
     if (StopWanted())
@@ -150,11 +152,52 @@ void CFtpQueue::SplitRecordName(const QString& text, QString& folder, QString& n
     name = text.mid(cut + (bracket >= 0 ? 0 : 1));
 }
 
-bool CFtpQueue::MakeRemoteFolder(const QString& path)
+bool CFtpQueue::MakeRemoteFolder(const QString& path, bool noteFailure)
 {
     CAsyncFTPRequest request(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
     const bool made = request.MakeFolder(path);
-    NoteResult(request.Result());
+    if (made || noteFailure)
+        NoteResult(request.Result());
+    m_lastMkdResult = request.Result();
+    return made;
+}
+
+int CFtpQueue::RemakeMissingFolder()
+{
+    const QString folder = m_record.targetFolder + m_nameFolder;
+    // Only a folder of the list's own, which a new upload makes: not the folder the files were
+    // sent to, nor a path in another host's form.
+    if (m_nameFolder.isEmpty() || (m_record.flags & TF_MVS) || folder.contains(u'[') || StopWanted()
+        || !m_session.IsConnected() || m_foldersLookedAt.contains(folder))
+        return 0;
+    m_foldersLookedAt.insert(folder);
+    // There, though not to be listed (a drop folder), or not learnt: nothing is made.
+    CAsyncFTPRequest probe(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
+    if (probe.LinkLeadsToFolder(folder, m_host.HostTypes()) != std::optional<bool>(false) || StopWanted())
+        return 0;
+    if (!MakeFolderChain(m_nameFolder)) {
+        Log(kLogError, QStringLiteral("Could not create folder %1: %2").arg(folder).arg(m_lastMkdResult));
+        return -1;
+    }
+    Log(kLogStatus, QStringLiteral("The folder %1 is not on the server: it is made again").arg(folder));
+    m_refreshRemote = true;
+    return 1;
+}
+
+bool CFtpQueue::MakeFolderChain(const QString& relative)
+{
+    const QString trimmed = relative.endsWith(u'/') ? relative.chopped(1) : relative;
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    const QString parent = trimmed.left(slash + 1);
+    const QString name = trimmed.mid(slash + 1);
+    const QString parentPath = m_record.targetFolder + parent;
+    bool made = MakeRemoteFolder(parentPath + name, parent.isEmpty());
+    // Its own folder gone as well: that one is made first.
+    if (!made && !parent.isEmpty() && !StopWanted() && CFtpRunListings::IsRefusal(m_lastMkdResult)
+        && MakeFolderChain(parent))
+        made = MakeRemoteFolder(parentPath + name);
+    if (made)
+        m_runListings.MadeFolder(parentPath, name, m_host.HostTypes().NamesIgnoreCase(m_session.Profile().hostType));
     return made;
 }
 
@@ -332,16 +375,31 @@ void CFtpQueue::SaveRestartPoint(bool force)
     }
 }
 
-bool CFtpQueue::WriteLocal(const char* data, qsizetype size)
+int CFtpQueue::WriteLocal(const char* data, qsizetype size)
 {
-    while (size > 0) {
-        const ssize_t done = ::write(m_localFd, data, size_t(size));
-        if (done <= 0)
-            return false;
-        data += done;
-        size -= done;
+    return platform::writeAll(m_localFd, data, size);
+}
+
+void CFtpQueue::LocalWriteFailed(int error)
+{
+    Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(m_record.targetFolder, SystemText(error)));
+    NoteResult(kWriteError);
+    // A part whose file system has no room left for it is removed, so that it does not hold that
+    // room until the next run: the queue keeps its place from the file's first byte. Any other
+    // failure keeps the part as a cut does.
+    const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    if (noRoom && m_localFd >= 0) {
+        DownloadPartFile::RemoveHeld(m_localFd, m_partialPath);
+        ::close(m_localFd);
+        m_localFd = -1;
+        m_partialPath.clear();
+        m_runBytesDone -= std::min<uint64_t>(m_runBytesDone.load(), m_fileBytesDone);
+        m_fileBytesDone = 0;
+        SaveRestartPoint(true);
     }
-    return true;
+    NoteSourceKept(noRoom ? QStringLiteral("the target could not be written (%1), and its part was removed")
+                                .arg(SystemText(error))
+                          : QStringLiteral("the target could not be written (%1)").arg(SystemText(error)));
 }
 
 bool CFtpQueue::WriteChunk(int count)
@@ -373,8 +431,9 @@ bool CFtpQueue::WriteChunk(int count)
                 written = false;
                 NoteResult(m_remote->Result());
             }
-        } else {
-            written = WriteLocal(data, size);
+        } else if (const int failed = WriteLocal(data, size); failed != 0) {
+            LocalWriteFailed(failed);
+            return false;
         }
         if (!written && StopWanted()) {
             NoteSourceKept(QStringLiteral("stopped"));
@@ -422,9 +481,16 @@ void CFtpQueue::LogFileLeftIncomplete()
                         : m_incompleteWhy.isEmpty() ? QStringLiteral("the transfer failed")
                                                     : m_incompleteWhy;
     if (IsUpload() && !m_targetOpen) {
-        LogIncomplete(QStringLiteral("%1 before its transfer began, and the queue keeps its place: a "
-                                     "new transfer of it goes on from there")
-                          .arg(why));
+        // Its STOR went out: the server may hold the file already, which a new transfer takes as
+        // its own.
+        LogIncomplete((m_file.header.marks & CFtpQueueFile::kUploadBegun)
+                          ? QStringLiteral("%1 as its transfer began, before the server's answer to its STOR, and "
+                                           "the queue keeps its place: a new transfer of it goes on from what the "
+                                           "server holds")
+                                .arg(why)
+                          : QStringLiteral("%1 before its transfer began, and the queue keeps its place: a "
+                                           "new transfer of it goes on from there")
+                                .arg(why));
         return;
     }
     QString moved;
@@ -538,10 +604,10 @@ bool CFtpQueue::KeepsUnconfirmedUpload(int32_t finalResult)
 bool CFtpQueue::EndOfFile()
 {
     const uint64_t expected = ExpectedFileSize();
-    bool localWritten = true;
+    int localFailure = 0;
     if (!IsUpload() && !m_transferBinary && m_localFd >= 0) {
         const QByteArray rest = m_lineEnds.FinishLocal();
-        localWritten = WriteLocal(rest.constData(), rest.size());
+        localFailure = WriteLocal(rest.constData(), rest.size());
     }
     int32_t finalResult = 200;
     if (m_remote) {
@@ -550,7 +616,7 @@ bool CFtpQueue::EndOfFile()
         NoteResult(finalResult);
     }
     if (!IsUpload())
-        return EndOfDownload(finalResult, expected, localWritten);
+        return EndOfDownload(finalResult, expected, localFailure);
     if (KeepsUnconfirmedUpload(finalResult))
         return false;
     if (m_localFd >= 0)
@@ -568,13 +634,12 @@ bool CFtpQueue::EndOfFile()
     return true;
 }
 
-bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, bool localWritten)
+bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, int localFailure)
 {
     const QString localPath = LocalTargetPath();
-    if (!localWritten) {
-        Log(kLogError, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
+    if (localFailure != 0) {
+        LocalWriteFailed(localFailure);
         finalResult = kWriteError;
-        NoteResult(kWriteError);
     }
     QString failure = IncompleteTransfer(finalResult, expected);
     if (!failure.isEmpty()) {

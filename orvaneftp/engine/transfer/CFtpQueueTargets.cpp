@@ -219,9 +219,9 @@ bool CFtpQueue::DownloadFile()
         QString part;
         m_localFd = DownloadPartFile::Open(path, m_host.OwnDataFolder(), restart, part);
         if (m_localFd < 0) {
-            error = -m_localFd;
+            TargetNotOpened(path, -m_localFd, true);
             m_localFd = -1;
-            break;
+            return false;
         }
         m_partialPath = part;
         if (restart != 0) {
@@ -240,10 +240,13 @@ bool CFtpQueue::DownloadFile()
     return false;
 }
 
-void CFtpQueue::TargetNotOpened(const QString& path, int error)
+void CFtpQueue::TargetNotOpened(const QString& path, int error, bool part)
 {
     NoteResult(kLocalFileError);
-    const QString text = QStringLiteral("Could not open target file %1: %2").arg(path, SystemText(error));
+    // The part held by another run: another download of the same target fills it.
+    const QString cause = part && error == EBUSY ? QStringLiteral("its part file is in use by another transfer")
+                                                 : SystemText(error);
+    const QString text = QStringLiteral("Could not open target file %1: %2").arg(path, cause);
     Log(kLogError, text);
     if (SkipsFailedFiles())
         Log(kLogSummary, QStringLiteral("Skipping file"));
@@ -276,11 +279,18 @@ int CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
         // gives no word on a file there: the file goes, and nobody is asked about a file whose
         // size and time are not known.
         if (CFtpRunListings::IsRefusal(result) && m_session.IsConnected() && !StopWanted()) {
-            if (m_runListings.TellRefusal(folder))
-                Log(kLogStatus, QStringLiteral("The folder %1 could not be listed (%2): its files are "
-                                               "sent without looking for files of the same names there")
-                                    .arg(folder)
-                                    .arg(result));
+            if (m_runListings.TellRefusal(folder)) {
+                // Or it is not there: a folder of the list's own removed since the run that
+                // queued its files is made again (it holds nothing to look for then).
+                const int remade = RemakeMissingFolder();
+                if (remade < 0)
+                    return -1;
+                if (remade == 0)
+                    Log(kLogStatus, QStringLiteral("The folder %1 could not be listed (%2): its files are "
+                                                   "sent without looking for files of the same names there")
+                                        .arg(folder)
+                                        .arg(result));
+            }
             return 1;
         }
         // Stopped, or the connection lost: nothing is written over a file unasked, and the file
@@ -327,7 +337,13 @@ bool CFtpQueue::UploadFile(int count)
             CloseFiles();
             return true;
         }
-        if (!MakeRemoteFolder(path)) {
+        // A folder whose own folder is gone (removed since the run that queued it) makes that
+        // again first.
+        bool made = MakeRemoteFolder(path, false);
+        if (!made && CFtpRunListings::IsRefusal(m_lastMkdResult) && RemakeMissingFolder() > 0)
+            made = MakeRemoteFolder(path, false);
+        if (!made) {
+            NoteResult(m_lastMkdResult);
             Log(kLogError, QStringLiteral("Could not create folder %1: %2").arg(path).arg(m_worstResult.load()));
             return false;
         }
@@ -343,8 +359,10 @@ bool CFtpQueue::UploadFile(int count)
     uint32_t flags = m_record.flags;
     const bool replace = m_replaceAll || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
     uint64_t restart = m_file.header.restartOffset;
-    // A file taken up where a run left it goes over that run's own part: nobody is asked.
-    const bool resumed = restart != 0;
+    // A file taken up where a run left it goes over that run's own part: nobody is asked. So does
+    // one whose STOR went out before the run ended: the file of its name is the run's own (the
+    // server made it at the STOR), however few of its bytes it holds.
+    const bool resumed = restart != 0 || (m_file.header.marks & CFtpQueueFile::kUploadBegun);
     // A text file goes again from its first byte: the server counts its bytes with other line
     // ends, so what it holds says nothing about where the local file stands.
     if (restart != 0 && m_session.TransfersAsText(m_name)) {
@@ -372,7 +390,14 @@ bool CFtpQueue::UploadFile(int count)
         if (answer != FtpQueueHost::kReplaceYes)
             return false;
     }
-    if (!OpenUploadTarget(path, restart, count)) {
+    const uint64_t commandsBefore = m_session.TransferCommandsSent();
+    bool opened = OpenUploadTarget(path, restart, count);
+    // Refused: its folder may be gone (removed since the run that queued the file), which is
+    // made again as a new upload makes it, and the file sent there.
+    if (!opened && restart == 0 && CFtpRunListings::IsRefusal(m_remote->Result()) && RemakeMissingFolder() > 0)
+        opened = OpenUploadTarget(path, restart, count);
+    NoteUploadBegun(opened, commandsBefore);
+    if (!opened) {
         NoteResult(m_remote->Result());
         if (m_remote->Result() != CFtpFile::kCancelledResult) {
             Log(kLogError, QStringLiteral("Could not open target file %1: %2").arg(path).arg(m_remote->Result()));
@@ -390,6 +415,20 @@ bool CFtpQueue::UploadFile(int count)
     // remote list shows it afterwards.
     m_refreshRemote = true;
     return true;
+}
+
+void CFtpQueue::NoteUploadBegun(bool opened, uint64_t commandsBefore)
+{
+    if (m_file.header.marks & CFtpQueueFile::kUploadBegun)
+        return;
+    // Its STOR went out and the server did not refuse it (the run was stopped, or the connection
+    // went, before its answer): the server holds the file for this record.
+    const int32_t result = m_remote ? m_remote->Result() : 0;
+    const bool refused = result >= 400 && result <= 599 && result != 421;
+    if (!opened && (m_session.TransferCommandsSent() == commandsBefore || refused))
+        return;
+    m_file.header.marks |= CFtpQueueFile::kUploadBegun;
+    m_file.WriteHeader();
 }
 
 bool CFtpQueue::OpenUploadTarget(const QString& path, uint64_t restart, int count)
@@ -451,10 +490,14 @@ QString CFtpQueue::PartialPath(const QString& target)
 
 void CFtpQueue::DiscardPartial()
 {
+    // The run's own part goes while the run still holds it; one it no longer holds only when no
+    // other run does.
     if (m_localFd >= 0 && !IsUpload()) {
+        DownloadPartFile::RemoveHeld(m_localFd, m_partialPath);
         ::close(m_localFd);
         m_localFd = -1;
+    } else {
+        DownloadPartFile::Remove(m_partialPath);
     }
-    DownloadPartFile::Remove(m_partialPath);
     m_partialPath.clear();
 }

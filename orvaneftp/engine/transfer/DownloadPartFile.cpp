@@ -40,6 +40,35 @@ bool IsOwnPart(const struct stat& info)
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
 }
 
+// The run's hold on the part it fills, a lock of the open file description (so two runs in one
+// program exclude each other as two programs do): 0, EBUSY when another run holds the part, or the
+// errno. A file system that keeps no locks lets the run go on without one.
+int HoldPart(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return 0;
+    if (errno == EAGAIN || errno == EACCES)
+        return EBUSY;
+    return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
+}
+
+// Whether the name still leads to the open file (no link followed).
+bool NameLeadsTo(const QByteArray& name, int fd)
+{
+    struct stat named {}, opened {};
+    return ::lstat(name.constData(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev
+           && named.st_ino == opened.st_ino;
+}
+
+// Whether the folder takes new files of this user's, and lets them be removed.
+bool FolderWritable(const QString& path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(FolderOf(path)).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 // The process's umask, read without changing it (another thread may be making files).
 mode_t CurrentUmask()
 {
@@ -219,7 +248,7 @@ int DownloadPartFile::Refusal(const QString& target)
         if (errno != ENOENT)
             return errno;
         // A new file needs a folder that takes it.
-        return ::faccessat(AT_FDCWD, Encoded(FolderOf(target)).constData(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+        return FolderWritable(target) ? 0 : errno;
     }
     if (S_ISLNK(info.st_mode))
         return ELOOP; // never written through a link
@@ -234,12 +263,14 @@ int DownloadPartFile::Refusal(const QString& target)
 QString DownloadPartFile::PathFor(const QString& target, const QString& ownFolder)
 {
     const QString beside = BesidePart(target);
+    // Beside the target only in a folder the user may write: a part of the user's own left in a
+    // folder that no longer takes the user's files could be neither made anew nor given its place.
+    if (!FolderWritable(target))
+        return OwnFolderPart(target, ownFolder);
     struct stat info {};
     if (::lstat(Encoded(beside).constData(), &info) == 0)
         return IsOwnPart(info) ? beside : OwnFolderPart(target, ownFolder);
-    if (::faccessat(AT_FDCWD, Encoded(FolderOf(target)).constData(), W_OK | X_OK, AT_EACCESS) == 0)
-        return beside;
-    return OwnFolderPart(target, ownFolder);
+    return beside;
 }
 
 uint64_t DownloadPartFile::ExistingSize(const QString& target, const QString& ownFolder)
@@ -263,42 +294,78 @@ int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint
             return -failed;
     }
     const QByteArray name = Encoded(path);
-    if (restart != 0) {
-        const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return -errno;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // A part of this user's there already is taken up (restart) or made empty, once this run
+        // holds it; one that another run fills is left to that run.
         struct stat info {};
-        int failed = 0;
-        if (::fstat(fd, &info) != 0)
-            failed = errno;
-        else if (!IsOwnPart(info))
-            failed = EPERM;
-        else if (uint64_t(info.st_size) < restart)
-            failed = ESPIPE;
-        // What lies past the restart point is written again.
-        else if (::ftruncate(fd, off_t(restart)) != 0 || ::lseek(fd, off_t(restart), SEEK_SET) != off_t(restart))
-            failed = errno;
-        if (failed != 0) {
+        if (::lstat(name.constData(), &info) == 0) {
+            if (!IsOwnPart(info))
+                return -EEXIST;
+            const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno == ENOENT)
+                    continue; // gone meanwhile
+                return -errno;
+            }
+            int failed = 0;
+            if (::fstat(fd, &info) != 0)
+                failed = errno;
+            else if (!IsOwnPart(info))
+                failed = EEXIST;
+            else
+                failed = HoldPart(fd);
+            // What lies past the restart point is written again.
+            if (failed == 0 && uint64_t(info.st_size) < restart)
+                failed = ESPIPE;
+            else if (failed == 0
+                     && (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, off_t(restart)) != 0
+                         || ::lseek(fd, off_t(restart), SEEK_SET) != off_t(restart)))
+                failed = errno;
+            if (failed != 0) {
+                ::close(fd);
+                return -failed;
+            }
+            return fd;
+        }
+        if (errno != ENOENT)
+            return -errno;
+        if (restart != 0)
+            return -ENOENT;
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue; // another run made it meanwhile
+            return -errno;
+        }
+        // Another run that opened the new part first holds it: it is that run's.
+        if (const int failed = HoldPart(fd); failed != 0) {
             ::close(fd);
             return -failed;
         }
         return fd;
     }
-    struct stat info {};
-    if (::lstat(name.constData(), &info) == 0) {
-        if (!IsOwnPart(info))
-            return -EEXIST;
-        ::unlink(name.constData());
-    }
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    return fd >= 0 ? fd : -errno;
+    return -EBUSY;
 }
 
 void DownloadPartFile::Remove(const QString& path)
 {
     const QByteArray name = Encoded(path);
     struct stat info {};
-    if (!path.isEmpty() && ::lstat(name.constData(), &info) == 0 && IsOwnPart(info))
+    if (path.isEmpty() || ::lstat(name.constData(), &info) != 0 || !IsOwnPart(info))
+        return;
+    // Only a part that no run holds: another run's is left to it.
+    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fstat(fd, &info) == 0 && IsOwnPart(info) && HoldPart(fd) == 0)
+        RemoveHeld(fd, path);
+    ::close(fd);
+}
+
+void DownloadPartFile::RemoveHeld(int part, const QString& path)
+{
+    const QByteArray name = Encoded(path);
+    if (!path.isEmpty() && part >= 0 && NameLeadsTo(name, part))
         ::unlink(name.constData());
 }
 
@@ -319,7 +386,7 @@ int DownloadPartFile::Commit(int part, const QString& partPath, const QString& t
             if (errno != ENOENT)
                 return errno;
             // A new file: the whole part takes the name.
-            if (beside) {
+            if (beside && NameLeadsTo(Encoded(partPath), part)) {
                 if (::fchmod(part, 0666 & ~CurrentUmask()) != 0)
                     return errno;
                 failed = RenameNew(Encoded(partPath), name);
@@ -337,7 +404,9 @@ int DownloadPartFile::Commit(int part, const QString& partPath, const QString& t
             failed = WriteIntoDevice(part, size, target, cancelled);
         } else if (existing.st_uid == ::geteuid() && platform::renameCanReplace(name, existing)) {
             // The user's own file, which a rename may replace: the old one stays whole until then.
-            if (beside) {
+            // Only the file this run wrote is renamed: a name that leads elsewhere by now has the
+            // run's bytes copied from its descriptor instead.
+            if (beside && NameLeadsTo(Encoded(partPath), part)) {
                 if (::fchmod(part, existing.st_mode & 07777) != 0)
                     return errno;
                 return ::rename(Encoded(partPath).constData(), name.constData()) == 0 ? 0 : errno;
@@ -348,6 +417,6 @@ int DownloadPartFile::Commit(int part, const QString& partPath, const QString& t
         }
     }
     if (failed == 0)
-        Remove(partPath);
+        RemoveHeld(part, partPath);
     return failed;
 }

@@ -13,6 +13,11 @@
 // folder (Parts/, mode 0700). A new part is made exclusively, never through a link; a part is
 // taken up, cut or removed only when it is this user's own regular file with one name.
 //
+// A run holds the part it fills (a lock of its open file) until it closes it: another run of
+// this user's, in this program or another, neither fills, cuts nor removes it meanwhile, and a
+// download that would fill it fails as in use. The part's name gives the target its bytes only
+// while it still leads to the file the run wrote.
+//
 // How the target gets the bytes: nothing there, or the user's own file that a rename may replace:
 // the whole file takes the name by a rename (a replaced file's permissions go with it; a new file
 // gets 0666 less the umask). Any other regular file the user may write (the user's own in a folder
@@ -36,12 +41,15 @@ public:
     // The size of this user's own part of the target; 0 when there is none.
     static uint64_t ExistingSize(const QString& target, const QString& ownFolder);
 
-    // Opens the part of the target for reading and writing: with restart 0 made anew (this user's
-    // own part removed first); else this user's own part, cut to the restart point and positioned
-    // there. The descriptor, or -errno; `path` names the part.
+    // Opens the part of the target for reading and writing, held by this run until the descriptor
+    // is closed: with restart 0 made anew (this user's own part there made empty); else this
+    // user's own part, cut to the restart point and positioned there. The descriptor, or -errno
+    // (-EBUSY: another run holds the part); `path` names the part.
     static int Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path);
-    // Removes the part at `path` when it is this user's own.
+    // Removes the part at `path` when it is this user's own and no run holds it.
     static void Remove(const QString& path);
+    // Removes the part this run holds open at `part`, when `path` still leads to it.
+    static void RemoveHeld(int part, const QString& path);
 
     // Gives the whole part (open at `part`, named `partPath`) its place at the target, as above;
     // the part is gone afterwards. 0, or the errno of the failure: the part then stays, and a

@@ -6,7 +6,8 @@
 // Commands > Stop just as a file's data ended ends and keeps its place, with and without a window
 // manager; so does one on a server far away while a reply to the stopped upload is still on its
 // way, and the session goes on: the upload given again while the remote list is listed anew
-// waits for that listing and arrives whole. A file sent with Ctrl+U into a drop folder of pyftpdlib (which
+// waits for that listing and arrives whole; one stopped between a file's STOR and pyftpdlib's 150,
+// with a new session's options, goes on again without a question. A file sent with Ctrl+U into a drop folder of pyftpdlib (which
 // takes files but lists none) arrives whole, with no question. Keys are real X events from
 // xdotool; what the program sent is read from the session's log file.
 
@@ -26,10 +27,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -62,10 +67,12 @@ protected:
     }
 
     // The session "road" with its password kept and the options given, started in its window
-    // with the test's local folder; back once the remote list shows the server's folder.
-    void StartProgram(uint32_t options, unsigned port = 0)
+    // with the test's local folder; back once the remote list shows the server's folder. The
+    // server is vsftpd unless a port and the user's name and password are given.
+    void StartProgram(uint32_t options, unsigned port = 0, const QString& user = {}, const QString& password = {})
     {
-        ASSERT_NO_FATAL_FAILURE(SaveRoadSession(port != 0 ? port : m_ftp.port(), m_ftp.userName(), m_ftp.password(), options));
+        ASSERT_NO_FATAL_FAILURE(SaveRoadSession(port != 0 ? port : m_ftp.port(), user.isEmpty() ? m_ftp.userName() : user,
+                                                user.isEmpty() ? m_ftp.password() : password, options));
         ASSERT_TRUE(m_program.start(ORVANEFTP_PROGRAM, {"/Session", "road", "/Localdir", m_local.path()}))
             << m_program.describe().toStdString();
         ASSERT_NO_FATAL_FAILURE(WaitForRoadWindow());
@@ -158,27 +165,60 @@ protected:
         for (const QString& name : m_boxNames)
             testfiles::writeBytes(m_local.filePath("box/" + name), BoxBytes(name));
     }
+    // The server (vsftpd, or pyftpdlib), the relay in front of it, the folder "box" here, and the
+    // program started for the server behind the relay with uploads of sub-folders in quiet mode;
+    // m_serverRoot is the server's folder on this side.
+    enum class Peer { Vsftpd, Pyftpdlib };
+    template <class Relay>
+    void StartBehind(std::unique_ptr<Relay>& relay, Peer peer = Peer::Vsftpd)
+    {
+        QString user, password;
+        unsigned port = 0;
+        if (peer == Peer::Pyftpdlib) {
+            ASSERT_EQ(PyftpdlibServer::missing(), QString());
+            QString error;
+            ASSERT_TRUE(m_pyftpdlib.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+            port = m_pyftpdlib.port();
+            user = m_pyftpdlib.userName();
+            password = m_pyftpdlib.password();
+            m_serverRoot = m_pyftpdlib.root();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(StartServer(0));
+            port = m_ftp.port();
+            m_serverRoot = m_ftp.localRoot();
+        }
+        relay = std::make_unique<Relay>(port);
+        ASSERT_NE(relay->port(), 0u);
+        MakeBox();
+        ASSERT_NO_FATAL_FAILURE(StartProgram(0x10000 | 0x20000, relay->port(), user, password));
+    }
+    std::string Describe() override { return DescribeWith(m_ftp.describe() + u'\n' + m_pyftpdlib.describe()); }
+    // Ctrl+U of the folder "box", then Commands > Stop by its keys once the relay holds what it
+    // was told to hold; m_runEnded: the run ended after the stop (its statistics logged).
+    void StopTheUploadOnceHeld(const std::function<bool()>& holding)
+    {
+        ASSERT_NO_FATAL_FAILURE(UploadByKeys("box", true));
+        ASSERT_TRUE(platform::pumpUntil(holding, kRoadWaitMs)) << Describe();
+        ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+c", "s"})); // Commands > Stop
+        m_runEnded = platform::pumpUntil(
+            [&] { return !Sent(QRegularExpression("bytes transferred in")).isEmpty(); }, kRoadWaitMs);
+    }
     OpenboxWindowManager m_openbox;
+    PyftpdlibServer m_pyftpdlib;
+    QString m_serverRoot;
     const QStringList m_boxNames = {"one.bin", "three.bin", "two.bin"};
+    bool m_runEnded = false;
 };
 
 TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeepsItsPlace)
 {
-    ASSERT_NO_FATAL_FAILURE(StartServer(0));
-    FtpDataCutRelay relay(m_ftp.port());
-    ASSERT_NE(relay.port(), 0u);
-    MakeBox();
-    ASSERT_NO_FATAL_FAILURE(StartProgram(0x10000 | 0x20000, relay.port())); // upload sub-folders, quiet
+    std::unique_ptr<FtpDataCutRelay> relay;
+    ASSERT_NO_FATAL_FAILURE(StartBehind(relay));
 
-    relay.HoldNextUploadEnd();
-    ASSERT_NO_FATAL_FAILURE(UploadByKeys("box", true));
-    const bool held = platform::pumpUntil([&] { return relay.Holding(); }, kRoadWaitMs);
-    ASSERT_TRUE(held) << Describe();
-    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+c", "s"})); // Commands > Stop
-    const bool ended = platform::pumpUntil(
-        [&] { return !Sent(QRegularExpression("bytes transferred in")).isEmpty(); }, kRoadWaitMs);
-    relay.ReleaseHeld();
-    ASSERT_TRUE(ended) << "the run still waits after the stop\n" << Describe();
+    relay->HoldNextUploadEnd();
+    ASSERT_NO_FATAL_FAILURE(StopTheUploadOnceHeld([&] { return relay->Holding(); }));
+    relay->ReleaseHeld();
+    ASSERT_TRUE(m_runEnded) << "the run still waits after the stop\n" << Describe();
     EXPECT_EQ(Sent(QRegularExpression("^Transfer of one.bin not completed: stopped.*keeps its place")).size(), 1)
         << Describe();
     EXPECT_EQ(Sent(QRegularExpression("^STOR ")).size(), 1) << Describe();
@@ -202,11 +242,8 @@ TEST_P(OrvaneftpStopRoadTest, StopJustAsAFilesDataEndsEndsTheQuietUploadAndKeeps
 // its files. The session lives on: no new login, nothing terminated; every file arrives whole.
 TEST_P(OrvaneftpStopRoadTest, StopWhileAFarServerOwesAReplyKeepsTheSession)
 {
-    ASSERT_NO_FATAL_FAILURE(StartServer(0));
-    FtpSlowReplyRelay relay(m_ftp.port());
-    ASSERT_NE(relay.port(), 0u);
-    MakeBox();
-    ASSERT_NO_FATAL_FAILURE(StartProgram(0x10000 | 0x20000, relay.port())); // upload sub-folders, quiet
+    std::unique_ptr<FtpSlowReplyRelay> relay;
+    ASSERT_NO_FATAL_FAILURE(StartBehind(relay));
     const auto arrived = [&] {
         for (const QString& name : m_boxNames)
             if (testfiles::readBytes(Remote("box/" + name)) != BoxBytes(name))
@@ -215,10 +252,10 @@ TEST_P(OrvaneftpStopRoadTest, StopWhileAFarServerOwesAReplyKeepsTheSession)
     };
     const QRegularExpression command("^(PASV|EPSV|PORT|EPRT|TYPE|REST|STOR|LIST|CWD|MKD|PWD) ?");
 
-    relay.HoldReplyTo("TYPE I");
+    relay->HoldReplyTo("TYPE I");
     ASSERT_NO_FATAL_FAILURE(UploadByKeys("box", true));
-    ASSERT_TRUE(platform::pumpUntil([&] { return relay.Holding(); }, kRoadWaitMs)) << Describe();
-    const qsizetype sentBefore = relay.commands().size();
+    ASSERT_TRUE(platform::pumpUntil([&] { return relay->Holding(); }, kRoadWaitMs)) << Describe();
+    const qsizetype sentBefore = relay->commands().size();
     const qsizetype loggedBefore = Sent(command).size();
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+c", "s"})); // Commands > Stop
     ASSERT_TRUE(platform::pumpUntil(
@@ -229,19 +266,50 @@ TEST_P(OrvaneftpStopRoadTest, StopWhileAFarServerOwesAReplyKeepsTheSession)
     // remote list's listing. The same folder is given again, as the person gives it, while that
     // listing waits; the late reply comes after.
     const bool asked = platform::pumpUntil(
-        [&] { return relay.commands().size() > sentBefore || Sent(command).size() > loggedBefore; }, kRoadWaitMs);
+        [&] { return relay->commands().size() > sentBefore || Sent(command).size() > loggedBefore; }, kRoadWaitMs);
     if (!asked)
-        relay.ReleaseHeld();
+        relay->ReleaseHeld();
     ASSERT_TRUE(asked) << "nothing was asked after the stop\n" << Describe();
     ASSERT_NO_FATAL_FAILURE(UploadByKeys("box", false));
-    relay.ReleaseHeld();
+    relay->ReleaseHeld();
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return arrived() && Sent(QRegularExpression("bytes transferred in")).size() >= 2; }, kRoadWaitMs))
         << Describe();
-    EXPECT_EQ(relay.connections(), 1) << Describe();
-    EXPECT_EQ(relay.commands().filter(QRegularExpression("^USER ")).size(), 1) << Describe();
+    EXPECT_EQ(relay->connections(), 1) << Describe();
+    EXPECT_EQ(relay->commands().filter(QRegularExpression("^USER ")).size(), 1) << Describe();
     EXPECT_TRUE(Sent(QRegularExpression("Session Terminated|failed to connect|Timeout|Could not")).isEmpty()) << Describe();
     EXPECT_TRUE(Shown("^road \\(connected\\) - Orvane FTP")) << "the window no longer says connected\n" << Describe();
+}
+
+// The same upload to pyftpdlib far away, with the options a new session has (in quiet mode a file
+// on the server is never replaced), Commands > Stop while the first file's STOR is sent and the
+// server's 150 to it not yet come: the server has made the file, empty. Ctrl+U again goes on from
+// there without a question: every file arrives whole, over the one login.
+TEST_P(OrvaneftpStopRoadTest, StopBetweenAStorAndIts150AndCtrlUAgainBringsEveryFileWhole)
+{
+    std::unique_ptr<FtpSlowReplyRelay> relay;
+    ASSERT_NO_FATAL_FAILURE(StartBehind(relay, Peer::Pyftpdlib));
+
+    relay->HoldReplyTo("STOR ");
+    ASSERT_NO_FATAL_FAILURE(StopTheUploadOnceHeld([&] { return relay->Holding(); }));
+    relay->ReleaseHeld();
+    ASSERT_TRUE(m_runEnded) << "the run still waits after the stop\n" << Describe();
+    EXPECT_EQ(Sent(QRegularExpression("^Transfer of one.bin not completed: stopped.*keeps its place")).size(), 1)
+        << Describe();
+    EXPECT_TRUE(QFileInfo::exists(m_serverRoot + "/box/one.bin")) << "the STOR made no file\n" << Describe();
+
+    ASSERT_NO_FATAL_FAILURE(UploadByKeys("box", false));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return Sent(QRegularExpression("bytes transferred in")).size() >= 2 || Shown("^Confirm file replace$"); },
+        kRoadWaitMs))
+        << Describe();
+    EXPECT_FALSE(Shown("^Confirm file replace$")) << Describe();
+    for (const QString& name : m_boxNames)
+        EXPECT_EQ(testfiles::readBytes(m_serverRoot + "/box/" + name), BoxBytes(name)) << name.toStdString() << "\n" << Describe();
+    EXPECT_EQ(relay->connections(), 1) << Describe();
+    EXPECT_EQ(relay->commands().filter(QRegularExpression("^USER ")).size(), 1) << Describe();
+    EXPECT_TRUE(Sent(QRegularExpression("not overwriting|Could not|Session Terminated|Cannot restart")).isEmpty())
+        << Describe();
 }
 
 // pyftpdlib with a drop folder, "incoming", that the user may enter and write but not list (LIST
