@@ -2,15 +2,16 @@
 // runs it) meets names that another user (uid 4242) put in a folder every user may write, on a
 // virtual X server against pyftpdlib on 127.0.0.1: that user's link at the name and at a folder of
 // the path (both leading into the user's private folder), that user's pipe and file. Through the
-// real window, its buttons, menus and keys: the Synchronise window's downloads, a paste of local
-// files and a session's Save As. The user's own file keeps its bytes, nothing reaches the other
-// user's file or pipe, each failure is said once, naming what was refused, and the user's own pipe
-// takes a download while the window keeps answering.
+// real window, bare and under openbox, its buttons, menus and keys: the Synchronise window's
+// downloads, a paste of local files and a session's Save As. The user's own file keeps its bytes,
+// nothing reaches the other user's file or pipe, each failure is said once, naming what was
+// refused, and the user's own pipe takes a download while the window keeps answering.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/synchronise/CSynchroniser.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/ui/CLocalFileListCtrl.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
 #include "orvaneftp/ui/CSessionCommands.h"
@@ -18,6 +19,7 @@
 #include "orvaneftp/ui/CSynchroniseWindow.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
+#include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpFrameBed.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
@@ -30,8 +32,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
@@ -135,7 +139,7 @@ QString PipeRefused(const QString& name)
     return name + " is another user's pipe or device in a folder other users may write: nothing is written into it";
 }
 
-class OrvaneftpOtherUsersNamesTest : public ::testing::Test, protected FtpAppSandbox
+class OrvaneftpOtherUsersNamesTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
 {
 protected:
     void SetUp() override
@@ -150,6 +154,7 @@ protected:
         platform::setModalDialogHandler(nullptr);
         m_bed.Close();
         m_server.stop();
+        m_openbox.stop();
     }
 
     // In the child, as nobody: the folder root laid out, and the window shown on open/.
@@ -161,6 +166,15 @@ protected:
         EXPECT_EQ(::geteuid(), kNobody);
         m_open = m_root + "/open";
         m_mine = m_root + "/mine";
+        // Bare X, or under openbox (GetParam()), as on a user's desktop.
+        if (GetParam()) {
+            const QString missing = OpenboxWindowManager::missing();
+            EXPECT_EQ(missing, QString());
+            if (!missing.isEmpty() || !m_openbox.start()) {
+                ADD_FAILURE() << m_openbox.describe().toStdString();
+                return false;
+            }
+        }
         m_bed.Open(app, m_open);
         return !HasFatalFailure();
     }
@@ -197,7 +211,7 @@ protected:
     }
     void focusFrame()
     {
-        XdoAct({"windowfocus", "--sync", QString::number(m_bed.frame->winId())});
+        XdoAct({GetParam() ? "windowactivate" : "windowfocus", "--sync", QString::number(m_bed.frame->winId())});
         ASSERT_TRUE(platform::pumpUntil([&] { return m_bed.frame->isActiveWindow(); }, kWaitMs));
     }
     void choose(const QString& title, std::uint32_t id)
@@ -216,6 +230,8 @@ protected:
     }
     void clickLocalRow(const QString& name)
     {
+        // Apart from the click before, as a person's are: two quick clicks on a row open it.
+        platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
         const int row = LocalRow(name);
         ASSERT_GE(row, 0) << name.toStdString();
         QTreeView* view = Local().ReportView();
@@ -235,6 +251,7 @@ protected:
     int Logged(const QString& line) const { return int(m_bed.log.count(line)); }
 
     PyftpdlibServer m_server;
+    OpenboxWindowManager m_openbox;
     OrvaneftpFrameBed m_bed;
     QString m_root, m_open, m_mine;
 };
@@ -245,7 +262,7 @@ protected:
 // fetched, the row says Failed and the log the cause, once. The user's own pipe with a reader takes
 // its download (the reader reads only once the window answered meanwhile); one without a reader
 // fails and stays a pipe; a new file arrives.
-TEST_F(OrvaneftpOtherUsersNamesTest, SynchroniseDownloadsWriteNothingThroughAnotherUsersName)
+TEST_P(OrvaneftpOtherUsersNamesTest, SynchroniseDownloadsWriteNothingThroughAnotherUsersName)
 {
     if (testsupport::UnprivilegedRun::RanAsNobody(LayOut))
         return;
@@ -390,8 +407,9 @@ TEST_F(OrvaneftpOtherUsersNamesTest, SynchroniseDownloadsWriteNothingThroughAnot
 // The user's files copied (as another program puts them on the clipboard) and pasted with Ctrl+V
 // into the open folder: those named like the other user's link, file and pipe, and like the user's
 // own pipe there, are not written, each said once in the one message; a new name gets its copy.
-// Pasted onto the row of the other user's link to the user's private folder, a copy is refused too.
-TEST_F(OrvaneftpOtherUsersNamesTest, APasteWritesNothingThroughAnotherUsersName)
+// Pasted onto the row of the other user's link to the user's private folder, a copy is refused too,
+// and so is a cut file, which stays.
+TEST_P(OrvaneftpOtherUsersNamesTest, APasteWritesNothingThroughAnotherUsersName)
 {
     if (testsupport::UnprivilegedRun::RanAsNobody(LayOut))
         return;
@@ -400,12 +418,15 @@ TEST_F(OrvaneftpOtherUsersNamesTest, APasteWritesNothingThroughAnotherUsersName)
     ASSERT_NO_FATAL_FAILURE(MakePipe(m_open + "/own-pipe", 0600));
     m_bed.frame->LocalList().OnRefresh();
     const QString src = m_root + "/src/", open = m_open + "/";
-    const auto copyToClipboard = [&](const QStringList& names) {
+    // As a file manager puts the files on the clipboard, copied or cut.
+    const auto copyToClipboard = [&](const QStringList& names, bool cut = false) {
         auto* data = new QMimeData;
         QList<QUrl> urls;
         for (const QString& name : names)
             urls << QUrl::fromLocalFile(src + name);
         data->setUrls(urls);
+        if (cut)
+            data->setData(FtpMimeData::DropEffectType(), QByteArray::fromHex("02000000"));
         QApplication::clipboard()->setMimeData(data);
     };
 
@@ -430,13 +451,20 @@ TEST_F(OrvaneftpOtherUsersNamesTest, APasteWritesNothingThroughAnotherUsersName)
     XdoAct({"key", "ctrl+v"});
     ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 2; }, kWaitMs));
     EXPECT_EQ(Said().value(1), "Could not copy " + src + "secret.txt to " + open + "sub/secret.txt: " + LinkRefused(open + "sub"));
+    // Cut, and pasted there again: not moved either, and the file stays where it was.
+    copyToClipboard({"secret.txt"}, true);
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("sub"));
+    XdoAct({"key", "ctrl+v"});
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 3; }, kWaitMs));
+    EXPECT_EQ(Said().value(2), Said().value(1));
+    EXPECT_EQ(testfiles::readBytes(src + "secret.txt"), "the user's copy of secret.txt");
     ExpectNothingReachedAnyone();
 }
 
 // File > Save As onto the other user's link, a name below the other user's link to the private
 // folder, the other user's file and pipe: each save fails with the cause in one message, and the
 // session's password reaches none of them.
-TEST_F(OrvaneftpOtherUsersNamesTest, SaveAsWritesNoSessionThroughAnotherUsersName)
+TEST_P(OrvaneftpOtherUsersNamesTest, SaveAsWritesNoSessionThroughAnotherUsersName)
 {
     if (testsupport::UnprivilegedRun::RanAsNobody(LayOut))
         return;
@@ -485,5 +513,8 @@ TEST_F(OrvaneftpOtherUsersNamesTest, SaveAsWritesNoSessionThroughAnotherUsersNam
     }
     ExpectNothingReachedAnyone();
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OrvaneftpOtherUsersNamesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "BareX"; });
 
 } // namespace
