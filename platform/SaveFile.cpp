@@ -20,7 +20,8 @@ QByteArray besideName(const std::string& name)
 {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray beside = '.' + QByteArray::fromStdString(name) + '.';
+    // The longest name a folder takes (255 bytes) leaves room for what is added around it.
+    QByteArray beside = '.' + QByteArray::fromStdString(name).left(200) + '.';
     for (int i = 0; i < 6; ++i)
         beside += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
     return beside + ".tmp";

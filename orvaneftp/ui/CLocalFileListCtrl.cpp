@@ -21,7 +21,9 @@
 #include <QFileInfo>
 #include <QMimeData>
 
+#include "platform/MakeFolder.h"
 #include "platform/MessageBox.h"
+#include "platform/WritePlace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -239,7 +241,9 @@ QString CLocalFileListCtrl::CreateNewFolder(QString& name)
     for (int number = 1; PathExists(folder + name); ++number)
         name = QStringLiteral("%1 %2").arg(base).arg(number);
     const QString path = folder + name;
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+    // Made in the folder as the rule for names written for the user reaches it.
+    platform::WritePlace place;
+    if (platform::makeFolder(QFile::encodeName(path), 0777, false, place) != 0)
         return QString();
     return path;
 }
@@ -322,10 +326,21 @@ void CLocalFileListCtrl::OnEndLabelEdit(int row, const QString& text)
     const QString folder = m_view.GetLocalFolder();
     m_editName = folder + entry->Name;
     const QString path = folder + text;
-    // A rename never replaces another file (only a change of case of the same name goes on).
-    if (PathExists(path) && QFileInfo(path).canonicalFilePath() != QFileInfo(m_editName).canonicalFilePath())
+    // A rename never replaces another file (only a change of case of the same name goes on), and
+    // both names are walked by the rule for names written for the user.
+    const bool sameFile = PathExists(path);
+    if (sameFile && QFileInfo(path).canonicalFilePath() != QFileInfo(m_editName).canonicalFilePath())
         return;
-    if (std::rename(QFile::encodeName(m_editName).constData(), QFile::encodeName(path).constData()) != 0)
+    platform::WritePlace from;
+    platform::WritePlace to;
+    if (from.Reach(QFile::encodeName(m_editName).constData(), false) != 0
+        || to.Reach(QFile::encodeName(path).constData(), false) != 0)
+        return;
+    // The same file under another case of its name, or a file system without that rename: the
+    // look above stands for it.
+    if (::renameat2(from.Folder(), from.Name().c_str(), to.Folder(), to.Name().c_str(), RENAME_NOREPLACE) != 0
+        && ((errno == EEXIST && !sameFile) || (errno != EEXIST && errno != EINVAL)
+            || ::renameat(from.Folder(), from.Name().c_str(), to.Folder(), to.Name().c_str()) != 0))
         return;
     QString displayName, typeName;
     const int index = int(Model().At(row).data);

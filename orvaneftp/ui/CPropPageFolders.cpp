@@ -1,6 +1,5 @@
 #include "orvaneftp/ui/CPropPageFolders.h"
 
-#include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
@@ -106,11 +105,10 @@ void CPropPageFolders::Browse(Folder folder)
 
 bool CPropPageFolders::CheckFolder(const QString& text, QLineEdit* control)
 {
-    const int error = COrvaneftpApp::CreateFolder(text);
-    if (error == 0)
+    QString failure;
+    if (COrvaneftpApp::CreateFolder(text, &failure) == 0)
         return true;
-    platform::messageBox(FormatString(LoadResourceString(ftpuitext::InvalidFolderPath), text,
-                                      GetSystemErrorText(uint32_t(error)).trimmed()),
+    platform::messageBox(FormatString(LoadResourceString(ftpuitext::InvalidFolderPath), text, failure),
                          QString::fromLatin1(COrvaneftpApp::kProductName), platform::MB_OK);
     control->setFocus(Qt::OtherFocusReason);
     return false;

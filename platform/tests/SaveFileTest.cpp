@@ -48,6 +48,22 @@ int save(const QString& path, const QByteArray& text, bool secret = false)
     return file.Commit();
 }
 
+// A name as long as a folder takes (255 bytes) is saved too: the file made beside it for the
+// rename has a name a folder takes.
+TEST(SaveFileTest, TheLongestNameIsSavedByRename)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
+    const QString file = folder.filePath(QString(255, u'n'));
+    ASSERT_EQ(save(file, "old\n"), 0);
+    const ino_t before = inodeOf(file);
+    ASSERT_EQ(save(file, "new\n"), 0);
+    EXPECT_EQ(readAll(file), "new\n");
+    EXPECT_NE(inodeOf(file), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QString(255, u'n')}));
+}
+
 TEST(SaveFileTest, ASettingsFolderOfTheUsersOwnTakesTheTextByRename)
 {
     QTemporaryDir folder;

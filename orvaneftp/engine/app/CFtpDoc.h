@@ -124,7 +124,10 @@ public:
     // The clipboard's files to the target ("Preferred DropEffect" 2 moves).
     bool PasteFiles(const QString& target, bool upload, bool member);
     // Local files copied (or moved) into the folder; the number that failed. A file that is
-    // there already is replaced only when the user agrees (asked as a transfer asks).
+    // there already is replaced only when the user agrees (asked as a transfer asks). Every name
+    // written is taken by the rule for names written for the user (platform::WritePlace): never
+    // through another user's link, nor into another user's file or pipe, where other users may
+    // write. Each failure is said, with its cause, in one message at the end.
     int CopyLocalFiles(const QStringList& paths, const QString& target, bool move);
 
     // --- Commands ---------------------------------------------------------------------------
@@ -207,6 +210,8 @@ private:
         bool cancelled = false;
         int kept = 0;         // existing files the user kept
         bool oneFile = false; // a single file: only Yes and No are offered
+        // Each file that could not be copied: its names and the cause.
+        QStringList failures;
     };
     int CopyLocalFiles(const QStringList& paths, const QString& target, bool move,
                        LocalCopyAnswers& answers);

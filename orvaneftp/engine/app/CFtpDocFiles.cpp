@@ -10,11 +10,24 @@
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
 
+#include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
+#include "platform/FileWriting.h"
+#include "platform/MakeFolder.h"
+#include "platform/SaveFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // --- Local folder ----------------------------------------------------------------------------
 
@@ -153,29 +166,98 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
 {
     LocalCopyAnswers answers;
     answers.oneFile = paths.size() == 1 && !QFileInfo(paths.front()).isDir();
-    return CopyLocalFiles(paths, target, move, answers);
+    const int failed = CopyLocalFiles(paths, target, move, answers);
+    // Each file that could not be copied, with its cause, in one message.
+    if (!answers.failures.isEmpty())
+        m_app.ShowWarning(answers.failures.join(u'\n'));
+    return failed;
 }
 
 namespace {
 
-// Copies the file over an existing one: the copy is made beside it and takes its place only
-// when whole.
-bool CopyOver(const QString& source, const QString& destination)
+// The bytes of the source file to the writer: 0 or the errno.
+int CopyLocalBytes(QFile& in, const std::function<int(const char*, qint64)>& write)
 {
-    QFile in(source);
-    QSaveFile out(destination);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
     QByteArray block(64 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 count = in.read(block.data(), block.size());
         if (count == 0)
-            return out.commit();
-        if (count < 0 || out.write(block.constData(), count) != count) {
-            out.cancelWriting();
-            return false;
-        }
+            return 0;
+        if (count < 0)
+            return EIO;
+        if (const int failed = write(block.constData(), count); failed != 0)
+            return failed;
     }
+}
+
+// Copies the file to a name that holds nothing, by the rule for names written for the user: a new
+// file made in the folder reached, never through a link; a copy that fails half way is removed.
+// It gets the source's permissions. 0 or the errno (EEXIST: the name was taken meanwhile).
+int CopyToNewLocalFile(QFile& in, const QString& destination, platform::WritePlace& place)
+{
+    int fd = -1;
+    if (const int failed = place.Open(QFile::encodeName(destination).constData(), O_CREAT | O_EXCL, 0600, fd);
+        failed != 0)
+        return failed;
+    struct stat source{};
+    int failed = ::fstat(in.handle(), &source) == 0 ? 0 : errno;
+    if (failed == 0)
+        failed = CopyLocalBytes(in, [fd](const char* bytes, qint64 count) { return platform::writeAll(fd, bytes, count); });
+    if (failed == 0 && ::fchmod(fd, source.st_mode & 0777) != 0)
+        failed = errno;
+    if (failed != 0) {
+        // Only the file this copy made.
+        struct stat made{};
+        struct stat there{};
+        if (::fstat(fd, &made) == 0
+            && ::fstatat(place.Folder(), place.Name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && made.st_dev == there.st_dev && made.st_ino == there.st_ino)
+            ::unlinkat(place.Folder(), place.Name().c_str(), 0);
+    }
+    if (::close(fd) != 0 && failed == 0 && errno != EINTR)
+        failed = errno;
+    return failed;
+}
+
+// Copies the file over the one at the name, which the user agreed to replace: by the rule for names
+// written for the user, whole or not at all (platform::SaveFile). 0 or the errno; `refused` says
+// what the rule refused.
+int CopyOverLocalFile(QFile& in, const QString& destination, QString& refused)
+{
+    platform::SaveFile out(destination);
+    int failed = out.Open();
+    if (failed == 0)
+        failed = CopyLocalBytes(in, [&out](const char* bytes, qint64 count) {
+            return out.Device().write(bytes, count) == count ? 0 : EIO;
+        });
+    if (failed == 0)
+        failed = out.Commit();
+    refused = WriteRefusalText(out.Place());
+    return failed;
+}
+
+// Moves the file or folder to a name that holds nothing, both names walked by the rule for names
+// written for the user: 0 or the errno (EEXIST: the name holds something; EXDEV: another file
+// system).
+int MoveLocalEntry(const QString& source, const QString& destination)
+{
+    platform::WritePlace from;
+    platform::WritePlace to;
+    if (const int failed = from.Reach(QFile::encodeName(source).constData(), false); failed != 0)
+        return failed;
+    if (const int failed = to.Reach(QFile::encodeName(destination).constData(), false); failed != 0)
+        return failed;
+    if (::renameat2(from.Folder(), from.Name().c_str(), to.Folder(), to.Name().c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    return errno;
+}
+
+// Removes a source that was moved: a file, or a folder left empty.
+void RemoveMovedLocalEntry(const QString& source, bool folder)
+{
+    platform::WritePlace place;
+    if (place.Reach(QFile::encodeName(source).constData(), false) == 0)
+        ::unlinkat(place.Folder(), place.Name().c_str(), folder ? AT_REMOVEDIR : 0);
 }
 
 } // namespace
@@ -234,40 +316,75 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
             ++failed;
             continue;
         }
-        if (move && !QFileInfo::exists(destination) && QFile::rename(source, destination))
+        if (move && MoveLocalEntry(source, destination) == 0)
             continue;
-        bool copied = false;
+        // Every name written is taken by the rule for names written for the user: never another
+        // user's link (at the name or at a folder above it), pipe or file where other users may
+        // write.
+        platform::WritePlace place;
+        QString refused;
+        int error = 0;
         if (QFileInfo(source).isDir()) {
-            QDir().mkpath(destination);
-            QStringList inner;
-            const QFileInfoList entries = QDir(source).entryInfoList(
-                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QFileInfo& entry : entries)
-                inner << entry.filePath();
-            // A folder whose files were not all copied is not removed by a move.
-            const int keptBefore = answers.kept;
-            copied = CopyLocalFiles(inner, destination, false, answers) == 0 && answers.kept == keptBefore
-                     && !answers.cancelled;
-        } else if (QFileInfo(destination).isFile() && !QFileInfo(destination).isSymLink()) {
-            const int answer = AskLocalReplace(source, destination, answers);
-            if (answer == FtpUserInterface::kReplaceNo) {
-                ++answers.kept; // as the user chose
+            error = platform::makeFolder(QFile::encodeName(destination), 0777, true, place);
+            if (error == 0) {
+                QStringList inner;
+                const QFileInfoList entries = QDir(source).entryInfoList(
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                for (const QFileInfo& entry : entries)
+                    inner << entry.filePath();
+                failed += CopyLocalFiles(inner, destination, move, answers);
+                // A folder moved goes once all it held went: one that keeps a file stays.
+                if (move)
+                    RemoveMovedLocalEntry(source, true);
                 continue;
             }
-            copied = answer == FtpUserInterface::kReplaceYes && CopyOver(source, destination);
         } else {
-            copied = !QFileInfo::exists(destination) && QFile::copy(source, destination);
+            // Read without waiting: only a regular file is copied (a pipe's writer could hold the
+            // window).
+            QFile in(source);
+            struct stat there{};
+            const int sourceFd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            struct stat opened{};
+            if (sourceFd < 0) {
+                error = errno;
+            } else if (::fstat(sourceFd, &opened) != 0 || !S_ISREG(opened.st_mode)
+                       || !in.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(sourceFd);
+                error = EINVAL;
+            } else if ((error = place.Reach(QFile::encodeName(destination).constData())) == 0) {
+                error = place.Look(there);
+                if (error == ENOENT) {
+                    error = CopyToNewLocalFile(in, destination, place);
+                } else if (error == 0 && (error = place.Allow(there)) == 0) {
+                    if (!S_ISREG(there.st_mode)) {
+                        // Never turned into a file, nor written into.
+                        error = S_ISDIR(there.st_mode) ? EISDIR : EEXIST;
+                    } else {
+                        const int answer = AskLocalReplace(source, destination, answers);
+                        if (answer == FtpUserInterface::kReplaceNo) {
+                            ++answers.kept; // as the user chose
+                            continue;
+                        }
+                        if (answer != FtpUserInterface::kReplaceYes) {
+                            ++failed;
+                            continue;
+                        }
+                        error = CopyOverLocalFile(in, destination, refused);
+                    }
+                }
+            }
+            if (error == 0) {
+                in.close();
+                if (move)
+                    RemoveMovedLocalEntry(source, false);
+                continue;
+            }
         }
-        if (!copied) {
-            ++failed;
-            continue;
-        }
-        if (move) {
-            if (QFileInfo(source).isDir())
-                QDir(source).removeRecursively();
-            else
-                QFile::remove(source);
-        }
+        ++failed;
+        if (refused.isEmpty())
+            refused = WriteRefusalText(place);
+        answers.failures << LoadResourceString(ftptext::LocalCopyFailed)
+                                .arg(source, destination, refused.isEmpty() ? WriteFailureText(destination, error) : refused);
     }
     return failed;
 }

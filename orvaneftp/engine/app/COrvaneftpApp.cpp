@@ -5,11 +5,15 @@
 
 #include "common/CHTTPSocket.h"
 #include "common/ErrorText.h"
+#include "common/WriteFailureText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/DesktopEntry.h"
 #include "platform/MessageBox.h"
+#include "platform/MakeFolder.h"
+#include "platform/OpenedFile.h"
 #include "platform/ProfileStore.h"
+#include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
 
@@ -25,7 +29,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +52,33 @@ QString WithSlash(const QString& folder)
 QString FtpSection(const QString& section)
 {
     return QStringLiteral("FTP\\") + section;
+}
+
+// A working folder the program takes as its own (Log, Queues, Scripts, Sessions, Temp), made one
+// level when it is not there, by the rule for names written for the user: 0 when it is a folder of
+// the user's own that no other user may write; 161 when a file has the name; EACCES when the rule
+// refused it (`place` says what: the folder, or another user's link on the way); else the errno.
+int MakeWorkFolder(const QString& path, platform::WritePlace& place)
+{
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    const QByteArray name = QFile::encodeName(folder);
+    const int failed = platform::makeFolder(name, 0700, true, place);
+    if (failed == EEXIST)
+        return 161;
+    if (failed != 0)
+        return failed;
+    return place.CheckOwnFolder(name.constData());
+}
+
+// Why a working folder cannot be used, naming it: the refusal of the rule, else the system's text.
+QString WorkFolderFailureText(const QString& path, int error, const platform::WritePlace& place)
+{
+    const QString refused = WriteRefusalText(place);
+    if (!refused.isEmpty())
+        return refused;
+    return LoadResourceString(ftptext::FolderNotCreated).arg(path, GetSystemErrorText(uint32_t(error)).trimmed());
 }
 
 // One folder level: 0 when it exists as a folder or was made, 161 when a file has the name, else
@@ -263,31 +296,46 @@ QString COrvaneftpApp::GetDataPath()
     return folder;
 }
 
+void COrvaneftpApp::SayFolderFailure(const QString& text)
+{
+    if (m_channel.IsOpen() || m_hidden)
+        ReportError(text);
+    else if (m_scriptRun)
+        WriteToStandardError(text);
+    else
+        Ask(text, platform::MB_ICONWARNING);
+}
+
 QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
 {
     const QString name = LoadResourceString(nameId);
     const QString section = QStringLiteral("Folders");
     QString value = GetProfileStringEx(FtpSection(section), name, QString(), QString(), 1);
     if (!value.isEmpty() && IsFolder(value)) {
-        if (keepExisting)
+        // Taken only when it is the user's own and no other user may write it: the program keeps
+        // its sessions, scripts, queues and logs there. Else the data folder's, after the message.
+        platform::WritePlace place;
+        QString folder = value;
+        while (folder.size() > 1 && folder.endsWith(u'/'))
+            folder.chop(1);
+        if (const int refused = place.CheckOwnFolder(QFile::encodeName(folder).constData()); refused != 0) {
+            SayFolderFailure(WorkFolderFailureText(value, refused, place));
+            value = GetDataPath() + name;
+        } else if (keepExisting) {
             return value;
-        QTemporaryFile probe(WithSlash(value) + QStringLiteral("probe.XXXXXX"));
-        if (probe.open())
-            return value;
-        value = GetDataPath() + name;
+        } else {
+            QTemporaryFile probe(WithSlash(value) + QStringLiteral("probe.XXXXXX"));
+            if (probe.open())
+                return value;
+            value = GetDataPath() + name;
+        }
     } else if (value.isEmpty()) {
         value = GetDataPath() + name;
     }
-    const int error = MakeFolder(value);
+    platform::WritePlace place;
+    const int error = MakeWorkFolder(value, place);
     if (error != 0) {
-        const QString text =
-            LoadResourceString(ftptext::FolderNotCreated).arg(value, GetSystemErrorText(uint32_t(error)).trimmed());
-        if (m_channel.IsOpen() || m_hidden)
-            ReportError(text);
-        else if (m_scriptRun)
-            WriteToStandardError(text);
-        else
-            Ask(text, platform::MB_ICONWARNING);
+        SayFolderFailure(WorkFolderFailureText(value, error, place));
         return value;
     }
     value = WithSlash(value);
@@ -303,7 +351,7 @@ bool COrvaneftpApp::IsFolder(const QString& path)
 
 bool COrvaneftpApp::SetFolder(QString& member, uint16_t nameId, const QString& path)
 {
-    if (MakeFolder(path) != 0)
+    if (CreateFolder(path) != 0)
         return false;
     // Callers add file names to the folder, typed with or without its slash.
     const QString folder = WithSlash(path);
@@ -312,9 +360,15 @@ bool COrvaneftpApp::SetFolder(QString& member, uint16_t nameId, const QString& p
     return true;
 }
 
-int COrvaneftpApp::CreateFolder(const QString& path)
+int COrvaneftpApp::CreateFolder(const QString& path, QString* failure)
 {
-    return MakeFolder(path);
+    platform::WritePlace place;
+    const int error = MakeWorkFolder(path, place);
+    if (error != 0 && failure != nullptr) {
+        const QString refused = WriteRefusalText(place);
+        *failure = !refused.isEmpty() ? refused : GetSystemErrorText(uint32_t(error)).trimmed();
+    }
+    return error;
 }
 
 bool COrvaneftpApp::SetLogFolder(const QString& path)
@@ -550,16 +604,23 @@ std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile(QString& failure)
     long number = FtpString(section, key, QStringLiteral("00000001")).toLong();
     for (;;) {
         const QString path = m_logFolder + QString::asprintf("%08ld.log", number);
-        auto file = std::make_unique<QFile>(path);
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            WriteFtpString(section, key, QString::asprintf("%08ld", number + 1));
-            return file;
-        }
-        if (file->error() == QFileDevice::OpenError && QFileInfo::exists(path)) {
+        // A new file of its own, by the rule for names written for the user: whatever holds the
+        // name (a file, a link) is left alone and the next number taken.
+        platform::WritePlace place;
+        int fd = -1;
+        const int failed = place.Open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL, 0666, fd);
+        if (failed == EEXIST) {
             ++number;
             continue;
         }
-        failure = LoadResourceString(ftptext::FileNotCreated).arg(path, file->errorString());
+        auto file = std::make_unique<platform::OpenedFile>(path);
+        if (failed == 0 && file->OpenDescriptor(fd, QIODevice::WriteOnly)) {
+            WriteFtpString(section, key, QString::asprintf("%08ld", number + 1));
+            return file;
+        }
+        if (failed == 0)
+            ::close(fd);
+        failure = LoadResourceString(ftptext::FileNotCreated).arg(path, WriteFailureText(path, failed != 0 ? failed : EIO));
         return nullptr;
     }
 }

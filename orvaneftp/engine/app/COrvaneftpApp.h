@@ -80,9 +80,12 @@ public:
     bool SetScriptsFolder(const QString& path);
     bool SetSessionsFolder(const QString& path);
     bool SetTempFolder(const QString& path);
-    // One folder level made (private to the user): 0 when it exists or was made, 161 when a
-    // file has the name, else the errno of the failure.
-    static int CreateFolder(const QString& path);
+    // A working folder, one level made (private to the user) when missing: 0 when it is a folder
+    // of the user's own that no other user may write, 161 when a file has the name, else the
+    // errno of the failure (EACCES: refused, another user's folder or one others may write, or
+    // another user's link on the way); `failure`, when given, then says why, naming what was
+    // refused.
+    static int CreateFolder(const QString& path, QString* failure = nullptr);
     QString GetOption(int index) const;
     void SetOption(int index, const QString& value);
     void SaveOptions();
@@ -220,6 +223,8 @@ public:
 
 private:
     QString SetUpFolder(uint16_t nameId, bool keepExisting);
+    // A working folder's problem at start-up, said where the user sees it.
+    void SayFolderFailure(const QString& text);
     bool SetFolder(QString& member, uint16_t nameId, const QString& path);
 
     QString m_installFolder;

@@ -145,6 +145,8 @@ const platform::StringTableEntry kFtpStrings[] = {
     // question (nobody to ask, no certificate)
     {60520, "The user refused the server's certificate"},
     {60521, "The server's certificate was not accepted"},
+    // A local copy that failed: the source, the target and the cause
+    {60522, "Could not copy %1 to %2: %3"},
     // System type reply
     {60461, "%1 is an unknown operating system.  The directory listings from this server may be "
             "inaccurate and/or incomplete.  An updated version of the control file "

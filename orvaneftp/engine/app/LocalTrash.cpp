@@ -1,5 +1,7 @@
 #include "orvaneftp/engine/app/LocalTrash.h"
 
+#include "platform/WritePlace.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,32 +9,35 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool MakeTrashFolder(const QString& path)
+// A folder of the trash, the user's own that no other user may write (made when missing): its
+// descriptor for the *at calls, or -errno.
+int OpenTrashFolder(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (::mkdir(name.constData(), 0700) == 0 || errno == EEXIST)
-        return true;
-    return false;
+    platform::WritePlace place;
+    if (const int failed = place.MakeOwnFolder(QFile::encodeName(path).constData(), 0700); failed != 0)
+        return -failed;
+    const int fd = ::openat(place.Folder(), place.Name().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
 }
 
 // The name in the trash: the file's own, else "base.N.ext" for N = 2, 3, ... (the info file
 // is created exclusively, so two programs never pick the same name).
-int ReserveInfoFile(const QString& trash, const QString& name, const QByteArray& text,
-                    QString& chosen)
+int ReserveInfoFile(int infoFolder, int filesFolder, const QString& name, const QByteArray& text, QString& chosen)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int number = 1; number < 10000; ++number) {
         chosen = number == 1 ? name : base + u'.' + QString::number(number) + extension;
-        const QByteArray info = QFile::encodeName(trash + "/info/" + chosen + ".trashinfo");
-        const int fd = ::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const QByteArray info = QFile::encodeName(chosen + ".trashinfo");
+        const int fd = ::openat(infoFolder, info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -42,13 +47,13 @@ int ReserveInfoFile(const QString& trash, const QString& name, const QByteArray&
         const int closed = ::close(fd);
         if (!written || closed != 0) {
             const int error = written ? errno : EIO;
-            ::unlink(info.constData());
+            ::unlinkat(infoFolder, info.constData(), 0);
             return error;
         }
         // A file of that name may be in files/ without its info file: take another name.
         struct stat existing {};
-        if (::lstat(QFile::encodeName(trash + "/files/" + chosen).constData(), &existing) == 0) {
-            ::unlink(info.constData());
+        if (::fstatat(filesFolder, QFile::encodeName(chosen).constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+            ::unlinkat(infoFolder, info.constData(), 0);
             continue;
         }
         return 0;
@@ -73,27 +78,42 @@ int MoveToTrash(const QString& path)
     QString absolute = QDir::cleanPath(path);
     if (!absolute.startsWith(u'/') || absolute == u'/')
         return EINVAL;
-    struct stat source {};
-    if (::lstat(QFile::encodeName(absolute).constData(), &source) != 0)
-        return errno;
+    // The file is reached as the rule for names written for the user walks it: a link another user
+    // put at a folder above it, where other users may write, does not lead the move elsewhere.
+    platform::WritePlace source;
+    if (const int failed = source.Reach(QFile::encodeName(absolute).constData(), false); failed != 0)
+        return failed;
+    struct stat status {};
+    if (const int failed = source.Look(status); failed != 0)
+        return failed;
+    // The trash is the user's own, and no other user may write it.
     const QString trash = HomeTrash();
-    if (!QDir().mkpath(QFileInfo(trash).path()) || !MakeTrashFolder(trash)
-        || !MakeTrashFolder(trash + "/files") || !MakeTrashFolder(trash + "/info"))
-        return errno != 0 ? errno : EACCES;
+    const int files = OpenTrashFolder(trash + "/files");
+    if (files < 0)
+        return -files;
+    const int info = OpenTrashFolder(trash + "/info");
+    if (info < 0) {
+        ::close(files);
+        return -info;
+    }
     const QByteArray text =
         "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/") + "\nDeletionDate="
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
         + "\n";
     QString chosen;
-    if (const int error = ReserveInfoFile(trash, QFileInfo(absolute).fileName(), text, chosen))
-        return error;
-    const QByteArray target = QFile::encodeName(trash + "/files/" + chosen);
-    if (::rename(QFile::encodeName(absolute).constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(QFile::encodeName(trash + "/info/" + chosen + ".trashinfo").constData());
-        return error;
+    int error = ReserveInfoFile(info, files, QFileInfo(absolute).fileName(), text, chosen);
+    if (error == 0) {
+        const QByteArray target = QFile::encodeName(chosen);
+        // Never over a file of the trash (a file system without that rename: over nothing looked for).
+        if (::renameat2(source.Folder(), source.Name().c_str(), files, target.constData(), RENAME_NOREPLACE) != 0
+            && (errno != EINVAL || ::renameat(source.Folder(), source.Name().c_str(), files, target.constData()) != 0)) {
+            error = errno;
+            ::unlinkat(info, QFile::encodeName(chosen + ".trashinfo").constData(), 0);
+        }
     }
-    return 0;
+    ::close(files);
+    ::close(info);
+    return error;
 }
 
 } // namespace LocalTrash

@@ -1,8 +1,9 @@
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 
+#include "platform/FileWriting.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdlib>
@@ -170,15 +171,8 @@ QByteArray CHostTypeTable::Text() const
 
 bool CHostTypeTable::Save(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = Text();
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Whole or not at all, by the rule for names written for the user.
+    return platform::writeFileAtomically(path, Text(), false) == 0;
 }
 
 QByteArray CHostTypeTable::ShippedText()

@@ -7,14 +7,17 @@
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
 
+#include "common/WriteFailureText.h"
+#include "platform/SaveFile.h"
 #include "platform/Windows1252.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -28,6 +31,23 @@ constexpr uint8_t kScrambleConstant = 0x2F;
 constexpr uint32_t kPromptInvalidFileName = 0xF100;
 constexpr uint32_t kPromptFailedToOpen = 0xF101;
 constexpr uint32_t kPromptFailedToSave = 0xF102;
+
+// A session file that is there already gets its mode before the save writes it (the save keeps
+// the mode a file has): readable by its owner alone when it keeps a password, else by everyone.
+// Only what the rule for names written for the user lets the user write.
+void SetSessionFileMode(const QString& path, mode_t mode)
+{
+    platform::WritePlace place;
+    struct stat status{};
+    int fd = -1;
+    // A pipe is never opened here: its reader would see an end.
+    if (place.Reach(QFile::encodeName(path).constData()) != 0 || place.Look(status) != 0 || !S_ISREG(status.st_mode)
+        || place.OpenName(O_WRONLY, 0, fd) != 0)
+        return;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 07777) != mode)
+        (void)::fchmod(fd, mode);
+    ::close(fd);
+}
 
 // Characters a session name may not bring into a file name.
 bool IsUnsafeNameCharacter(QChar c)
@@ -168,24 +188,26 @@ bool CFtpPersistentSession::Save(QString* fileName)
         && (m_profile.optionFlags & kOptionSaveFirewallPassword))
         stored.firewallPassword = ScramblePassword(m_firewallPassword);
 
-    // Written whole or not at all; a file that keeps a password is readable by its owner only.
-    QSaveFile file(m_filePath);
+    // Written whole or not at all, by the rule for names written for the user: never through
+    // another user's link, nor into another user's file or pipe, where other users may write. A
+    // file that keeps a password is readable by its owner only.
+    const bool secret = !stored.password.isEmpty() || !stored.firewallPassword.isEmpty();
+    SetSessionFileMode(m_filePath, secret ? 0600 : 0644);
+    platform::SaveFile file(m_filePath, secret);
     // A file that could not be written says why; its changes stay, to be saved elsewhere.
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (const int failed = file.Open(); failed != 0) {
         if (m_services != nullptr)
-            m_services->ReportSessionFileError(kPromptInvalidFileName, m_filePath, file.errorString());
+            m_services->ReportSessionFileError(kPromptInvalidFileName, m_filePath, WriteFailureText(m_filePath, failed));
         return false;
     }
-    const bool secret = !stored.password.isEmpty() || !stored.firewallPassword.isEmpty();
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!secret)
-        permissions |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const QByteArray data = stored.Write();
-    if (!file.setPermissions(permissions) || file.write(data) != data.size() || !file.commit()) {
-        const QString cause = file.errorString();
-        file.cancelWriting();
+    int failed = file.Write(data) == data.size() ? 0 : EIO;
+    if (failed == 0)
+        failed = file.Commit();
+    if (failed != 0) {
+        file.Cancel();
         if (m_services != nullptr)
-            m_services->ReportSessionFileError(kPromptFailedToSave, m_filePath, cause);
+            m_services->ReportSessionFileError(kPromptFailedToSave, m_filePath, WriteFailureText(m_filePath, failed));
         return false;
     }
     m_profile.version = FtpSessionFile::kCurrentVersion;

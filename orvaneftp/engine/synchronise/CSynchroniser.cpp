@@ -10,6 +10,9 @@
 #include "orvaneftp/engine/listing/FtpListingEntry.h"
 
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
+#include "platform/MakeFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -431,13 +434,16 @@ void CSynchroniser::Synchronise()
         if (!CFtpQueue::IsSafeRelativePath(localRelative)) {
             m_session.LogLine(kLogError, CFtpListingParser::RefusalText(localRelative));
         } else if (image == kImageMakeLocal) {
-            ok = QDir().mkdir(localPath) || QFileInfo(localPath).isDir();
+            ok = MakeLocalFolder(localPath);
         } else {
             CAsyncFTPRequest request(m_session, m_stop);
             if (image == kImageMakeRemote)
                 ok = request.MakeFolder(remotePath);
             else
                 ok = request.CopyFile(localPath, remotePath, image == kImageUpload);
+            // The local side's failure, said once; the server's are in the log already.
+            if (!ok && !request.LocalFailure().isEmpty())
+                m_session.LogLine(kLogError, request.LocalFailure());
             // The copy keeps its source's time, so that the next comparison finds the pair alike:
             // a download the listing's time, an upload the local file's where the server allows.
             if (ok && image == kImageDownload && (row.remoteDateFlags & kSyncDateKnown))
@@ -460,6 +466,20 @@ void CSynchroniser::Synchronise()
         }
     }
     synchronised = true;
+}
+
+bool CSynchroniser::MakeLocalFolder(const QString& path)
+{
+    // Made, or taken when there, as the rule for names written for the user allows: never
+    // through another user's link where others may write.
+    platform::WritePlace place;
+    const int failed = platform::makeFolder(QFile::encodeName(path), 0777, true, place);
+    if (failed == 0)
+        return true;
+    const QString refused = WriteRefusalText(place);
+    m_session.LogLine(kLogError, LoadResourceString(ftptext::FolderNotCreated)
+                                     .arg(path, refused.isEmpty() ? WriteFailureText(path, failed) : refused));
+    return false;
 }
 
 // --- Editing the rows --------------------------------------------------------------------------

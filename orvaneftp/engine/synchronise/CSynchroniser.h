@@ -121,6 +121,8 @@ private:
     void AppendRow(int code, const CFileListItem* local, const CFileListItem* remote,
                    const QString& localRelative, const QString& remoteRelative);
     void SetCode(Row& row, int code);
+    // Makes the local folder of a row (or takes the one there); a failure goes to the log.
+    bool MakeLocalFolder(const QString& path);
     // The walk ends at once with the error in the log.
     void EndOnLostConnection(const QString& folder);
     // The remote folder's links among its items become copies (kept in decided) marked a folder

@@ -7,10 +7,15 @@
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +64,72 @@ TEST_F(OrvaneftpAppTest, StoredFoldersKeptOrReplacedByWhetherTheyMayBeReadOnly)
     EXPECT_EQ(app.TempFolder(), data() + "Temp/");
     // A writable stored folder stays as it was stored.
     EXPECT_EQ(app.LogFolder(), existing);
+}
+
+// A working folder stored in the settings is taken only when it is the user's own and no other
+// user may write it (run as nobody, the folders laid out by root): another user's folder, the
+// user's own folder that others may write, and the user's own folder reached through another
+// user's link where others may write are each refused in a message naming what was refused, once,
+// and the data folder's is used instead; the user's own is kept. Set from the Preferences, another
+// user's folder is refused with the same cause and changes nothing.
+TEST_F(OrvaneftpAppTest, AStoredWorkingFolderOfAnotherUserOrOpenToOthersIsRefused)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& root) {
+            const struct
+            {
+                const char* name;
+                uid_t owner;
+                mode_t mode;
+            } folders[] = {{"theirs", 4242, 0755}, {"open", 65534, 0777}, {"own", 65534, 0700}, {"shared", 0, 0777}};
+            for (const auto& folder : folders) {
+                const QByteArray path = QFile::encodeName(root + "/" + folder.name);
+                ASSERT_EQ(::mkdir(path.constData(), folder.mode), 0);
+                ASSERT_EQ(::chown(path.constData(), folder.owner, folder.owner), 0);
+                ASSERT_EQ(::chmod(path.constData(), folder.mode), 0);
+            }
+            const QByteArray link = QFile::encodeName(root + "/shared/mine");
+            ASSERT_EQ(::symlink(QFile::encodeName(root + "/own").constData(), link.constData()), 0);
+            ASSERT_EQ(::lchown(link.constData(), 4242, 4242), 0);
+        }))
+        return;
+    const QString root = testsupport::UnprivilegedRun::PreparedFolder();
+    if (root.isEmpty())
+        GTEST_SKIP() << "another user's folders are laid out by root";
+    const QString notOwn = " is not a folder of your own, or other users may write it: it is not used";
+    const struct
+    {
+        const char* setting;
+        QString stored;
+        QString said; // empty: kept
+    } cases[] = {
+        {"Sessions", root + "/shared/mine/", root + "/shared/mine is another user's link in a folder other users may write: it is not followed"},
+        {"Queues", root + "/open/", root + "/open" + notOwn},
+        {"Scripts", root + "/own/", QString()},
+        {"Log", root + "/theirs", root + "/theirs" + notOwn},
+    };
+    for (const auto& c : cases)
+        app.WriteFtpString("Folders", c.setting, c.stored);
+    ASSERT_TRUE(start());
+    QStringList said;
+    for (const auto& request : boxes.requests())
+        said << request.text;
+    QStringList expected;
+    for (const auto& c : cases) {
+        if (!c.said.isEmpty())
+            expected << c.said;
+    }
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(app.SessionsFolder(), data() + "Sessions/");
+    EXPECT_EQ(app.QueuesFolder(), data() + "Queues/");
+    EXPECT_EQ(app.ScriptsFolder(), root + "/own/");
+    EXPECT_EQ(app.LogFolder(), data() + "Log/");
+
+    QString failure;
+    EXPECT_EQ(COrvaneftpApp::CreateFolder(root + "/theirs/", &failure), EACCES);
+    EXPECT_EQ(failure, root + "/theirs" + notOwn);
+    EXPECT_FALSE(app.SetLogFolder(root + "/theirs/"));
+    EXPECT_EQ(app.LogFolder(), data() + "Log/");
+    EXPECT_EQ(app.FtpString("Folders", "Log"), data() + "Log/");
 }
 
 TEST_F(OrvaneftpAppTest, SavePasswordAllowedFromUserThenMachineThenOn)

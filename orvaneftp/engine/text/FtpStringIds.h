@@ -72,4 +72,5 @@ constexpr std::uint16_t NobodyToAnswer = 60497;         // "No answer to \"%1\":
 constexpr std::uint16_t RunEndsNotLoggedIn = 60498;     // "%1 did not log in, and nobody is there to answer: ..."
 constexpr std::uint16_t UserRefusedCertificate = 60520; // "The user refused the server's certificate"
 constexpr std::uint16_t CertificateNotAccepted = 60521; // "The server's certificate was not accepted"
+constexpr std::uint16_t LocalCopyFailed = 60522;        // "Could not copy %1 to %2: %3"
 } // namespace ftptext

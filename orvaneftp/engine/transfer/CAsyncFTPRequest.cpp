@@ -8,13 +8,19 @@
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/transfer/TextLineEnds.h"
 
+#include "common/WriteFailureText.h"
+#include "common/printing/OutputTarget.h"
 #include "platform/MessagePump.h"
+#include "platform/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 namespace Type = FtpRequestType;
 
@@ -22,14 +28,47 @@ namespace {
 
 constexpr uint32_t kPumpSliceMs = 20;
 
+bool CallerIsGuiThread()
+{
+    return QCoreApplication::instance() == nullptr
+           || QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// The cause of a download's local failure, said once: the refusal of the rule for names written
+// for the user, a pipe nobody reads, else the system's text.
+QString DownloadTargetCause(const QString& path, int error, const platform::WritePlace& place)
+{
+    if (const QString refused = WriteRefusalText(place); !refused.isEmpty())
+        return refused;
+    if (error == ENXIO && OutputTarget::NamesPipe(path))
+        return QStringLiteral("no program reads the pipe");
+    return WriteFailureText(path, error);
+}
+
+// Gives the download its place. Writing into a pipe waits for its reader (a while at most): on
+// the GUI thread that wait runs beside it, so that the windows keep answering meanwhile.
+int CommitDownload(platform::SaveFile& target)
+{
+    if (!CallerIsGuiThread())
+        return target.Commit();
+    std::atomic<bool> done{false};
+    int failed = 0;
+    std::thread writer([&] {
+        failed = target.Commit();
+        done = true;
+    });
+    platform::pumpUntil([&] { return done.load(); }, UINT32_MAX);
+    writer.join();
+    return failed;
+}
+
 } // namespace
 
 bool CAsyncFTPRequest::WaitForCompletion(int* osError)
 {
     // Off the GUI thread (a transfer queue's worker) the plain wait serves: the GUI thread runs
     // the session's sockets meanwhile.
-    if (QCoreApplication::instance() != nullptr
-        && QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (!CallerIsGuiThread())
         return CFtpFile::WaitForCompletion(osError);
     for (;;) {
         platform::pumpUntil([this] { return m_session.CompletionEvent().IsSet() || StopWanted(); },
@@ -116,11 +155,13 @@ bool CAsyncFTPRequest::SetRemoteTime(const QString& remoteName, int64_t msecs)
 
 bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteName, bool upload)
 {
+    m_localFailure.clear();
     QFile source(localPath);
-    // A download goes to a file beside the local one, which takes its place only when the copy
-    // arrived whole: a cancelled or failed copy leaves the user's file as it was.
-    QSaveFile target(localPath);
-    QIODevice& local = upload ? static_cast<QIODevice&>(source) : target;
+    // A download is kept apart until it arrived whole, and only then given the local name, as the
+    // rule for names written for the user allows: a cancelled or failed copy leaves the user's
+    // file as it was, and another user's link, pipe or file at the name is never written.
+    platform::SaveFile target(localPath);
+    QIODevice* local = &source;
     CAsyncFTPRequest remote(m_session, m_stop);
     uint64_t offset = 0;
     if (upload) {
@@ -128,15 +169,18 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
             || !remote.OpenRemote(remoteName, Type::kOpenWrite, offset))
             return false;
     } else {
-        if (!remote.OpenRemote(remoteName, Type::kOpenRead, offset))
-            return false;
-        if (!target.open(QIODevice::WriteOnly)) {
-            // The download is ended, so that the session is free for the next request.
-            remote.Close();
+        // The local name first: nothing is fetched for a name that cannot take the file.
+        if (const int failed = target.Open(); failed != 0) {
+            m_localFailure = QStringLiteral("Could not open target file %1: %2")
+                                 .arg(localPath, DownloadTargetCause(localPath, failed, target.Place()));
             return false;
         }
+        if (!remote.OpenRemote(remoteName, Type::kOpenRead, offset))
+            return false;
+        local = &target.Device();
     }
     bool copied = true;
+    bool written = true;
     QByteArray block(kBlockSize, '\0');
     // A text transfer carries CR LF on the wire and LF in the local file; a text upload to a Unix
     // server, whose files end their lines as the local ones do, sends the bytes as they are.
@@ -147,7 +191,7 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
         for (;;) {
             qint64 count = 0;
             if (upload) {
-                count = local.read(block.data(), block.size());
+                count = local->read(block.data(), block.size());
                 if (count < 0)
                     throw FtpFileException(FtpFileException::kGeneric, 5);
                 const QByteArray data = text ? lineEnds.ToNetwork(block.constData(), count)
@@ -159,8 +203,10 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
                 const QByteArray data = !text       ? QByteArray::fromRawData(block.constData(), count)
                                         : count > 0 ? lineEnds.ToLocal(block.constData(), count)
                                                     : lineEnds.FinishLocal();
-                if (!data.isEmpty() && local.write(data) != data.size())
+                if (!data.isEmpty() && local->write(data) != data.size()) {
+                    written = false;
                     throw FtpFileException(FtpFileException::kGeneric, 28);
+                }
             }
             if (count == 0)
                 break;
@@ -172,11 +218,16 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
     // The server's final word counts: a refused or broken transfer is no copy.
     const int32_t result = remote.Result();
     copied = copied && result >= 200 && result <= 299;
-    if (upload)
+    if (upload) {
         source.close();
-    else if (!copied)
-        target.cancelWriting();
-    else
-        copied = target.commit();
+    } else if (!copied) {
+        if (!written)
+            m_localFailure = QStringLiteral("Error writing to %1: %2").arg(localPath, target.Device().errorString());
+        target.Cancel();
+    } else if (const int failed = CommitDownload(target); failed != 0) {
+        m_localFailure = QStringLiteral("Error writing to %1: %2")
+                             .arg(localPath, DownloadTargetCause(localPath, failed, target.Place()));
+        copied = false;
+    }
     return copied;
 }

@@ -37,12 +37,20 @@ public:
     {
         return LinkLeadsToFolder(path, hostTypes).value_or(true);
     }
-    // Copies a local file to the remote name (upload) or the remote file to the local path.
+    // Copies a local file to the remote name (upload) or the remote file to the local path. A
+    // download is given the local name only when it arrived whole, by the rule for names written
+    // for the user (platform::SaveFile); a local name that could not take it is left as it was,
+    // and LocalFailure() says why.
     bool CopyFile(const QString& localPath, const QString& remoteName, bool upload);
+    // What went wrong with the local file of the last CopyFile, a line for the log naming the
+    // file and the cause once; empty when nothing did (or the server's side failed).
+    const QString& LocalFailure() const { return m_localFailure; }
     // Gives the remote file a modification time (milliseconds since 1970, UTC), as the server
     // allows it: MFMT, else MDTM with a time, else SITE UTIME. False when none took it.
     bool SetRemoteTime(const QString& remoteName, int64_t msecs);
 
 private:
     bool Run(int32_t type, const QString& text, const QString& text2 = QString());
+
+    QString m_localFailure;
 };

@@ -129,7 +129,8 @@ public:
     // The name beside a download's target of the part file that receives its bytes until the
     // file arrived whole (DownloadPartFile says where a part lies when it cannot lie there).
     static QString PartialPath(const QString& target);
-    // Gives a local file a modification time (FILETIME).
+    // Gives a local file a modification time (FILETIME), never through another user's link where
+    // other users may write.
     static void SetLocalFileTime(const QString& path, uint64_t fileTime);
 
 private:

@@ -14,6 +14,7 @@
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
+#include "common/WriteFailureText.h"
 
 #include <QFile>
 #include <QHash>
@@ -277,7 +278,7 @@ bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
             m_session.LogLine(kLogError, QStringLiteral("Could not create file '%1': %2")
                        .arg(m_run.fileName(), error == EWOULDBLOCK
                                                  ? QStringLiteral("another transfer queue uses it")
-                                                 : QString::fromLocal8Bit(std::strerror(error))));
+                                                 : WriteFailureText(m_run.fileName(), error)));
             return false;
         }
     }

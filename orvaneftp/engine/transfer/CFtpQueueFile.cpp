@@ -11,17 +11,24 @@
 
 namespace {
 
-// Opens the file for this queue alone: a lock that another queue holds (in this program or
-// another) refuses it with EWOULDBLOCK, before anything in the file is touched.
-int OpenLocked(const QString& path, int flags)
+// Opens the file for this queue alone, by the rule for names written for the user (never through
+// another user's link where other users may write): a lock that another queue holds (in this
+// program or another) refuses it with EWOULDBLOCK, before anything in the file is touched. Only a
+// regular file is a queue file.
+int OpenLocked(platform::WritePlace& place, const QString& path, int flags)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0)
+    int fd = -1;
+    if (const int failed = place.Open(QFile::encodeName(path).constData(), flags | O_RDWR, 0600, fd); failed != 0) {
+        errno = failed;
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    }
+    struct stat status{};
+    int failed = ::fstat(fd, &status) != 0 ? errno : !S_ISREG(status.st_mode) ? EINVAL : 0;
+    if (failed == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        failed = errno;
+    if (failed != 0) {
         ::close(fd);
-        errno = error;
+        errno = failed;
         return -1;
     }
     return fd;
@@ -126,7 +133,7 @@ bool CFtpQueueFile::Create(const QString& path, int* error)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = OpenLocked(path, O_CREAT);
+    m_fd = OpenLocked(m_place, path, O_CREAT);
     if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0) {
         if (error != nullptr)
             *error = errno;
@@ -146,7 +153,7 @@ bool CFtpQueueFile::Open(const QString& path)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = OpenLocked(path, 0);
+    m_fd = OpenLocked(m_place, path, 0);
     if (m_fd < 0)
         return false;
     m_path = path;
@@ -172,9 +179,16 @@ void CFtpQueueFile::Discard()
     if (m_fd < 0)
         return;
     // Removed while still locked: no other queue takes it up in between.
-    QFile::remove(m_path);
+    RemoveLocked();
     ::close(m_fd);
     m_fd = -1;
+}
+
+void CFtpQueueFile::RemoveLocked()
+{
+    // The name the file was opened at, in the folder it was reached in.
+    if (m_place.IsReached())
+        ::unlinkat(m_place.Folder(), m_place.Name().c_str(), 0);
 }
 
 bool CFtpQueueFile::ReadHeaderLocked()
@@ -246,7 +260,7 @@ bool CFtpQueueFile::Read(Record& record, bool deleteAtEnd)
     if (m_fd >= 0 && readOffset >= writeOffset) {
         if (deleteAtEnd) {
             // Removed while still locked: no other queue takes it up in between.
-            QFile::remove(m_path);
+            RemoveLocked();
             ::close(m_fd);
             m_fd = -1;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WritePlace.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -11,7 +13,8 @@
 // Every read, append and header write runs under one lock, so a list appended by another thread
 // never interleaves with the worker's reads; every length read from the file is capped before
 // anything is allocated for it. An open file is locked (flock) for its queue alone: another
-// queue, of this program or another, can neither open nor replace it meanwhile.
+// queue, of this program or another, can neither open nor replace it meanwhile. The file is
+// opened, and removed, by the rule for names written for the user (platform::WritePlace).
 class CFtpQueueFile
 {
 public:
@@ -89,8 +92,11 @@ private:
     // The whole record at `offset`: false when it does not read whole. `sizeAt` gets where its
     // source's size lies (the time follows it), `end` where the record ends.
     bool ReadRecordLocked(uint64_t offset, Record& record, uint64_t& sizeAt, uint64_t& end);
+    void RemoveLocked();
 
     std::mutex m_mutex;
+    // Where the open file was reached: the folder and the name it is removed by.
+    platform::WritePlace m_place;
     int m_fd = -1;
     QString m_path;
 };

@@ -14,6 +14,7 @@
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 
 #include "platform/MessageBox.h"
+#include "platform/WritePlace.h"
 
 #include <QFile>
 
@@ -480,7 +481,10 @@ void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime)
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = time_t(msecs / 1000);
     times[1].tv_nsec = long((msecs % 1000) * 1000000);
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    // Through the links the rule for names written for the user follows, and no other.
+    platform::WritePlace place;
+    if (place.Reach(QFile::encodeName(path).constData()) == 0)
+        ::utimensat(place.Folder(), place.Name().c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 QString CFtpQueue::PartialPath(const QString& target)

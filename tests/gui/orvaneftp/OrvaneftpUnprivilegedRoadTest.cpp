@@ -4,8 +4,9 @@
 // write is never replaced, though its folder would let a rename do it: the user is told why, in
 // a box and in the log, and nothing is fetched. A file the user may write but not replace by a
 // rename (in a folder the user may not write; another user's file in a sticky folder) is written
-// into, keeping its owner. Then a save into a Sessions folder the user may not write fails in a
-// box (whose text the frame's own test reads), and Exit after that save failed leaves the program
+// into, keeping its owner. Then a save into a Sessions folder the user may not write, of a session
+// file the user may not write either (a writable one would be written in place), fails in a box
+// (whose text the frame's own test reads), and Exit after that save failed leaves the program
 // running, still connected.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
@@ -189,10 +190,11 @@ TEST_F(OrvaneftpUnprivilegedRoadTest, DownloadsReplaceOnlyWhatTheUserMayWriteAnd
         EXPECT_EQ(testfiles::filesBelow(m_local.filePath(folder)), QStringList({"data.txt"})) << folder;
     }
 
-    // A Sessions folder the user may not write: Save (Ctrl+S) of the changed session (Ctrl+T,
-    // text mode) says why.
-    ASSERT_NO_FATAL_FAILURE(Own(app.SessionsFolder(), kNobody, kNogroup, 0555));
+    // A Sessions folder the user may not write, holding a session file the user may not write:
+    // Save (Ctrl+S) of the changed session (Ctrl+T, text mode) says why.
     const QString stored = app.SessionsFolder() + "road.fps";
+    ASSERT_NO_FATAL_FAILURE(Own(stored, kNobody, kNogroup, 0444));
+    ASSERT_NO_FATAL_FAILURE(Own(app.SessionsFolder(), kNobody, kNogroup, 0555));
     const QByteArray before = testfiles::readBytes(stored);
     ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "ctrl+t"}));

@@ -1,0 +1,29 @@
+#include "platform/MakeFolder.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace platform {
+
+int makeFolder(const QByteArray& path, mode_t mode, bool takeExisting, WritePlace& place)
+{
+    QByteArray name = path;
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    // A link at the name is not followed for the new folder: mkdirat then finds the name taken.
+    if (const int failed = place.Reach(name.constData(), false); failed != 0)
+        return failed;
+    if (::mkdirat(place.Folder(), place.Name().c_str(), mode) == 0)
+        return 0;
+    if (errno != EEXIST || !takeExisting)
+        return errno;
+    // Something is there: a folder, or a link the rule follows to one.
+    if (const int failed = place.Reach(name.constData(), true); failed != 0)
+        return failed;
+    struct stat status{};
+    if (const int failed = place.Look(status); failed != 0)
+        return failed;
+    return S_ISDIR(status.st_mode) ? 0 : EEXIST;
+}
+
+} // namespace platform

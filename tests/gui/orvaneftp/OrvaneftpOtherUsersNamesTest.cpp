@@ -1,0 +1,520 @@
+// Orvaneftp run by an ordinary user (nobody: the test runs again as nobody when it is root, as CI
+// runs it) meets names that another user (uid 4242) put in a folder every user may write, on a
+// virtual X server against pyftpdlib on 127.0.0.1: that user's link at the name and at a folder of
+// the path (both leading into the user's private folder), that user's pipe and file. Through the
+// real window, bare and under openbox, its buttons, menus and keys: the Synchronise window's
+// downloads, a paste of local files and a session's Save As. The user's own file keeps its bytes,
+// nothing reaches the other user's file or pipe, each failure is said once, naming what was
+// refused, and the user's own pipe takes a download while the window keeps answering.
+
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/synchronise/CSynchroniser.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/engine/transfer/FtpMimeData.h"
+#include "orvaneftp/ui/CLocalFileListCtrl.h"
+#include "orvaneftp/ui/CLocalFileListView.h"
+#include "orvaneftp/ui/CSessionCommands.h"
+#include "orvaneftp/ui/CSyncListCtrl.h"
+#include "orvaneftp/ui/CSynchroniseWindow.h"
+#include "platform/MessagePump.h"
+#include "platform/ModalDialog.h"
+#include "tests/gui/OpenboxWindowManager.h"
+#include "tests/gui/XdoTool.h"
+#include "tests/gui/orvaneftp/OrvaneftpFrameBed.h"
+#include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
+#include "tests/peers/PyftpdlibServer.h"
+#include "testsupport/Patience.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyleHints>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kOtherUser = 4242;
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr std::uint32_t kWaitMs = 20000;
+
+const QByteArray kSecret = "the user's own secret\n";
+const QByteArray kTheirs = "the other user's file\n";
+
+struct stat LinkStatus(const QString& path)
+{
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+// A time two days ago, so that the server's copy is the more recent one.
+void MakeOld(const QString& path)
+{
+    const struct timespec old[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString();
+}
+
+void MakePipe(const QString& path, mode_t mode)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOld(path));
+}
+
+// Laid out by root:
+//   mine/  the user's private folder (0700) with secret.txt (0600)
+//   open/  root's folder every user may write (0777), holding the other user's links linked.txt
+//          and road.fps (to mine/secret.txt) and sub (to mine), files theirs.txt and theirs.fps
+//          (0666) and pipes their-pipe and their-pipe.fps (0666)
+//   src/   the user's folder with the files a paste copies, named like those of open/
+void LayOut(const QString& root)
+{
+    const QString mine = root + "/mine", open = root + "/open", src = root + "/src";
+    for (const QString& folder : {mine, open, src})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testfiles::writeBytes(mine + "/secret.txt", kSecret));
+    ASSERT_NO_FATAL_FAILURE(MakeOld(mine + "/secret.txt"));
+    for (const char* name : {"linked.txt", "theirs.txt", "their-pipe", "own-pipe", "plain.txt", "secret.txt"})
+        ASSERT_TRUE(testfiles::writeBytes(src + "/" + name, QByteArray("the user's copy of ") + name));
+    for (const auto& [name, target] : {std::pair{"linked.txt", "/mine/secret.txt"}, std::pair{"road.fps", "/mine/secret.txt"},
+                                       std::pair{"sub", "/mine"}}) {
+        const QByteArray link = QFile::encodeName(open + "/" + name);
+        ASSERT_EQ(::symlink(QFile::encodeName(root + target).constData(), link.constData()), 0) << name;
+        ASSERT_EQ(::lchown(link.constData(), kOtherUser, kOtherUser), 0) << name;
+    }
+    for (const char* name : {"theirs.txt", "theirs.fps"}) {
+        ASSERT_TRUE(testfiles::writeBytes(open + "/" + name, kTheirs));
+        ASSERT_EQ(::chmod(QFile::encodeName(open + "/" + name).constData(), 0666), 0);
+        ASSERT_NO_FATAL_FAILURE(MakeOld(open + "/" + name));
+    }
+    for (const char* name : {"their-pipe", "their-pipe.fps"})
+        ASSERT_NO_FATAL_FAILURE(MakePipe(open + "/" + name, 0666));
+    for (const char* name : {"theirs.txt", "theirs.fps", "their-pipe", "their-pipe.fps"})
+        ASSERT_EQ(::chown(QFile::encodeName(open + "/" + name).constData(), kOtherUser, kOtherUser), 0) << name;
+    for (const QString& path : {mine + "/secret.txt", mine, src})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNogroup), 0);
+    for (const char* name : {"linked.txt", "theirs.txt", "their-pipe", "own-pipe", "plain.txt", "secret.txt"})
+        ASSERT_EQ(::chown(QFile::encodeName(src + "/" + name).constData(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(mine + "/secret.txt").constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+}
+
+// The refusal texts, as the user reads them.
+QString LinkRefused(const QString& name)
+{
+    return name + " is another user's link in a folder other users may write: it is not followed";
+}
+QString FileRefused(const QString& name)
+{
+    return name + " is another user's file, or a file with other names, in a folder other users may write: it is not written";
+}
+QString PipeRefused(const QString& name)
+{
+    return name + " is another user's pipe or device in a folder other users may write: nothing is written into it";
+}
+
+class OrvaneftpOtherUsersNamesTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
+            GTEST_FAIL() << missing.toStdString();
+        ASSERT_EQ(PyftpdlibServer::missing(), QString());
+    }
+
+    void TearDown() override
+    {
+        platform::setModalDialogHandler(nullptr);
+        m_bed.Close();
+        m_server.stop();
+        m_openbox.stop();
+    }
+
+    // In the child, as nobody: the folder root laid out, and the window shown on open/.
+    bool Prepared()
+    {
+        m_root = testsupport::UnprivilegedRun::PreparedFolder();
+        if (m_root.isEmpty())
+            return false;
+        EXPECT_EQ(::geteuid(), kNobody);
+        m_open = m_root + "/open";
+        m_mine = m_root + "/mine";
+        // Bare X, or under openbox (GetParam()), as on a user's desktop.
+        if (GetParam()) {
+            const QString missing = OpenboxWindowManager::missing();
+            EXPECT_EQ(missing, QString());
+            if (!missing.isEmpty() || !m_openbox.start()) {
+                ADD_FAILURE() << m_openbox.describe().toStdString();
+                return false;
+            }
+        }
+        m_bed.Open(app, m_open);
+        return !HasFatalFailure();
+    }
+
+    // The user's own file and the other user's, as they were laid out.
+    void ExpectNothingReachedAnyone()
+    {
+        EXPECT_EQ(testfiles::readBytes(m_mine + "/secret.txt"), kSecret);
+        EXPECT_EQ(QDir(m_mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList({"secret.txt"}));
+        for (const char* name : {"linked.txt", "road.fps", "sub"}) {
+            EXPECT_TRUE(S_ISLNK(LinkStatus(m_open + "/" + name).st_mode)) << name;
+            EXPECT_EQ(LinkStatus(m_open + "/" + name).st_uid, kOtherUser) << name;
+        }
+        for (const char* name : {"theirs.txt", "theirs.fps"}) {
+            EXPECT_EQ(testfiles::readBytes(m_open + "/" + name), kTheirs) << name;
+            EXPECT_EQ(LinkStatus(m_open + "/" + name).st_uid, kOtherUser) << name;
+        }
+        for (const char* name : {"their-pipe", "their-pipe.fps"})
+            EXPECT_TRUE(S_ISFIFO(LinkStatus(m_open + "/" + name).st_mode)) << name;
+    }
+
+    // ---- A person's hands ----
+    void clickAt(const QPoint& at, int count = 1)
+    {
+        XdoAct({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                QString::number(count), "1"});
+    }
+    void clickOn(const QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        clickAt(widget->mapToGlobal(widget->rect().center()));
+    }
+    void focusFrame()
+    {
+        XdoAct({GetParam() ? "windowactivate" : "windowfocus", "--sync", QString::number(m_bed.frame->winId())});
+        ASSERT_TRUE(platform::pumpUntil([&] { return m_bed.frame->isActiveWindow(); }, kWaitMs));
+    }
+    void choose(const QString& title, std::uint32_t id)
+    {
+        ASSERT_NO_FATAL_FAILURE(focusFrame());
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(*m_bed.frame, title, id, kWaitMs));
+    }
+    CLocalFileListCtrl& Local() { return m_bed.frame->LocalList().List(); }
+    int LocalRow(const QString& name)
+    {
+        for (int row = 0; row < Local().Model().Count(); ++row) {
+            if (Local().Model().At(row).cells[0] == name)
+                return row;
+        }
+        return -1;
+    }
+    void clickLocalRow(const QString& name)
+    {
+        // Apart from the click before, as a person's are: two quick clicks on a row open it.
+        platform::pumpUntil([] { return false; }, 2 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        const int row = LocalRow(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        QTreeView* view = Local().ReportView();
+        const QRect cell = view->visualRect(Local().Model().index(row, 0));
+        clickAt(view->viewport()->mapToGlobal(QPoint(cell.left() + 20, cell.center().y())));
+        ASSERT_TRUE(platform::pumpUntil([&] { return Local().IsSelected(row); }, kWaitMs)) << name.toStdString();
+    }
+    // The message boxes shown so far.
+    QStringList Said()
+    {
+        QStringList said;
+        for (const auto& request : boxes.requests())
+            said << request.text;
+        return said;
+    }
+    std::string Log() const { return m_bed.log.join(u'\n').toStdString(); }
+    int Logged(const QString& line) const { return int(m_bed.log.count(line)); }
+
+    PyftpdlibServer m_server;
+    OpenboxWindowManager m_openbox;
+    OrvaneftpFrameBed m_bed;
+    QString m_root, m_open, m_mine;
+};
+
+// Download, include sub-folders, the more recent file wins: every server file is newer than what
+// the local folder shows under its name. The other user's link, pipe and file at a name, and a
+// file below the other user's link to the user's private folder, are each refused before a byte is
+// fetched, the row says Failed and the log the cause, once. The user's own pipe with a reader takes
+// its download (the reader reads only once the window answered meanwhile); one without a reader
+// fails and stays a pipe; a new file arrives.
+TEST_P(OrvaneftpOtherUsersNamesTest, SynchroniseDownloadsWriteNothingThroughAnotherUsersName)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody(LayOut))
+        return;
+    if (!Prepared())
+        GTEST_SKIP() << "another user's names are laid out by root";
+    QByteArray fresh(300 * 1024, '\0');
+    for (qsizetype at = 0; at < fresh.size(); ++at)
+        fresh[at] = char('a' + at % 26);
+    QString error;
+    ASSERT_TRUE(m_server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+    const QStringList names = {"linked.txt", "theirs.txt", "their-pipe", "own-pipe", "lone-pipe", "plain.txt", "sub/secret.txt"};
+    ASSERT_TRUE(QDir(m_server.root()).mkpath("sub"));
+    for (const QString& name : names)
+        ASSERT_TRUE(testfiles::writeBytes(m_server.root() + "/" + name, fresh));
+    for (const char* name : {"own-pipe", "lone-pipe"})
+        ASSERT_NO_FATAL_FAILURE(MakePipe(m_open + "/" + name, 0600));
+
+    const int slot = m_bed.Connect("names", m_server.port(), m_server.userName(), m_server.password(),
+                                   CFtpPersistentSession::kOptionTransferBinary);
+    ASSERT_GE(slot, 0);
+    CFtpPersistentSession& session = m_bed.doc->Session(slot);
+    session.SetSyncOptions(CSynchroniser::kOptionDownload | CSynchroniser::kOptionSubfolders | CSynchroniser::kOptionNewer);
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            CSortedFileList* listing = m_bed.doc->GetSessionListing(slot);
+            if (listing != nullptr)
+                listing->Release();
+            return listing != nullptr && !session.IsBusy();
+        },
+        kWaitMs))
+        << Log() << m_server.describe().toStdString();
+    ASSERT_NO_FATAL_FAILURE(choose("View", CSessionCommands::kSynchronize));
+    CSynchroniseWindow& window = m_bed.frame->SynchroniseWindow();
+    CSyncListCtrl& list = window.ResultList();
+    ASSERT_TRUE(platform::pumpUntil([&] { return m_bed.frame->IsSynchroniseWindowVisible(); }, kWaitMs));
+    const auto button = [&](const char* id) { return window.findChild<QPushButton*>(QString::fromLatin1(id)); };
+    const auto row = [&](const QString& name) -> QTreeWidgetItem* {
+        for (int index = 0; index < list.topLevelItemCount(); ++index) {
+            if (list.topLevelItem(index)->text(4) == name)
+                return list.topLevelItem(index);
+        }
+        return nullptr;
+    };
+    const QString sub = "../sub/secret.txt";
+    const QStringList shown = {"linked.txt", "theirs.txt", "their-pipe", "own-pipe", "lone-pipe", "plain.txt", sub};
+
+    ASSERT_NO_FATAL_FAILURE(clickOn(button("1091")));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return !window.IsWorking() && std::all_of(shown.begin(), shown.end(), [&](const QString& name) { return row(name) != nullptr; }); },
+        kWaitMs))
+        << Log();
+    for (const QString& name : shown) {
+        EXPECT_EQ(row(name)->data(CSyncListCtrl::kActionColumn, Qt::UserRole).toInt(), int(CSynchroniser::kImageDownload))
+            << name.toStdString();
+    }
+
+    // The user's own pipe: read by a program that takes the first bytes, then waits until the
+    // window has answered (a timer of its event loop) before it reads on.
+    const int pipe = ::open(QFile::encodeName(m_open + "/own-pipe").constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    std::atomic<bool> dataSeen{false};
+    std::mutex answeredLock;
+    std::condition_variable answeredChanged;
+    bool windowAnswered = false;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        if (!dataSeen)
+            return;
+        std::lock_guard<std::mutex> lock(answeredLock);
+        windowAnswered = true;
+        answeredChanged.notify_all();
+    });
+    answering.start(20);
+    QByteArray received;
+    std::thread reader([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
+        for (;;) {
+            pollfd ready{pipe, POLLIN, 0};
+            if (::poll(&ready, 1, 100) < 0 || std::chrono::steady_clock::now() > until)
+                break;
+            if ((ready.revents & (POLLIN | POLLHUP)) == 0)
+                continue;
+            if (!dataSeen) {
+                dataSeen = true;
+                std::unique_lock<std::mutex> lock(answeredLock);
+                answeredChanged.wait_until(lock, until, [&] { return windowAnswered; });
+            }
+            char buffer[65536];
+            const ssize_t count = ::read(pipe, buffer, sizeof buffer);
+            if (count > 0)
+                received.append(buffer, count);
+            else if (count == 0 || errno != EAGAIN)
+                break; // the writer's end
+        }
+        ::close(pipe);
+    });
+
+    ASSERT_NO_FATAL_FAILURE(clickOn(button("1090")));
+    const bool ended = platform::pumpUntil([&] { return !window.IsWorking() && button("1091")->isEnabled(); }, kWaitMs);
+    reader.join();
+    ASSERT_TRUE(ended) << Log();
+
+    const QString open = m_open + "/";
+    const struct
+    {
+        QString name;
+        int code;
+        QString said;
+    } expected[] = {
+        {"linked.txt", CSynchroniser::kFailed, "Could not open target file " + open + "linked.txt: " + LinkRefused(open + "linked.txt")},
+        {"theirs.txt", CSynchroniser::kFailed, "Could not open target file " + open + "theirs.txt: " + FileRefused(open + "theirs.txt")},
+        {"their-pipe", CSynchroniser::kFailed, "Could not open target file " + open + "their-pipe: " + PipeRefused(open + "their-pipe")},
+        {sub, CSynchroniser::kFailed, "Could not open target file " + open + "sub/secret.txt: " + LinkRefused(open + "sub")},
+        {"lone-pipe", CSynchroniser::kFailed, "Error writing to " + open + "lone-pipe: no program reads the pipe"},
+        {"own-pipe", CSynchroniser::kDone, QString()},
+        {"plain.txt", CSynchroniser::kDone, QString()},
+    };
+    for (const auto& each : expected) {
+        SCOPED_TRACE(each.name.toStdString());
+        EXPECT_EQ(row(each.name)->data(0, CSyncListCtrl::kCodeRole).toInt(), each.code) << row(each.name)->text(7).toStdString();
+        EXPECT_EQ(row(each.name)->text(7), CSynchroniser::ResultText(each.code));
+        if (!each.said.isEmpty()) {
+            EXPECT_EQ(Logged(each.said), 1) << Log();
+        }
+    }
+    // Nothing was fetched for a name that was refused.
+    EXPECT_TRUE(m_bed.log.filter(QRegularExpression("^RETR .*(linked\\.txt|theirs\\.txt|their-pipe|secret\\.txt)$")).isEmpty())
+        << Log();
+    EXPECT_EQ(m_bed.log.filter(QRegularExpression("^RETR .*plain\\.txt$")).size(), 1) << Log();
+    ExpectNothingReachedAnyone();
+    EXPECT_TRUE(received == fresh) << received.size();
+    for (const char* name : {"own-pipe", "lone-pipe"})
+        EXPECT_TRUE(S_ISFIFO(LinkStatus(open + name).st_mode)) << name;
+    EXPECT_EQ(testfiles::readBytes(open + "plain.txt"), fresh);
+    EXPECT_EQ(LinkStatus(open + "plain.txt").st_uid, kNobody);
+    // No file of the save was left beside a name.
+    EXPECT_EQ(QDir(m_open).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"linked.txt", "lone-pipe", "own-pipe", "plain.txt", "road.fps", "sub", "their-pipe",
+                           "their-pipe.fps", "theirs.fps", "theirs.txt"}));
+}
+
+// The user's files copied (as another program puts them on the clipboard) and pasted with Ctrl+V
+// into the open folder: those named like the other user's link, file and pipe, and like the user's
+// own pipe there, are not written, each said once in the one message; a new name gets its copy.
+// Pasted onto the row of the other user's link to the user's private folder, a copy is refused too,
+// and so is a cut file, which stays.
+TEST_P(OrvaneftpOtherUsersNamesTest, APasteWritesNothingThroughAnotherUsersName)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody(LayOut))
+        return;
+    if (!Prepared())
+        GTEST_SKIP() << "another user's names are laid out by root";
+    ASSERT_NO_FATAL_FAILURE(MakePipe(m_open + "/own-pipe", 0600));
+    m_bed.frame->LocalList().OnRefresh();
+    const QString src = m_root + "/src/", open = m_open + "/";
+    // As a file manager puts the files on the clipboard, copied or cut.
+    const auto copyToClipboard = [&](const QStringList& names, bool cut = false) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& name : names)
+            urls << QUrl::fromLocalFile(src + name);
+        data->setUrls(urls);
+        if (cut)
+            data->setData(FtpMimeData::DropEffectType(), QByteArray::fromHex("02000000"));
+        QApplication::clipboard()->setMimeData(data);
+    };
+
+    copyToClipboard({"linked.txt", "theirs.txt", "their-pipe", "own-pipe", "plain.txt"});
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("theirs.txt"));
+    XdoAct({"key", "ctrl+v"});
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kWaitMs));
+    const QString copy = "Could not copy " + src + "%1 to " + open + "%1: ";
+    EXPECT_EQ(Said(), QStringList({QStringList({copy.arg("linked.txt") + LinkRefused(open + "linked.txt"),
+                                                copy.arg("theirs.txt") + FileRefused(open + "theirs.txt"),
+                                                copy.arg("their-pipe") + PipeRefused(open + "their-pipe"),
+                                                copy.arg("own-pipe") + "File exists"})
+                                       .join(u'\n')}));
+    EXPECT_EQ(testfiles::readBytes(open + "plain.txt"), "the user's copy of plain.txt");
+    EXPECT_EQ(LinkStatus(open + "plain.txt").st_uid, kNobody);
+    EXPECT_TRUE(S_ISFIFO(LinkStatus(open + "own-pipe").st_mode));
+
+    // Onto the row of the link to the private folder.
+    copyToClipboard({"secret.txt"});
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("sub"));
+    XdoAct({"key", "ctrl+v"});
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 2; }, kWaitMs));
+    EXPECT_EQ(Said().value(1), "Could not copy " + src + "secret.txt to " + open + "sub/secret.txt: " + LinkRefused(open + "sub"));
+    // Cut, and pasted there again: not moved either, and the file stays where it was.
+    copyToClipboard({"secret.txt"}, true);
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("sub"));
+    XdoAct({"key", "ctrl+v"});
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 3; }, kWaitMs));
+    EXPECT_EQ(Said().value(2), Said().value(1));
+    EXPECT_EQ(testfiles::readBytes(src + "secret.txt"), "the user's copy of secret.txt");
+    ExpectNothingReachedAnyone();
+}
+
+// File > Save As onto the other user's link, a name below the other user's link to the private
+// folder, the other user's file and pipe: each save fails with the cause in one message, and the
+// session's password reaches none of them.
+TEST_P(OrvaneftpOtherUsersNamesTest, SaveAsWritesNoSessionThroughAnotherUsersName)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody(LayOut))
+        return;
+    if (!Prepared())
+        GTEST_SKIP() << "another user's names are laid out by root";
+    const int slot = m_bed.doc->AllocateSessionSlot();
+    ASSERT_GE(slot, 0);
+    CFtpPersistentSession& session = m_bed.doc->Session(slot);
+    session.ResetToDefaults();
+    session.Profile().name = "road";
+    session.Profile().host = "127.0.0.1";
+    session.SetPassword("the session's password");
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionSavePassword);
+    m_bed.doc->SetActiveSession(slot);
+    QString chosen;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        auto* files = dynamic_cast<QFileDialog*>(&dialog);
+        if (files == nullptr)
+            return int(QDialog::Rejected);
+        // The name typed and taken (the dialog's own question about a name that exists is not
+        // the program's).
+        files->selectFile(chosen);
+        static_cast<QDialog*>(files)->done(QDialog::Accepted);
+        return files->result();
+    });
+    const QString open = m_open + "/";
+    const struct
+    {
+        const char* name;
+        QString cause;
+    } cases[] = {
+        {"road.fps", LinkRefused(open + "road.fps")},
+        {"sub/road.fps", LinkRefused(open + "sub")},
+        {"theirs.fps", FileRefused(open + "theirs.fps")},
+        {"their-pipe.fps", PipeRefused(open + "their-pipe.fps")},
+    };
+    size_t said = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        chosen = open + each.name;
+        ASSERT_NO_FATAL_FAILURE(choose("File", CSessionCommands::kSaveAs));
+        ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == said + 1; }, kWaitMs));
+        EXPECT_EQ(Said().value(int(said)), "Failed to save document " + chosen + ": " + each.cause + ".");
+        ++said;
+        EXPECT_TRUE(session.IsChanged());
+    }
+    ExpectNothingReachedAnyone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OrvaneftpOtherUsersNamesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "BareX"; });
+
+} // namespace
