@@ -2,6 +2,7 @@
 
 #include "platform/FileWriting.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -90,9 +91,16 @@ int SaveFile::Open()
         }
     }
     if (!m_byRename) {
-        m_keptBytes.clear();
-        m_kept.setBuffer(&m_keptBytes);
-        m_kept.open(QIODevice::WriteOnly);
+        // Kept where nobody else sees it, however large it grows.
+        const int kept = ::open(QFile::encodeName(QDir::tempPath()).constData(),
+                                O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (kept < 0 || !m_keptFile.open(kept, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            if (kept >= 0)
+                ::close(kept);
+            m_keptBytes.clear();
+            m_kept.setBuffer(&m_keptBytes);
+            m_kept.open(QIODevice::WriteOnly);
+        }
     }
     return 0;
 }
@@ -101,12 +109,14 @@ QIODevice& SaveFile::Device()
 {
     if (m_byRename)
         return m_beside;
+    if (m_keptFile.isOpen())
+        return m_keptFile;
     return m_kept;
 }
 
 int SaveFile::Commit()
 {
-    if (!m_place.IsReached() || (!m_beside.isOpen() && !m_kept.isOpen()))
+    if (!m_place.IsReached() || (!m_beside.isOpen() && !m_keptFile.isOpen() && !m_kept.isOpen()))
         return EBADF;
     const int failed = m_byRename ? CommitByRename() : CommitInPlace();
     Cancel();
@@ -147,14 +157,28 @@ int SaveFile::CommitByRename()
 
 int SaveFile::CommitInPlace()
 {
+    errno = 0;
+    if (m_keptFile.isOpen() && (!m_keptFile.flush() || !m_keptFile.seek(0)))
+        return errno != 0 ? errno : EIO;
     m_kept.close();
     int fd = -1;
     if (const int failed = m_place.OpenName(O_CREAT | O_TRUNC, m_secret ? 0600 : 0666, fd); failed != 0)
         return failed;
     struct stat status{};
     int failed = ::fstat(fd, &status) == 0 ? 0 : errno;
-    if (failed == 0)
+    if (failed == 0 && !m_keptFile.isOpen())
         failed = writeAllWaiting(fd, m_keptBytes.constData(), m_keptBytes.size(), kStallMs, {});
+    QByteArray piece(256 * 1024, Qt::Uninitialized);
+    while (failed == 0 && m_keptFile.isOpen()) {
+        const ssize_t got = ::read(m_keptFile.handle(), piece.data(), std::size_t(piece.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            failed = got < 0 ? errno : 0;
+            break;
+        }
+        failed = writeAllWaiting(fd, piece.constData(), got, kStallMs, {});
+    }
     if (failed == 0 && S_ISREG(status.st_mode) && ::fsync(fd) != 0)
         failed = errno;
     if (::close(fd) != 0 && failed == 0 && errno != EINTR)
@@ -170,6 +194,8 @@ void SaveFile::Cancel()
         ::unlinkat(m_place.Folder(), m_besideName.constData(), 0);
         m_besideName.clear();
     }
+    if (m_keptFile.isOpen())
+        m_keptFile.close();
     if (m_kept.isOpen())
         m_kept.close();
     m_keptBytes.clear();

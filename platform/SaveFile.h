@@ -7,7 +7,8 @@
 // or the new text, never a part, and a cut leaves the old file whole. A link to the file (one the
 // rule follows) stays a link: the file it leads to is replaced. Anywhere else (a folder others may
 // write, a folder the user cannot write, a pipe or a device at the name) nothing is made beside
-// the name: the text is kept until Commit and then written in place, into what the name holds as
+// the name: the text is kept until Commit (in an unnamed file of the system's temporary folder,
+// in memory where it has none) and then written in place, into what the name holds as
 // the rule allows (another user's link, pipe, device or file is refused with EACCES, Place() tells
 // what). An existing file keeps its mode (and, where allowed, its owner); a new one gets 0666 less
 // the umask, or 0600 when it will hold secrets. A regular file without any write permission bit is
@@ -53,9 +54,10 @@ private:
     bool m_secret = false;
     WritePlace m_place;
     // The file written beside the named one (a rename at Commit), or the text kept for a write in
-    // place.
+    // place: in an unnamed temporary file, or in memory.
     QFile m_beside;
     QByteArray m_besideName;
+    QFile m_keptFile;
     QBuffer m_kept;
     QByteArray m_keptBytes;
     bool m_byRename = false;

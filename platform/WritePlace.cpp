@@ -63,6 +63,15 @@ int openFolder(int at, const char* name)
     }
 }
 
+// A folder's name may end in slashes ("/" itself stays).
+std::string withoutTrailingSlashes(const char* path)
+{
+    std::string name = path != nullptr ? path : "";
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    return name;
+}
+
 void replace(int& fd, int with)
 {
     if (fd >= 0)
@@ -365,7 +374,7 @@ int WritePlace::Open(const char* path, int flags, mode_t mode, int& fd)
 
 int WritePlace::CheckOwnFolder(const char* path)
 {
-    if (const int failed = Walk(path, true, false, 0); failed != 0)
+    if (const int failed = Walk(withoutTrailingSlashes(path).c_str(), true, false, 0); failed != 0)
         return failed;
     struct stat status{};
     if (const int failed = Look(status); failed != 0)
@@ -380,7 +389,7 @@ int WritePlace::CheckOwnFolder(const char* path)
 int WritePlace::MakeOwnFolder(const char* path, mode_t mode)
 {
     for (int tries = 0;; ++tries) {
-        if (const int failed = Walk(path, true, true, mode); failed != 0)
+        if (const int failed = Walk(withoutTrailingSlashes(path).c_str(), true, true, mode); failed != 0)
             return failed;
         struct stat status{};
         if (const int failed = Look(status); failed != 0)

@@ -87,8 +87,8 @@ public:
     // Reach and OpenName in one, reaching again when a link came to the name meanwhile.
     int Open(const char* path, int flags, mode_t mode, int& fd);
 
-    // `path` is a folder the program takes as its own (a data, spool, log or work folder): it is
-    // reached by the rule above and must be a folder of this user's own that others may not
+    // `path` is a folder the program takes as its own (a data, spool, log or work folder; its name
+    // may end in "/"): it is reached by the rule above and must be a folder of this user's own that others may not
     // write. 0, ENOENT when it is not there, ENOTDIR, or EACCES (Refused() is Folder, or what
     // the walk refused).
     int CheckOwnFolder(const char* path);

@@ -108,7 +108,8 @@ TEST(SshClientTest, AStepThatRunsOutOfTimeEndsTheConnectionWithItsError)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         ScriptedSshClient client;
-        client.setStepTimeout(std::chrono::milliseconds(200));
+        // Long enough that a loaded machine does not reach it before the first look.
+        client.setStepTimeout(std::chrono::milliseconds(1500));
         QElapsedTimer clock;
         clock.start();
         ASSERT_TRUE(client.open());
@@ -116,8 +117,8 @@ TEST(SshClientTest, AStepThatRunsOutOfTimeEndsTheConnectionWithItsError)
         EXPECT_TRUE(client.receiveData(100).isEmpty());
         EXPECT_FALSE(client.checkTimeout()) << "before its time";
         EXPECT_TRUE(client.errors.isEmpty());
-        ASSERT_TRUE(pumpUntil([&] { return client.checkTimeout(); }, 5000));
-        EXPECT_GE(clock.elapsed(), 200);
+        ASSERT_TRUE(pumpUntil([&] { return client.checkTimeout(); }, 10000));
+        EXPECT_GE(clock.elapsed(), 1500);
         EXPECT_EQ(client.errors, QList<int>{row.code});
         EXPECT_EQ(client.closed, 1);
         EXPECT_FALSE(client.active());

@@ -205,7 +205,7 @@ TEST(WritePlaceTest, OwnFolders)
     EXPECT_EQ(place.Refused(), Refusal::Folder);
     // Made, with the folders missing above it.
     EXPECT_EQ(place.MakeOwnFolder((root + "/open/made/Log").constData(), 0700), 0);
-    EXPECT_EQ(place.CheckOwnFolder((root + "/open/made/Log").constData()), 0);
+    EXPECT_EQ(place.CheckOwnFolder((root + "/open/made/Log/").constData()), 0);
     EXPECT_EQ(place.CheckOwnFolder((root + "/open/missing").constData()), ENOENT);
 }
 
