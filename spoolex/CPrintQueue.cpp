@@ -5,8 +5,10 @@
 #include "common/InstalledFixedFace.h"
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
 #include "common/printing/PrinterDevMode.h"
 #include "platform/AppBase.h"
+#include "platform/WritePlace.h"
 #include "spoolex/CPrintJob.h"
 #include "spoolex/LpdNames.h"
 #include "spoolex/PrintQueueHost.h"
@@ -690,12 +692,20 @@ bool CPrintQueue::SetSpoolFolder(const QString& folder)
         }
     }
 
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        m_queueHost->ShowQueueWarning(
-            FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED), path,
-                         GetSystemErrorText(static_cast<std::uint32_t>(error))));
+    // The spool holds what clients sent, and what is found there is printed and removed: the
+    // folder must be this user's own, and one nobody else may write (made so when missing).
+    platform::WritePlace place;
+    const QByteArray encoded = QFile::encodeName(path.size() > 1 ? path.chopped(1) : path);
+    if (const int error = place.MakeOwnFolder(encoded.constData(), 0700); error != 0) {
+        const QString refused = WriteRefusalText(place);
+        const QString text =
+            refused.isEmpty()
+                ? FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED), path,
+                               GetSystemErrorText(static_cast<std::uint32_t>(error)))
+                : FormatString(LoadResourceString(IDS_SPOOL_FOLDER_REFUSED), m_name, path,
+                               refused);
+        m_queueHost->LogQueueLine(text);
+        m_queueHost->ShowQueueWarning(text);
         return false;
     }
 
@@ -778,17 +788,20 @@ bool CPrintQueue::SetTermString(const QString& text)
 
 QString CPrintQueue::GetControlSpoolPath(const QString& name) const
 {
-    return m_spoolFolder + name + QStringLiteral(".cfa");
+    // A queue without a spool folder (its folder was refused) spools nothing: no name of the
+    // current folder stands for one.
+    return m_spoolFolder.isEmpty() ? QString() : m_spoolFolder + name + QStringLiteral(".cfa");
 }
 
 QString CPrintQueue::GetReceivingControlPath(const QString& name) const
 {
-    return GetControlSpoolPath(name) + kReceivingSuffix;
+    const QString path = GetControlSpoolPath(name);
+    return path.isEmpty() ? QString() : path + kReceivingSuffix;
 }
 
 QString CPrintQueue::GetDataSpoolPath(const QString& name) const
 {
-    return m_spoolFolder + name + QStringLiteral(".dfa");
+    return m_spoolFolder.isEmpty() ? QString() : m_spoolFolder + name + QStringLiteral(".dfa");
 }
 
 CPrintJob* CPrintQueue::FindJob(int number) const

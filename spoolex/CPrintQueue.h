@@ -97,6 +97,10 @@ public:
     // job of the queue nor a file of the spool folder has; kCollisionCounts when there is none.
     static constexpr int kCollisionCounts = 65;
     int FreeCollisionCount(int number, int from) const;
+    // The folder (empty: the data folder's folder of the queue's name) becomes the spool folder,
+    // made when missing; false, with a warning and a log line naming it, when it cannot be made or
+    // when it is not the user's own or others may write it (or a link on its way is another
+    // user's where others may write): the queue then keeps its folder, or has none.
     bool SetSpoolFolder(const QString& folder);
 
     // The printer and its device settings in their stored form (PrinterDevModeToBytes); empty or
@@ -133,6 +137,7 @@ public:
     // The bytes of a hexadecimal escape string of a raw queue; none otherwise.
     std::optional<QByteArray> ParseEscapeString(const QString& text) const;
 
+    // The spool paths of a name; empty while the queue has no spool folder.
     QString GetControlSpoolPath(const QString& name) const;
     // Where a connection receives a control file until it hands the job over: the control spool
     // path with ".part" after it, which no loading of spooled jobs takes for a job.

@@ -153,9 +153,12 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     // Output and the listening port as an ordinary user
     {510, "no program reads the pipe %s - start its reader, then print the job again"},
     {511, "Port %d cannot be opened: ports below 1024 need privileges (root, or the capability CAP_NET_BIND_SERVICE).\nTo use another port, set Port in the section [Spoolex\\Settings] of %s (for example Port=1515) and start Spoolex again."},
-    {512, "%s is another user's link, pipe or device in a folder other users may write - Spoolex writes only into its own there; remove it or choose another file name, then print the job again"},
+    {512, "%s - choose another file name, or have it removed, then print the job again"},
     // A refused job never takes a file from a queued one
     {520, "Queue %s: Spool file %s kept - job number %d owns it"},
+    // The log file and the spool folder, refused or not to be written
+    {530, "Log lines cannot be written to %s: %s"},
+    {531, "Queue %s cannot spool in '%s': %s"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);
