@@ -218,7 +218,8 @@ void CPrintQueue::Save()
     platform::AppBase& profile = m_queueHost->Settings();
     profile.WriteProfileStringEx(section, QString(), QString());
     profile.WriteProfileStringEx(section, QStringLiteral("PrinterName"), m_printerName);
-    profile.WriteProfileStringEx(section, QStringLiteral("SpoolFolder"), m_spoolFolder);
+    profile.WriteProfileStringEx(section, QStringLiteral("SpoolFolder"),
+                                 m_spoolFolder.isEmpty() ? m_unusedSpoolFolder : m_spoolFolder);
     if (!m_devMode.isEmpty())
         profile.WriteProfileBinaryEx(section, QStringLiteral("PrinterDevMode"), m_devMode);
     profile.WriteProfileStringEx(section, QStringLiteral("PrinterFileName"), m_printerFileName);
@@ -706,8 +707,13 @@ bool CPrintQueue::SetSpoolFolder(const QString& folder)
                                refused);
         m_queueHost->LogQueueLine(text);
         m_queueHost->ShowQueueWarning(text);
+        // A queue without a folder keeps the one its settings name: it is refused again at the
+        // next start, rather than the queue spooling elsewhere unasked.
+        if (m_spoolFolder.isEmpty())
+            m_unusedSpoolFolder = path;
         return false;
     }
+    m_unusedSpoolFolder.clear();
 
     if (!m_spoolFolder.isEmpty())
         DeleteAllJobs();

@@ -100,7 +100,8 @@ public:
     // The folder (empty: the data folder's folder of the queue's name) becomes the spool folder,
     // made when missing; false, with a warning and a log line naming it, when it cannot be made or
     // when it is not the user's own or others may write it (or a link on its way is another
-    // user's where others may write): the queue then keeps its folder, or has none.
+    // user's where others may write): the queue then keeps its folder, or has none (and its
+    // settings keep naming the folder refused).
     bool SetSpoolFolder(const QString& folder);
 
     // The printer and its device settings in their stored form (PrinterDevModeToBytes); empty or
@@ -259,6 +260,8 @@ private:
     QString m_printerName;
     QString m_printerFileName;
     QString m_spoolFolder;
+    // The folder the settings name while it cannot be the spool folder (none is then in use).
+    QString m_unusedSpoolFolder;
     Font m_font;
     std::uint32_t m_fontColour = 0;
     int m_rows = 66;

@@ -724,6 +724,11 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserASpoolFolderNotItsOwnIsRefused)
         kWaitMs))
         << logText().toStdString();
     EXPECT_FALSE(logText().contains("Queue mine cannot spool")) << logText().toStdString();
+    // The settings still name the folders refused, to be refused again at the next start.
+    const QByteArray settingsText = testfiles::readBytes(settingsPath());
+    for (const auto& c : cases)
+        EXPECT_TRUE(settingsText.contains("SpoolFolder=\"" + c.configured.toUtf8() + "/\""))
+            << settingsText.toStdString();
 }
 
 // On LPD's own port 515, which only a privileged program may open, an ordinary user's Spoolex
