@@ -4,7 +4,8 @@
 // The first byte seeds the cut into pieces; the rest is what the client sends before it closes.
 // The same bytes are run once in one piece and once cut up, each time against the same empty
 // queues, and must give the same answers, the same spool files and the same jobs. Whatever the
-// client sends, every file written stays in a spool folder and carries a spool extension.
+// client sends, every file written stays in a spool folder, carries a spool extension and holds a
+// run of the bytes sent.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -139,6 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        + describe(pieces));
 
     for (const auto& [path, bytes] : whole.files) {
+        // A file holds bytes the client sent, as one run of them: a file sent with count 0 whose
+        // NUL did not end it holds the NUL and every byte after its subcommand line, none twice,
+        // none left out.
+        FUZZ_CHECK_MSG(stream.contains(bytes), QStringLiteral("not sent as it is: ") + path);
         const bool spoolFile = path.endsWith(QStringLiteral(".cfa"))
                                || path.endsWith(QStringLiteral(".dfa"));
         const bool inQueueFolder = path.startsWith(QStringLiteral("lp/"))

@@ -17,8 +17,20 @@
 
 namespace {
 
-// The data files the spool folder holds.
-const char* const kDataFiles[] = {"dfA001host", "dfA002host", "dfA003host"};
+// The data files the spool folder holds: in the form RFC 1179 gives, one whose client name
+// begins with a digit as this version stores it ("0." before it) and one as the previous version
+// stored it (the client's name as it stands).
+const char* const kDataFiles[] = {"dfA001host", "dfA002host", "dfA003host", "0.456report",
+                                  "123report"};
+
+bool known(const QString& name)
+{
+    for (const char* dataFile : kDataFiles) {
+        if (name == QLatin1String(dataFile))
+            return true;
+    }
+    return false;
+}
 
 CSpoolexApp& application()
 {
@@ -62,8 +74,12 @@ Model model(const QByteArray& file)
             continue;
         const char letter = line[0];
         // The job's control file has no collision prefix: a name that begins with a digit is
-        // read with "0." before it, as the receiver stores such a file.
-        const QString name = lpd::WithCollisionPrefix(QString(), lpd::FromWire(line.mid(1)));
+        // read with "0." before it, as the receiver stores such a file, unless only the file of
+        // the name as it stands is there (stored so by the previous version).
+        const QString value = lpd::FromWire(line.mid(1));
+        QString name = lpd::WithCollisionPrefix(QString(), value);
+        if (name != value && !known(name) && known(value) && lpd::IsSafeSpoolName(name))
+            name = value;
         const bool prints = letter == 'f' || letter == 'l' || letter == 'o' || letter == 'p'
                             || letter == 'r' || letter == 'v';
         if ((prints || letter == 'U') && !result.named.contains(name))
@@ -75,10 +91,7 @@ Model model(const QByteArray& file)
             continue;
         previous = name;
         ++entries;
-        bool known = false;
-        for (const char* dataFile : kDataFiles)
-            known = known || name == QLatin1String(dataFile);
-        if (!known)
+        if (!known(name))
             return {false, 0, {}};
     }
     result.loads = entries > 0;

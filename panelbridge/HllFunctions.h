@@ -64,10 +64,11 @@ PANELBRIDGE_HANDLER(HllChangePSName);
 // Ends the thread's connection as Disconnect does; used by Connect for the previous session.
 std::uint16_t DisconnectThread();
 
-// What Reset System does for a session the calling thread owns: stops host notification,
-// keystroke and close intercept (dropping this process's event references for them), releases
-// the reservation, disconnects window services and the presentation space when the session's
-// window lives, then clears the owners.
+// What Reset System does for a session the calling thread owns: stops the calling program's host
+// notification, keystroke and close intercept (another program's stay: the emulator stops only
+// the caller's) and drops this process's event references for the session, releases the
+// reservation, disconnects the presentation space and the window services unless another thread
+// that still runs holds them, when the session's window lives; then clears those owners.
 void ResetOwnedSession(hllshared::HllSessionRecord* record, char name);
 
 // What Connect does with a session whose owner no longer runs: ends only what that owner had,

@@ -1,5 +1,8 @@
 // Host notification, close intercept and keystroke intercept (functions 23 to 25, 41 to 43 and
-// 50 to 53).
+// 50 to 53). Each belongs to the program that started it: the emulator knows which, and answers
+// a program's calls about its own (8, not started, for a program that started none); the
+// record's flags tell only whether any program started one. The process keeps one reference to
+// the notification events for each session it started the service on.
 #include "panelbridge/HllFunctions.h"
 
 #include "panelbridge/HllConstants.h"
@@ -46,14 +49,17 @@ PANELBRIDGE_HANDLER(HllStartHostNotification)
     const char mode = UpperCase(data[1]);
     if (mode != 'P' && mode != 'O' && mode != 'B')
         return kHllParameterError;
-    if (session.record->NotifyFlags & hllshared::kNotifyActive)
-        return kHllOk;
-    if (!AddEventReference(HllEvent::HostNotify))
+    // The emulator opens the event by name: it exists before the request. A second start of the
+    // program's own notification answers 0 and takes no second reference.
+    if (!AddEventReference(HllEvent::HostNotify, session.name))
         return kHllSystemError;
     Request().Length = *length;
     CopyToRequestData(data, kNotifyDataSize);
     SetRequestFlags();
-    return Send(session, 23);
+    const std::uint16_t answer = Send(session, 23);
+    if (answer != kHllOk)
+        DropEventReference(HllEvent::HostNotify, session.name);
+    return answer;
 }
 
 PANELBRIDGE_HANDLER(HllQueryHostUpdate)
@@ -61,19 +67,11 @@ PANELBRIDGE_HANDLER(HllQueryHostUpdate)
     HllSession session;
     if (const std::uint16_t code = DataSession(data, session))
         return code;
-    const std::uint8_t flags = session.record->NotifyFlags;
-    if (!(flags & hllshared::kNotifyActive))
+    if (!(session.record->NotifyFlags & hllshared::kNotifyActive))
         return kHllNotStarted;
-    const std::uint8_t updated =
-        flags & (hllshared::kNotifyPsUpdated | hllshared::kNotifyOiaUpdated);
-    session.record->NotifyFlags = flags & ~updated;
-    if (updated == (hllshared::kNotifyPsUpdated | hllshared::kNotifyOiaUpdated))
-        return kHllBothUpdate;
-    if (updated == hllshared::kNotifyPsUpdated)
-        return kHllPsUpdate;
-    if (updated == hllshared::kNotifyOiaUpdated)
-        return kHllOiaUpdate;
-    return kHllOk;
+    // The marks are the program's own: the emulator reads and clears them.
+    SetRequestFlags();
+    return Send(session, hll::kQueryHostUpdate);
 }
 
 PANELBRIDGE_HANDLER(HllStopHostNotification)
@@ -83,7 +81,7 @@ PANELBRIDGE_HANDLER(HllStopHostNotification)
         return code;
     SetRequestFlags();
     const std::uint16_t answer = Send(session, kRequestStopHostNotification);
-    DropEventReference(HllEvent::HostNotify);
+    DropEventReference(HllEvent::HostNotify, session.name);
     return answer;
 }
 
@@ -128,14 +126,16 @@ PANELBRIDGE_HANDLER(HllStartKSIntercept)
     const char mode = UpperCase(data[1]);
     if (mode != 'D' && mode != 'L')
         return kHllParameterError;
-    if (session.record->InterceptFlags & hllshared::kInterceptActive)
-        return kHllTimeOut;
-    if (!AddEventReference(HllEvent::KeystrokeIntercept))
+    if (!AddEventReference(HllEvent::KeystrokeIntercept, session.name))
         return kHllSystemError;
     Request().Length = *length;
     CopyToRequestData(data, kInterceptDataSize);
     SetRequestFlags();
-    return Send(session, 50);
+    // 4: the program's intercept runs already (and keeps its reference).
+    const std::uint16_t answer = Send(session, 50);
+    if (answer != kHllOk && answer != kHllTimeOut)
+        DropEventReference(HllEvent::KeystrokeIntercept, session.name);
+    return answer;
 }
 
 PANELBRIDGE_HANDLER(HllGetKey)
@@ -148,6 +148,7 @@ PANELBRIDGE_HANDLER(HllGetKey)
     const std::uint16_t position = *returnCode;
     const bool noWait = (Parameters().Flags & kFlagWaitMask) == kFlagNWait;
     FillGetKeyRequest(position);
+    // 8 at once for a program without an intercept of its own on the session.
     std::uint16_t answer = Send(session, kRequestGetKey);
     if (answer != kHllOk && (noWait || answer != kHllNoKeystrokes))
         return answer;
@@ -194,7 +195,7 @@ PANELBRIDGE_HANDLER(HllStopKSIntercept)
         return code;
     SetRequestFlags();
     const std::uint16_t answer = Send(session, kRequestStopKeystrokeIntercept);
-    DropEventReference(HllEvent::KeystrokeIntercept);
+    DropEventReference(HllEvent::KeystrokeIntercept, session.name);
     return answer;
 }
 

@@ -35,11 +35,18 @@ std::uint16_t ConnectedSession(HllSession& session)
     return kHllOk;
 }
 
-void RecordCallingThread(std::uint32_t& threadId, std::uint64_t& startTime)
+void RecordOwner(hllshared::HllSessionRecord& record)
 {
     const platform::TaskIdentity self = platform::TaskIdentity::CallingThread();
-    threadId = self.Id();
-    startTime = self.StartTime();
+    record.OwnerThreadId = self.Id();
+    record.OwnerStartTime = self.StartTime();
+}
+
+void RecordWindowServices(hllshared::HllSessionRecord& record)
+{
+    const platform::TaskIdentity self = platform::TaskIdentity::CallingThread();
+    record.WindowServicesThreadId = self.Id();
+    record.WindowServicesStartTime = self.StartTime();
 }
 
 bool IsCallingThread(std::uint32_t threadId, std::uint64_t startTime)
@@ -52,11 +59,15 @@ bool IsLiveThread(std::uint32_t threadId, std::uint64_t startTime)
     return platform::TaskIdentity(threadId, startTime).IsRunning();
 }
 
+bool HeldByAnotherThread(std::uint32_t threadId, std::uint64_t startTime)
+{
+    return threadId != 0 && !IsCallingThread(threadId, startTime)
+        && IsLiveThread(threadId, startTime);
+}
+
 bool OwnedByAnotherThread(const hllshared::HllSessionRecord& record)
 {
-    const std::uint32_t owner = record.OwnerThreadId;
-    const std::uint64_t started = record.OwnerStartTime;
-    return owner != 0 && !IsCallingThread(owner, started) && IsLiveThread(owner, started);
+    return HeldByAnotherThread(record.OwnerThreadId, record.OwnerStartTime);
 }
 
 std::uint16_t DataSession(const std::uint8_t* data, HllSession& session)

@@ -28,8 +28,10 @@ std::uint16_t ConnectedSession(HllSession& session);
 
 // The threads a record keeps (its owner, its window services) are known by id and start time:
 // an id the kernel hands out again to a later thread is another thread.
-// The calling thread, written into a record's pair of fields.
-void RecordCallingThread(std::uint32_t& threadId, std::uint64_t& startTime);
+// The calling thread becomes the record's owner, or the thread of its window services. (The
+// fields are written as values: the packed record's start times sit at unaligned offsets.)
+void RecordOwner(hllshared::HllSessionRecord& record);
+void RecordWindowServices(hllshared::HllSessionRecord& record);
 // The pair names the calling thread.
 bool IsCallingThread(std::uint32_t threadId, std::uint64_t startTime);
 // The pair names a thread of this user that still runs. A thread that has ended, of a program
@@ -37,6 +39,8 @@ bool IsCallingThread(std::uint32_t threadId, std::uint64_t startTime);
 // took its id since.
 bool IsLiveThread(std::uint32_t threadId, std::uint64_t startTime);
 
+// The pair names another thread than the calling one, that still runs.
+bool HeldByAnotherThread(std::uint32_t threadId, std::uint64_t startTime);
 // True when another thread owns the record, one that still runs.
 bool OwnedByAnotherThread(const hllshared::HllSessionRecord& record);
 

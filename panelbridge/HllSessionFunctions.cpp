@@ -58,7 +58,7 @@ PANELBRIDGE_HANDLER(HllConnectPS)
     if (name >= 'a' && name <= 'z')
         name = static_cast<char>(name - 'a' + 'A');
     Parameters().ConnectedShortName = name;
-    RecordCallingThread(session.record->OwnerThreadId, session.record->OwnerStartTime);
+    RecordOwner(*session.record);
     return answer;
 }
 

@@ -11,12 +11,15 @@
 #include "platform/SharedMemory.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace panelbridge {
 
@@ -39,7 +42,18 @@ struct EventState
     // is being waited on.
     std::shared_ptr<platform::NamedEvent> handle;
     int references = 0;
+    // The sessions (A to Z) that hold a reference.
+    std::array<bool, hllshared::kRecordCount> sessions{};
 };
+
+// A short name's session, 0 (A) to 25 (Z); -1 for anything else.
+int SessionIndexOf(char shortName)
+{
+    const int letter = static_cast<unsigned char>(shortName);
+    if (letter >= 'a' && letter <= 'z')
+        return letter - 'a';
+    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
+}
 // Made on first use, freed when the process detaches (under the guard).
 EventState* g_events = nullptr;
 std::mutex g_eventGuard;
@@ -47,8 +61,8 @@ std::mutex g_eventGuard;
 EventState& StateOf(HllEvent event)
 {
     if (!g_events)
-        g_events = new EventState[2]{{hllshared::kHostNotifyName, nullptr, 0},
-                                     {hllshared::kKeystrokeInterceptName, nullptr, 0}};
+        g_events = new EventState[2]{{hllshared::kHostNotifyName, nullptr, 0, {}},
+                                     {hllshared::kKeystrokeInterceptName, nullptr, 0, {}}};
     return g_events[event == HllEvent::HostNotify ? 0 : 1];
 }
 
@@ -236,25 +250,35 @@ std::uint16_t SendHllRequest(hllshared::HllSessionRecord* record, char shortName
     return kHllSystemError;
 }
 
-bool AddEventReference(HllEvent event)
+bool AddEventReference(HllEvent event, char shortName)
 {
+    const int session = SessionIndexOf(shortName);
     std::lock_guard guard(g_eventGuard);
     EventState& state = StateOf(event);
+    if (session >= 0 && state.sessions[std::size_t(session)] && state.handle)
+        return true;
     if (!state.handle) {
         auto handle = std::make_shared<platform::NamedEvent>();
         if (!handle->Create(state.name, true, false))
             return false;
         state.handle = std::move(handle);
         state.references = 0;
+        state.sessions = {};
     }
     ++state.references;
+    if (session >= 0)
+        state.sessions[std::size_t(session)] = true;
     return true;
 }
 
-void DropEventReference(HllEvent event)
+void DropEventReference(HllEvent event, char shortName)
 {
+    const int session = SessionIndexOf(shortName);
     std::lock_guard guard(g_eventGuard);
     EventState& state = StateOf(event);
+    if (session < 0 || !state.sessions[std::size_t(session)])
+        return;
+    state.sessions[std::size_t(session)] = false;
     if (state.references > 0 && --state.references == 0)
         state.handle.reset();
 }
@@ -272,7 +296,13 @@ bool WaitForEvent(HllEvent event, int timeoutMs)
         std::lock_guard guard(g_eventGuard);
         handle = StateOf(event).handle;
     }
-    return handle && handle->Wait(timeoutMs) == platform::NamedEvent::WaitResult::Signalled;
+    if (!handle) {
+        // Nothing to wait on: the time passes all the same, without a turn of the processor.
+        if (timeoutMs >= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return false;
+    }
+    return handle->Wait(timeoutMs) == platform::NamedEvent::WaitResult::Signalled;
 }
 
 void DetachSharedMemory()

@@ -50,15 +50,18 @@ std::uint16_t RefreshSessionStatus(char shortName);
 std::uint16_t SendHllRequest(hllshared::HllSessionRecord* record, char shortName,
                              std::uint16_t request);
 
-// The two notification events with the process's reference count of each.
+// The two notification events with the process's reference count of each: one reference for
+// each session on which the process started the service (by the session's short name).
 enum class HllEvent { HostNotify, KeystrokeIntercept };
 
-// Creates the event on the first reference; false when it cannot be made.
-bool AddEventReference(HllEvent event);
-// Drops one reference when there is one; the event is closed at 0.
-void DropEventReference(HllEvent event);
+// Creates the event on the process's first reference; a session that has its reference already
+// takes no second one. False when the event cannot be made.
+bool AddEventReference(HllEvent event, char shortName);
+// Drops the session's reference when it has one; the event is closed at 0.
+void DropEventReference(HllEvent event, char shortName);
 bool IsEventOpen(HllEvent event);
-// Waits for the event (-1: without limit); true when it was signalled.
+// Waits for the event (-1: without limit); true when it was signalled. Without the event open it
+// sleeps the time (a caller that waits in a loop never spins).
 bool WaitForEvent(HllEvent event, int timeoutMs);
 
 // Process detach: unmaps the area, releases and closes the lock, closes the events.

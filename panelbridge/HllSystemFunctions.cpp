@@ -56,18 +56,47 @@ PANELBRIDGE_HANDLER(HllQuerySessions)
     return capacity < count * kSessionEntrySize ? kHllParameterError : kHllOk;
 }
 
+namespace {
+
+// Under IPAUSE: a host update waits for the calling program's notification. The records show
+// the marks of every program's; the sessions that show any are asked for the program's own.
+bool HostUpdateWaiting()
+{
+    constexpr std::uint8_t kMarks = hllshared::kNotifyPsUpdated | hllshared::kNotifyOiaUpdated;
+    for (char name = 'A'; name <= 'Z'; ++name) {
+        hllshared::HllSessionRecord* record = SessionRecordFor(name);
+        if (!record || !(record->NotifyFlags & hllshared::kNotifyActive)
+            || !(record->NotifyFlags & kMarks) || !IsSessionWindowValid(record))
+            continue;
+        SetRequestFlags();
+        const std::uint16_t answer = Send(HllSession{record, name}, hll::kHostUpdateWaiting);
+        if (answer == kHllPsUpdate || answer == kHllOiaUpdate || answer == kHllBothUpdate)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 PANELBRIDGE_HANDLER(HllPause)
 {
     const int duration = *length * kPauseUnitMs;
     if ((Parameters().Flags & kFlagIPause) && IsEventOpen(HllEvent::HostNotify)) {
-        for (char name = 'A'; name <= 'Z'; ++name) {
-            const hllshared::HllSessionRecord* record = SessionRecordFor(name);
-            if (record && (record->NotifyFlags & (hllshared::kNotifyPsUpdated
-                                                  | hllshared::kNotifyOiaUpdated)))
+        if (HostUpdateWaiting())
+            return kHllPsChanged;
+        // The event wakes every program's pause; only an update of the program's own ends it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(duration);
+        for (;;) {
+            ReleaseSharedMemoryLock();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !WaitForEvent(HllEvent::HostNotify, int(left.count())))
+                return kHllOk;
+            if (!AttachSharedMemory())
+                return kHllSystemError;
+            if (HostUpdateWaiting())
                 return kHllPsChanged;
         }
-        ReleaseSharedMemoryLock();
-        return WaitForEvent(HllEvent::HostNotify, duration) ? kHllPsChanged : kHllOk;
     }
     ReleaseSharedMemoryLock();
     std::this_thread::sleep_for(std::chrono::milliseconds(duration));
@@ -84,27 +113,33 @@ PANELBRIDGE_HANDLER(HllQuerySystem)
 
 void ResetOwnedSession(hllshared::HllSessionRecord* record, char name)
 {
+    // The emulator stops what the calling program started, and nothing of another program's; a
+    // stop of what the program never started (or what ended with its session) answers 8.
+    const bool ownServices =
+        !HeldByAnotherThread(record->WindowServicesThreadId, record->WindowServicesStartTime);
     if (IsSessionWindowValid(record)) {
         const HllSession session{record, name};
-        if (record->NotifyFlags & hllshared::kNotifyActive) {
+        if (record->NotifyFlags & hllshared::kNotifyActive)
             Send(session, kRequestStopHostNotification);
-            DropEventReference(HllEvent::HostNotify);
-        }
-        if (record->InterceptFlags & hllshared::kInterceptActive) {
+        if (record->InterceptFlags & hllshared::kInterceptActive)
             Send(session, kRequestStopKeystrokeIntercept);
-            DropEventReference(HllEvent::KeystrokeIntercept);
-        }
         if (record->InterceptFlags & hllshared::kCloseInterceptActive)
             Send(session, kRequestStopCloseIntercept);
         Send(session, kRequestRelease);
-        Send(session, kRequestDisconnectWindowServices);
+        if (ownServices && record->WindowServicesThreadId != 0)
+            Send(session, kRequestDisconnectWindowServices);
         Send(session, kRequestDisconnect);
         Send(session, kRequestSessionStatus);
     }
+    DropEventReference(HllEvent::HostNotify, name);
+    DropEventReference(HllEvent::KeystrokeIntercept, name);
     record->OwnerThreadId = 0;
     record->OwnerStartTime = 0;
-    record->WindowServicesThreadId = 0;
-    record->WindowServicesStartTime = 0;
+    // Window services another thread holds that still runs stay its own.
+    if (ownServices) {
+        record->WindowServicesThreadId = 0;
+        record->WindowServicesStartTime = 0;
+    }
 }
 
 void FreeDeadOwnersSession(hllshared::HllSessionRecord* record, char name)

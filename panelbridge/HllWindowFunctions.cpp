@@ -1,4 +1,5 @@
-// Window services (functions 101 to 105): they belong to the thread that connected them.
+// Window services (functions 101 to 105): they belong to the thread that connected them until it
+// disconnects them or ends; another thread's Connect Window Services answers 11 meanwhile.
 #include "panelbridge/HllFunctions.h"
 
 #include "panelbridge/HllConstants.h"
@@ -33,11 +34,14 @@ PANELBRIDGE_HANDLER(HllConnectWindowServices)
     HllSession session;
     if (const std::uint16_t code = DataSession(data, session))
         return code;
+    // Another thread's that still runs stay its own, as a presentation space does.
+    if (HeldByAnotherThread(session.record->WindowServicesThreadId,
+                            session.record->WindowServicesStartTime))
+        return kHllOwnedElsewhere;
     SetRequestFlags();
     if (const std::uint16_t answer = Send(session, 101))
         return answer;
-    RecordCallingThread(session.record->WindowServicesThreadId,
-                        session.record->WindowServicesStartTime);
+    RecordWindowServices(*session.record);
     return kHllOk;
 }
 

@@ -7,37 +7,41 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// What /proc tells of a task: its state letter and start time, and the user it runs as.
+// What /proc/ID/stat tells of a task: its state letter and start time.
 struct ProcEntry
 {
     char state = 0;
     std::uint64_t startTime = 0;
-    uid_t owner = 0;
 };
+
+// Reads a small file of /proc whole; false when it is not there (errno tells why).
+bool ReadProcFile(const char* path, char* text, std::size_t size)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t got = ::read(fd, text, size - 1);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = 0;
+    return true;
+}
 
 // False when /proc has no entry of that id (or cannot be read).
 bool ReadProcEntry(std::uint32_t id, ProcEntry& entry)
 {
     char path[32];
     std::snprintf(path, sizeof path, "/proc/%u/stat", id);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
     char line[1024];
-    const ssize_t size = ::fstat(fd, &info) == 0 ? ::read(fd, line, sizeof line - 1) : -1;
-    ::close(fd);
-    if (size <= 0)
+    if (!ReadProcFile(path, line, sizeof line))
         return false;
-    line[size] = 0;
-    entry.owner = info.st_uid;
     // The fields after the command name, which is in parentheses and may itself hold ") ":
     // state is the third field, the start time the twenty-second.
     const char* end = std::strrchr(line, ')');
@@ -51,6 +55,30 @@ bool ReadProcEntry(std::uint32_t id, ProcEntry& entry)
             ++field;
     }
     entry.startTime = field ? std::strtoull(field, nullptr, 10) : 0;
+    return true;
+}
+
+// The user the task runs as (its effective user id), from the "Uid:" line of /proc/ID/status.
+// The owner of the task's /proc entries is no answer: for a task that turned dumping off (as
+// programs that keep secrets do) the kernel gives them to root.
+bool ReadProcUser(std::uint32_t id, uid_t& user)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%u/status", id);
+    char text[4096];
+    if (!ReadProcFile(path, text, sizeof text))
+        return false;
+    const char* line = std::strstr(text, "\nUid:");
+    if (!line)
+        return false;
+    // "Uid:" real, effective, saved and file-system user ids.
+    char* after = nullptr;
+    std::strtoul(line + 5, &after, 10);
+    const char* effective = after;
+    const unsigned long value = std::strtoul(effective, &after, 10);
+    if (after == effective)
+        return false;
+    user = static_cast<uid_t>(value);
     return true;
 }
 
@@ -85,9 +113,11 @@ bool TaskIdentity::IsRunning() const
     if (m_id == 0)
         return false;
     ProcEntry entry;
-    if (ReadProcEntry(m_id, entry))
-        return entry.state != 'Z' && entry.state != 'X' && entry.owner == ::getuid()
-            && IsSame(m_id, entry.startTime);
+    if (ReadProcEntry(m_id, entry)) {
+        uid_t user = 0;
+        return entry.state != 'Z' && entry.state != 'X' && IsSame(m_id, entry.startTime)
+            && ReadProcUser(m_id, user) && user == ::getuid();
+    }
     if (errno == ENOENT && ::access("/proc/self/stat", R_OK) == 0)
         return false;
     // Without /proc: the signal test, which tells neither a task waiting to be reaped nor its

@@ -31,8 +31,9 @@ public:
         return m_id == id && (m_startTime == 0 || startTime == 0 || m_startTime == startTime);
     }
 
-    // The task still runs as this user's: an id that is gone, a task that has ended and waits to
-    // be reaped, one of another user, or one started at another time than the one recorded
+    // The task still runs as this user's (its effective user id, which the kernel tells for a
+    // task that turned dumping off as well): an id that is gone, a task that has ended and waits
+    // to be reaped, one of another user, or one started at another time than the one recorded
     // (the id was handed out again) does not.
     bool IsRunning() const;
 

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -67,6 +69,10 @@ CDataSocket::~CDataSocket()
     if (!m_closeHandled && !m_serverEnded) {
         m_closeHandled = true;
         DropJob(LoadResourceString(IDS_DROPPED_PROGRAM_ENDED));
+    }
+    if (m_reservedNumber >= 0) {
+        if (CPrintQueue* queue = m_app->FindQueue(m_reservedQueue))
+            queue->ReleaseNumber(m_reservedNumber);
     }
     m_app->ConnectionClosed();
     if (!m_peerHost.isEmpty())
@@ -242,8 +248,12 @@ bool CDataSocket::ProcessBytes(const char* data, qsizetype length)
         }
         case ReceiveState::ReceivingControl:
         case ReceiveState::ReceivingData:
-            if (ReceiveCountedBytes(FileBeingReceived(), cursor, remaining))
+            if (ReceiveCountedBytes(FileBeingReceived(), cursor, remaining)) {
                 FileReceived();
+                // The subcommand line that showed the NUL before it to end an empty file.
+                if (std::exchange(m_subcommandAfterNul, false))
+                    HandleSubcommand();
+            }
             break;
         }
     }
@@ -394,7 +404,7 @@ void CDataSocket::OnReceiveFile(bool control)
     }
     std::unique_ptr<QFile> file = path.isEmpty() || nameTaken ? nullptr : OpenSpoolFile(path);
     m_bytesWritten = 0;
-    m_emptyEndPending = false;
+    m_nulPending = false;
     if (!file) {
         if (control)
             m_controlPath.clear();
@@ -413,52 +423,65 @@ void CDataSocket::OnReceiveFile(bool control)
     SendAck();
 }
 
-bool CDataSocket::IsSubcommandByte(char byte)
-{
-    return byte == 1 || byte == 2 || byte == 3;
-}
-
 CDataSocket::CountZeroStart CDataSocket::ReadCountZeroStart(QFile* file, const char*& cursor,
                                                             qsizetype& remaining)
 {
-    if (m_emptyEndPending) {
-        // What follows the NUL decides what it was.
-        m_emptyEndPending = false;
-        m_emptyEndTimer->stop();
-    } else if (m_bytesWritten != 0 || *cursor != '\0') {
-        return CountZeroStart::Streaming;
-    } else {
+    if (!m_nulPending) {
+        if (m_bytesWritten != 0 || *cursor != '\0')
+            return CountZeroStart::Streaming;
+        // A NUL first: the end of an empty file, or the first byte of its data. What follows
+        // decides; meanwhile a client that waits for the file's ACK gets it after a pause.
         ++cursor;
         --remaining;
-        if (remaining == 0) {
-            // The client may be waiting for the file's ACK.
-            m_emptyEndPending = true;
-            m_emptyEndTimer->start(kEmptyEndWaitMs);
-            return CountZeroStart::Waiting;
-        }
+        m_nulPending = true;
+        m_nulAcknowledged = false;
+        m_afterNul.clear();
+        m_emptyEndTimer->start(kEmptyEndWaitMs);
     }
-    if (IsSubcommandByte(*cursor))
+    // The bytes after the NUL, up to the end of the line they may begin.
+    const qsizetype kept = m_afterNul.size();
+    const qsizetype looked = std::min<qsizetype>(remaining, lpd::kMaxLineLength + 2);
+    m_afterNul.append(cursor, looked);
+    qsizetype lineLength = 0;
+    const lpd::SubcommandLine line = lpd::ReadSubcommandLine(m_afterNul, lineLength);
+    if (line == lpd::SubcommandLine::Partial) {
+        cursor += looked;
+        remaining -= looked;
+        return CountZeroStart::Waiting;
+    }
+    m_nulPending = false;
+    m_emptyEndTimer->stop();
+    if (line == lpd::SubcommandLine::Whole) {
+        // The NUL ended the file; the line after it is the client's next subcommand.
+        const qsizetype taken = lineLength - kept;
+        cursor += taken;
+        remaining -= taken;
+        m_commandByte = static_cast<unsigned char>(m_afterNul[0]);
+        m_line = m_afterNul.mid(1, lineLength - 2);
+        if (m_line.endsWith('\r'))
+            m_line.chop(1);
+        m_afterNul.clear();
+        m_subcommandAfterNul = true;
         return CountZeroStart::Empty;
-    // A file sent until the connection closes that begins with a NUL.
-    static constexpr char kNul = '\0';
-    if (!WriteSpoolFile(file, &kNul, 1))
+    }
+    // The file's data, the NUL first; the bytes of this receive not yet written follow.
+    QByteArray data(1, '\0');
+    data.append(m_afterNul.left(kept));
+    m_afterNul.clear();
+    if (!JobSizeFits(qsizetype(data.size()), false) || !WriteSpoolFile(file, data.constData(), data.size()))
         return CountZeroStart::Refused;
-    m_bytesWritten = 1;
+    m_bytesWritten = data.size();
     return CountZeroStart::Streaming;
 }
 
 void CDataSocket::OnEmptyEndWaitOver()
 {
-    if (!m_emptyEndPending || m_ended || m_closeHandled)
+    if (!m_nulPending || m_nulAcknowledged || m_ended || m_closeHandled)
         return;
-    // Nothing came after the NUL: the client waits for the empty file's ACK.
-    m_emptyEndPending = false;
-    if (FinishFile(FileBeingReceived()))
-        FileReceived();
-    if (m_ended) {
-        DropReceived();
-        FinishEnding();
-    }
+    // Nothing that decides came after the NUL: a client that waits for the empty file's ACK gets
+    // it. The file is not over yet: data that follows still goes into it.
+    m_nulAcknowledged = true;
+    SendAck();
 }
 
 bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetype& remaining)
@@ -473,7 +496,7 @@ bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetyp
             RefuseJob();
             return false;
         case CountZeroStart::Empty:
-            return FinishFile(file);
+            return FinishFile(file, !m_nulAcknowledged);
         case CountZeroStart::Streaming:
             if (remaining == 0)
                 return false;
@@ -515,7 +538,7 @@ bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetyp
     return FinishFile(file);
 }
 
-bool CDataSocket::FinishFile(QFile* file)
+bool CDataSocket::FinishFile(QFile* file, bool acknowledge)
 {
     m_jobBytes += m_bytesWritten;
     if (file && file == m_controlFile.get()) {
@@ -528,7 +551,8 @@ bool CDataSocket::FinishFile(QFile* file)
             return false;
         }
     }
-    SendAck();
+    if (acknowledge)
+        SendAck();
     return true;
 }
 
@@ -642,8 +666,15 @@ QString CDataSocket::MakeUniqueSpoolName(const QString& name)
 {
     const int number = lpd::JobNumberOfName(name);
     if (m_collisionCounter == -1) {
-        const CPrintQueue* queue = m_app->FindQueue(m_queueName);
-        m_collisionCounter = queue ? queue->FreeCollisionCount(number, 0) : 0;
+        // The number is this connection's while it lives: another one receiving a job of the same
+        // number meanwhile takes another count.
+        CPrintQueue* queue = m_app->FindQueue(m_queueName);
+        m_collisionCounter = queue ? queue->FreeCollisionCount(number, 0, name) : 0;
+        if (queue) {
+            m_reservedNumber = number + 1000 * m_collisionCounter;
+            m_reservedQueue = m_queueName;
+            queue->ReserveNumber(m_reservedNumber);
+        }
     }
     const QString prefix =
         m_collisionCounter > 0 ? QString::number(m_collisionCounter) + u'.' : QString();
@@ -673,7 +704,9 @@ void CDataSocket::DeleteSpoolFile(const QString& path)
 
 void CDataSocket::AbortJob()
 {
-    m_emptyEndPending = false;
+    m_nulPending = false;
+    m_subcommandAfterNul = false;
+    m_afterNul.clear();
     m_controlFile.reset();
     DeleteSpoolFile(m_controlPath);
     m_controlPath.clear();
@@ -692,8 +725,19 @@ void CDataSocket::HandleClose()
     if (m_closeHandled)
         return;
     m_closeHandled = true;
-    // A NUL the client sent last ended an empty file.
-    m_emptyEndPending = false;
+    // A NUL that began a file sent with count 0 ended it, empty, when nothing came after it;
+    // bytes that came after it (no subcommand line) are the file's data, the NUL first.
+    if (m_nulPending && m_state == ReceiveState::ReceivingData && m_dataFile
+        && !m_afterNul.isEmpty()) {
+        const QByteArray data = '\0' + std::exchange(m_afterNul, QByteArray());
+        if (JobSizeFits(data.size(), false)
+            && WriteSpoolFile(m_dataFile.get(), data.constData(), data.size()))
+            m_bytesWritten = data.size();
+        else
+            DropJob(FormatString(LoadResourceString(IDS_DROPPED_DATA_INCOMPLETE),
+                                 LogText(m_dataName)));
+    }
+    m_nulPending = false;
     if (m_state == ReceiveState::ReceivingData && m_byteCount == 0 && m_dataFile) {
         // Sent with count 0: the file ended with the connection.
         m_receivedDataPaths.append(m_dataPath);

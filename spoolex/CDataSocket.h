@@ -17,8 +17,13 @@
 // is received under a name of its own (".part") and takes its name at the hand-over, so that no
 // loading of the spool (a refresh, the next start) takes a job the connection has not handed
 // over; a connection the program's end cuts off drops what it holds. A file sent with count 0
-// whose first byte is a NUL after which the client waits or sends its next subcommand is empty
-// (the NUL ends it) and acknowledged; one the client goes on sending ends with the connection.
+// ends with the connection. One whose first byte is a NUL is decided by what follows the NUL: a
+// whole well-formed subcommand line, or the close, makes the NUL the end of an empty file; any
+// other byte makes it the file's first byte, and the file goes on to the close. A client that
+// waits after the NUL for the empty file's ACK gets it after kEmptyEndWaitMs, and bytes that come
+// later are still decided so. A connection the server ends for a bad command after such a file
+// has dropped the job: the command is the line after the NUL, which ended the file only because
+// it is a subcommand, and a refused subcommand drops the job it belongs to.
 // GUI thread only.
 
 #include "common/CMSocket.h"
@@ -76,7 +81,8 @@ public:
     // The most one read takes from the connection.
     static constexpr int kReadBlock = 64 * 1024;
     // How long a client that sent a NUL as the first byte of a file sent with count 0 may go
-    // without sending more before the file is taken as empty and acknowledged.
+    // without sending more before it gets the ACK of an empty file (what it sends after that
+    // still decides what the NUL was).
     static constexpr int kEmptyEndWaitMs = 500;
 
     ReceiveState GetReceiveState() const { return m_state; }
@@ -97,7 +103,8 @@ protected:
 private:
     enum class LineResult { Incomplete, Complete, TooLong };
     // The first bytes of a file sent with count 0: the file goes on until the connection closes,
-    // it is empty (a NUL, then a subcommand), a NUL waits for what follows, or writing failed.
+    // it is empty (a NUL, then a whole subcommand line, which is then handled), a NUL waits for
+    // what follows, or writing failed.
     enum class CountZeroStart { Streaming, Empty, Waiting, Refused };
     // What separates the operands of a command line.
     static constexpr QStringView kSeparators = u" \t\v\f\n";
@@ -126,12 +133,12 @@ private:
     LineResult ReadCommandLine(const char*& cursor, qsizetype& remaining);
     bool ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetype& remaining);
     CountZeroStart ReadCountZeroStart(QFile* file, const char*& cursor, qsizetype& remaining);
-    static bool IsSubcommandByte(char byte);
-    // No byte followed a NUL that began a file sent with count 0: the file is empty.
+    // Nothing that decides followed a NUL that began a file sent with count 0: the empty file's
+    // ACK goes out, for a client that waits for it.
     void OnEmptyEndWaitOver();
     // The file being received has all its bytes: a control file that its lines refuse ends the
-    // connection (false); else ACK (true).
-    bool FinishFile(QFile* file);
+    // connection (false); else ACK, unless it went out already (true).
+    bool FinishFile(QFile* file, bool acknowledge = true);
     // The control or data file being received, by the state.
     QFile* FileBeingReceived() const;
     // The file is complete: a control file is kept closed until the hand-over, a data file
@@ -200,13 +207,23 @@ private:
     LaterDeleted<QTimer> m_idleTimer;
     // Runs while a NUL that began a file sent with count 0 waits for what follows it.
     LaterDeleted<QTimer> m_emptyEndTimer;
-    bool m_emptyEndPending = false;
+    // A NUL began a file sent with count 0 and what follows has not decided yet what it was; the
+    // bytes after it so far; whether the pause brought the empty file's ACK already.
+    bool m_nulPending = false;
+    QByteArray m_afterNul;
+    bool m_nulAcknowledged = false;
+    // The NUL ended an empty file: the subcommand line after it (m_commandByte, m_line) is
+    // handled once the file is received.
+    bool m_subcommandAfterNul = false;
     qsizetype m_progressBytes = 0;
     QString m_peerHost;
     unsigned m_peerPort = 0;
     int m_acceptedHandle = -1;
     int m_commandByte = -1;
     int m_collisionCounter = -1;
+    // The job number the connection holds in its queue from its first file on; -1: none.
+    int m_reservedNumber = -1;
+    QString m_reservedQueue;
     bool m_ended = false;
     bool m_serverEnded = false; // the server ended the connection
     bool m_closeHandled = false;

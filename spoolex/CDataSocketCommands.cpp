@@ -101,8 +101,10 @@ void CDataSocket::OnRemoveJobs(QString line)
     // to, or a name that resolves forward to it.
     QString address = m_peerHost;
     unsigned port = m_peerPort;
-    if (address.isEmpty())
+    if (address.isEmpty()) {
         peerName(address, port);
+        address = lpd::PlainAddress(address);
+    }
     const bool thisMachine = m_app->IsThisMachine(address);
     const bool rootAgent = agent.compare(QStringLiteral("root"), Qt::CaseInsensitive) == 0;
     const bool privilegedPort = port > 0 && port < 1024;

@@ -6,11 +6,13 @@
 #include "platform/SocketError.h"
 #include "spoolex/CDataSocket.h"
 #include "spoolex/CSpoolexApp.h"
+#include "spoolex/LpdNames.h"
 #include "spoolex/SpoolexStrings.h"
 
 #include <QTimer>
 
 #include <algorithm>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,18 +31,48 @@ bool CListenSocket::Listen(unsigned port, int backlog, bool* listenFailed)
 {
     if (listenFailed)
         *listenFailed = false;
-    // The server serves other machines: every IPv4 interface, not only the loopback address.
-    if (!create(0, SOCK_STREAM, platform::FD_ACCEPT))
-        return false;
-    const int yes = 1;
-    ::setsockopt(handle(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (!bind(port, QString()))
+    // The server serves other machines: every interface, IPv6 and IPv4 on one socket where the
+    // machine has IPv6, else every IPv4 interface.
+    if (!BindEveryInterface(port))
         return false;
     if (StartListening(backlog))
         return true;
     if (listenFailed)
         *listenFailed = true;
     return false;
+}
+
+bool CListenSocket::BindEveryInterface(unsigned port)
+{
+    if (port > 0xFFFF) {
+        platform::setLastSocketError(platform::WSAEINVAL);
+        return false;
+    }
+    const int yes = 1;
+    const int no = 0;
+    if (createFamily(AF_INET6, SOCK_STREAM, 0, platform::FD_ACCEPT)) {
+        sockaddr_in6 any{};
+        any.sin6_family = AF_INET6;
+        any.sin6_addr = in6addr_any;
+        any.sin6_port = htons(static_cast<std::uint16_t>(port));
+        ::setsockopt(handle(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // IPv4 clients too, whatever the system's default for IPv6 sockets.
+        if (::setsockopt(handle(), IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no) == 0
+            && bind(reinterpret_cast<const sockaddr*>(&any), sizeof any))
+            return true;
+        const int error = platform::lastSocketError();
+        close();
+        // The port taken or not ours is the answer for IPv4 as well.
+        if (error == platform::WSAEADDRINUSE || error == platform::WSAEACCES) {
+            platform::setLastSocketError(error);
+            return false;
+        }
+    }
+    // No IPv6 on this machine: every IPv4 interface.
+    if (!create(0, SOCK_STREAM, platform::FD_ACCEPT))
+        return false;
+    ::setsockopt(handle(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    return bind(port, QString());
 }
 
 unsigned CListenSocket::LocalPort() const
@@ -75,6 +107,7 @@ void CListenSocket::onAccept(int error)
     QString address;
     unsigned port = 0;
     connection->peerName(address, port);
+    address = lpd::PlainAddress(address);
     if (m_app->HostConnections(address) >= m_app->MaxConnectionsPerHost()) {
         m_app->Log(nullptr, FormatString(u"(%s:%d) ", address, port)
                                 + FormatString(LoadResourceString(IDS_HOST_CONNECTION_LIMIT),
@@ -114,6 +147,7 @@ void CListenSocket::RefuseConnection()
     QString address;
     unsigned port = 0;
     refused.peerName(address, port);
+    address = lpd::PlainAddress(address);
     m_app->Log(nullptr, FormatString(u"(%s:%d) ", address, port)
                             + FormatString(LoadResourceString(IDS_CONNECTION_LIMIT),
                                            m_app->OpenConnections()));

@@ -28,7 +28,9 @@ public:
     CListenSocket(platform::CommandTarget* owner, std::uint32_t notifyId, CSpoolexApp* app);
     ~CListenSocket() override;
 
-    // Listens on every interface at the port (backlog 5); false with lastSocketError() set.
+    // Listens on every interface at the port (backlog 5): IPv6 and IPv4 alike where the machine
+    // has IPv6 (an IPv4 peer's address is then told in its IPv4 form), else IPv4 only; false with
+    // lastSocketError() set.
     // `listenFailed` tells whether the socket was made and bound but would not listen.
     bool Listen(unsigned port, int backlog = 5, bool* listenFailed = nullptr);
     // The port listened on (the one the system chose for port 0).
@@ -47,6 +49,8 @@ protected:
     void onAccept(int error) override;
 
 private:
+    // The socket, bound to every interface at the port.
+    bool BindEveryInterface(unsigned port);
     void PauseAccepting(int error);
     // A connection over the limit: accepted and closed at once.
     void RefuseConnection();

@@ -153,6 +153,31 @@ QStringList CPrintJob::NamedDataFiles(const QStringList& controlLines,
     return names;
 }
 
+QStringList CPrintJob::NamedDataFiles() const
+{
+    QStringList names;
+    for (const QString& line : m_controlLines) {
+        if (!IsDataFileLetter(line[0]) && line[0] != u'U')
+            continue;
+        const QString spoolName = SpoolNameOf(line.mid(1));
+        if (!names.contains(spoolName))
+            names.append(spoolName);
+    }
+    return names;
+}
+
+QString CPrintJob::SpoolNameOf(const QString& controlFileName) const
+{
+    const QString spoolName = lpd::WithCollisionPrefix(m_collisionPrefix, controlFileName);
+    if (spoolName == controlFileName || !m_queue || !lpd::IsSafeSpoolName(controlFileName)
+        || !lpd::IsSafeSpoolName(spoolName))
+        return spoolName;
+    if (QFileInfo(m_queue->GetDataSpoolPath(spoolName)).isFile()
+        || !QFileInfo(m_queue->GetDataSpoolPath(controlFileName)).isFile())
+        return spoolName;
+    return controlFileName;
+}
+
 QString CPrintJob::CollisionPrefixOf(const QString& controlName)
 {
     if (controlName.isEmpty() || !controlName[0].isDigit())
@@ -206,7 +231,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
         else if (letter == u'P')
             m_user = value;
         else if (IsDataFileLetter(letter)) {
-            const QString spoolName = lpd::WithCollisionPrefix(m_collisionPrefix, value);
+            const QString spoolName = SpoolNameOf(value);
             if (spoolName == previousSpoolName)
                 continue;
             // The name comes from the client: it must name a file of this spool folder.
@@ -238,11 +263,12 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
         } else if (letter == u'T') {
             entry.title = value;
         } else if (IsDataFileLetter(letter)) {
-            const QString spoolName = lpd::WithCollisionPrefix(m_collisionPrefix, value);
+            const QString spoolName = SpoolNameOf(value);
             if (spoolName != m_dataFiles[current].spoolName) {
                 if (!m_dataFiles[current].spoolName.isEmpty() && current + 1 < m_dataFiles.size())
                     ++current;
                 m_dataFiles[current].spoolName = spoolName;
+                m_dataFiles[current].clientName = value;
                 m_dataFiles[current].size = QFileInfo(queue->GetDataSpoolPath(spoolName)).size();
             }
             ++m_dataFiles[current].copies;
@@ -303,7 +329,7 @@ void CPrintJob::Print()
         } else if (letter == u'W') {
             m_width = controlNumber(value);
         } else if (IsDataFileLetter(letter)) {
-            const QString spoolName = lpd::WithCollisionPrefix(m_collisionPrefix, value);
+            const QString spoolName = SpoolNameOf(value);
             for (const DataFileEntry& entry : m_dataFiles) {
                 if (entry.spoolName == spoolName) {
                     BuildPrintRequest(m_queue->GetDataSpoolPath(spoolName), letter, entry);

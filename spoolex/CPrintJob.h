@@ -20,6 +20,7 @@ class QIODevice;
 struct DataFileEntry
 {
     QString spoolName; // with the collision prefix
+    QString clientName; // the control file's name for it, without the prefix
     QString sourceName; // N line
     QString title;      // T line
     std::int64_t size = 0;
@@ -52,7 +53,14 @@ public:
     // in front (lpd::WithCollisionPrefix). Every one of them must be the job's own.
     static QStringList NamedDataFiles(const QStringList& controlLines,
                                       const QString& collisionPrefix);
-    QStringList NamedDataFiles() const { return NamedDataFiles(m_controlLines, m_collisionPrefix); }
+    // The same for the loaded job, by the names its files have in the spool folder
+    // (SpoolNameOf).
+    QStringList NamedDataFiles() const;
+    // The spool name of a data file the control file names: the name with the job's collision
+    // prefix. A name that begins with a digit, of a job without a prefix, was spooled without
+    // the "0." it now gets: when only a file of the name as it stands is there, that file is the
+    // job's.
+    QString SpoolNameOf(const QString& controlFileName) const;
     // The collision count and its point that begin a control spool name ("1." of
     // "1.cfA123host"); empty when the name begins with no digit.
     static QString CollisionPrefixOf(const QString& controlName);

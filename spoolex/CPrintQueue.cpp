@@ -187,7 +187,20 @@ void CPrintQueue::Load()
         m_textCodePage = kWindows1252;
     const int maxJobSize = profile.GetProfileIntEx(named, QStringLiteral("MaxJobSizeMB"), 0);
     m_maxJobSizeMB = maxJobSize > 0 ? maxJobSize : kDefaultMaxJobSizeMB;
-    SetSpoolFolder(profile.GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
+    // A spool folder belongs to one queue. One that another queue spools in already (two queues
+    // given one folder before that was refused) stays that queue's, with the jobs in it; this
+    // queue spools in a folder of its own from now on, and the log says so.
+    const QString folder =
+        SpoolFolderPath(profile.GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
+    if (const QString owner = m_queueHost->QueueOfSpoolFolder(folder, m_name); !owner.isEmpty()) {
+        const QString own = FreeOwnSpoolFolder();
+        m_queueHost->LogQueueLine(FormatString(LoadResourceString(IDS_SPOOL_FOLDER_MOVED), m_name,
+                                               folder, owner, m_name, own));
+        SetSpoolFolder(own);
+        m_changed = true;
+    } else {
+        SetSpoolFolder(folder);
+    }
     m_printerFileName = profile.GetProfileStringEx(named, QStringLiteral("PrinterFileName"));
 
     if ((m_options & DiskFile) && (m_options & OldDiskFileNaming)) {
@@ -305,6 +318,8 @@ CPrintJob* CPrintQueue::EnterJob(std::unique_ptr<CPrintJob> job)
         job->SetJobStateField(CPrintJob::Ready);
     CPrintJob* added = job.get();
     m_jobs.emplace(static_cast<std::uint16_t>(added->JobNumber()), std::move(job));
+    for (const QString& name : added->SpoolFileNames())
+        m_ownerOfFile[name] = added;
     return added;
 }
 
@@ -341,17 +356,22 @@ CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal,
 
 QString CPrintQueue::ClaimOnOwnedFile(const CPrintJob& job) const
 {
-    const QStringList named = job.NamedDataFiles();
-    for (const auto& [number, owner] : m_jobs) {
-        if (owner.get() == &job)
-            continue;
-        for (const DataFileEntry& entry : owner->DataFiles()) {
-            if (named.contains(entry.spoolName))
-                return FormatString(LoadResourceString(IDS_REFUSED_DATA_OF_JOB),
-                                    lpd::EscapeForLog(entry.spoolName), owner->JobNumber());
-        }
+    for (const QString& name : job.NamedDataFiles()) {
+        const auto owner = m_ownerOfFile.find(name + QStringLiteral(".dfa"));
+        if (owner != m_ownerOfFile.end() && owner->second != &job)
+            return FormatString(LoadResourceString(IDS_REFUSED_DATA_OF_JOB),
+                                lpd::EscapeForLog(name), owner->second->JobNumber());
     }
     return QString();
+}
+
+void CPrintQueue::ForgetFilesOf(const CPrintJob* job)
+{
+    for (const QString& name : job->SpoolFileNames()) {
+        const auto found = m_ownerOfFile.find(name);
+        if (found != m_ownerOfFile.end() && found->second == job)
+            m_ownerOfFile.erase(found);
+    }
 }
 
 namespace {
@@ -462,17 +482,53 @@ std::vector<CPrintJob*> CPrintQueue::LoadSpooledJobs(bool renumberTaken)
     return loaded;
 }
 
-int CPrintQueue::FreeCollisionCount(int number, int from) const
+int CPrintQueue::FreeCollisionCount(int number, int from, const QString& clientName,
+                                    const std::set<int>* alsoTaken) const
 {
-    // A number is taken by a queued job, and by files in the spool that are not one yet (a job
-    // another connection is receiving, a job of another queue of the folder).
-    const std::set<int> spooled = SpooledJobNumbers();
+    // A number is taken by a queued job and by a job a connection is receiving; a name by any
+    // file of the folder (one left there, or spooled by an earlier release).
+    QString otherKind;
+    if (clientName.startsWith(QStringLiteral("cf")))
+        otherKind = QStringLiteral("df") + clientName.mid(2);
+    else if (clientName.startsWith(QStringLiteral("df")))
+        otherKind = QStringLiteral("cf") + clientName.mid(2);
+    const auto taken = [&](int count) {
+        const int candidate = number + 1000 * count;
+        if (FindJob(candidate) || m_reservedNumbers.contains(candidate)
+            || (alsoTaken && alsoTaken->contains(candidate)))
+            return true;
+        const QString prefix = count > 0 ? QString::number(count) + u'.' : QString();
+        for (const QString& name : {clientName, otherKind}) {
+            if (!name.isEmpty() && SpoolNameTaken(lpd::WithCollisionPrefix(prefix, name)))
+                return true;
+        }
+        return false;
+    };
     int count = from;
     // Job numbers are 16-bit: past that the prefix no longer keeps them apart.
-    while (count < kCollisionCounts
-           && (FindJob(number + 1000 * count) || spooled.contains(number + 1000 * count)))
+    while (count < kCollisionCounts && taken(count))
         ++count;
     return count;
+}
+
+void CPrintQueue::ReleaseNumber(int number)
+{
+    const auto found = m_reservedNumbers.find(number);
+    if (found != m_reservedNumbers.end() && --found->second <= 0)
+        m_reservedNumbers.erase(found);
+}
+
+bool CPrintQueue::SpoolNameTaken(const QString& spoolName) const
+{
+    if (!lpd::IsSafeSpoolName(spoolName))
+        return false;
+    for (const QString& path : {GetControlSpoolPath(spoolName), GetReceivingControlPath(spoolName),
+                                GetDataSpoolPath(spoolName)}) {
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            return true;
+    }
+    return false;
 }
 
 std::unique_ptr<CPrintJob> CPrintQueue::Renumbered(std::unique_ptr<CPrintJob> job)
@@ -544,7 +600,11 @@ QString CPrintQueue::RenameToFreeNumber(const CPrintJob& job, QString& failure)
 {
     const qsizetype formerPrefix = job.CollisionPrefix().size();
     const QString controlFile = job.ControlFileName();
-    const int count = FreeCollisionCount(lpd::JobNumberOfName(controlFile.mid(formerPrefix)), 1);
+    // Every file of the folder counts here: a job not listed yet may have the number.
+    const std::set<int> spooled = SpooledJobNumbers();
+    const int count = FreeCollisionCount(
+        lpd::JobNumberOfName(controlFile.mid(formerPrefix)), 1,
+        lpd::WithoutCollisionPrefix(job.CollisionPrefix(), job.ControlName()), &spooled);
     if (count >= kCollisionCounts) {
         failure = FormatString(LoadResourceString(IDS_NO_FREE_NUMBER), job.JobNumber() % 1000);
         return QString();
@@ -573,8 +633,10 @@ QString CPrintQueue::RenameToFreeNumber(const CPrintJob& job, QString& failure)
         }
     };
     for (const DataFileEntry& entry : job.DataFiles()) {
-        Step step{GetDataSpoolPath(entry.spoolName), GetDataSpoolPath(renamed(entry.spoolName)),
-                  false};
+        // By the control file's name for it: a data file spooled without a prefix is renamed as
+        // one received under the new prefix would be named.
+        Step step{GetDataSpoolPath(entry.spoolName),
+                  GetDataSpoolPath(lpd::WithCollisionPrefix(prefix, entry.clientName)), false};
         if (!linkOrMove(step.from, step.to, step.linked, failure)) {
             undo();
             return QString();
@@ -637,6 +699,11 @@ QStringList CPrintQueue::OwnedSpoolFiles() const
 
 const CPrintJob* CPrintQueue::OwnerOf(const QString& fileName) const
 {
+    if (const auto found = m_ownerOfFile.find(fileName); found != m_ownerOfFile.end())
+        return found->second;
+    // A stop marker is made after the job was entered.
+    if (!fileName.endsWith(QStringLiteral(".stp")))
+        return nullptr;
     for (const auto& [number, job] : m_jobs) {
         if (job->SpoolFileNames().contains(fileName))
             return job.get();
@@ -676,12 +743,43 @@ QStringList CPrintQueue::UnownedSpoolFiles()
     return unowned;
 }
 
+QString CPrintQueue::SpoolFolderPath(const QString& folder) const
+{
+    const QString path = folder.isEmpty() ? m_queueHost->GetDataPath() + m_name + u'/' : folder;
+    return queueFolderWithSlash(QFileInfo(queueFolderWithSlash(path)).absoluteFilePath());
+}
+
+QString CPrintQueue::FreeOwnSpoolFolder() const
+{
+    const QString base = m_queueHost->GetDataPath() + m_name;
+    QString folder = SpoolFolderPath(QString());
+    for (int number = 2; number < 1000 && !m_queueHost->QueueOfSpoolFolder(folder, m_name).isEmpty();
+         ++number)
+        folder = SpoolFolderPath(base + u'-' + QString::number(number) + u'/');
+    return folder;
+}
+
+bool CPrintQueue::IsSameFolder(const QString& one, const QString& other)
+{
+    struct stat first{};
+    struct stat second{};
+    if (::stat(QFile::encodeName(one).constData(), &first) == 0
+        && ::stat(QFile::encodeName(other).constData(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return QDir::cleanPath(QFileInfo(one).absoluteFilePath())
+           == QDir::cleanPath(QFileInfo(other).absoluteFilePath());
+}
+
 bool CPrintQueue::SetSpoolFolder(const QString& folder)
 {
-    QString path = folder.isEmpty() ? m_queueHost->GetDataPath() + m_name + u'/' : folder;
-    path = queueFolderWithSlash(QFileInfo(queueFolderWithSlash(path)).absoluteFilePath());
+    const QString path = SpoolFolderPath(folder);
     if (path == m_spoolFolder)
         return true;
+    if (const QString owner = m_queueHost->QueueOfSpoolFolder(path, m_name); !owner.isEmpty()) {
+        m_queueHost->ShowQueueWarning(
+            FormatString(LoadResourceString(IDS_SPOOL_FOLDER_TAKEN), path, owner, m_name));
+        return false;
+    }
 
     if (!m_spoolFolder.isEmpty()) {
         for (const auto& [number, job] : m_jobs) {
@@ -828,6 +926,7 @@ bool CPrintQueue::RemoveJobObject(CPrintJob* job, QString* reply)
     }
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
         if (it->second.get() == job) {
+            ForgetFilesOf(job);
             m_jobs.erase(it);
             return true;
         }
@@ -844,6 +943,7 @@ void CPrintQueue::DeleteAllJobs()
             it->second->RequestAbort();
             ++it;
         } else {
+            ForgetFilesOf(it->second.get());
             it = m_jobs.erase(it);
         }
     }

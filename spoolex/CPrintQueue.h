@@ -93,16 +93,31 @@ public:
     // with renumberTaken takes a free number: its files get that number's collision count, as a
     // job received under a taken number does, and the host's log says so.
     std::vector<CPrintJob*> LoadSpooledJobs(bool renumberTaken = false);
-    // The first collision count from `from` on whose job number (number + 1000 x count) neither a
-    // job of the queue nor a file of the spool folder has; kCollisionCounts when there is none.
+    // The first collision count from `from` on whose job number (number + 1000 x count) no job
+    // of the queue has, no connection holds for the job it receives (ReserveNumber) and no number
+    // of alsoTaken is; and under which the client's file name (with the count's prefix), and the
+    // name of its other kind (the data file of a control file and back, in the form RFC 1179
+    // gives them), name no file of the spool folder; kCollisionCounts when there is none. It
+    // reads no other file of the folder and no job but the number's: it costs the same however
+    // many jobs wait.
     static constexpr int kCollisionCounts = 65;
-    int FreeCollisionCount(int number, int from) const;
-    // The folder (empty: the data folder's folder of the queue's name) becomes the spool folder,
-    // made when missing; false, with a warning and a log line naming it, when it cannot be made or
-    // when it is not the user's own or others may write it (or a link on its way is another
-    // user's where others may write): the queue then keeps its folder, or has none (and its
-    // settings keep naming the folder refused).
+    int FreeCollisionCount(int number, int from, const QString& clientName = QString(),
+                           const std::set<int>* alsoTaken = nullptr) const;
+    // A connection receiving a job under the number holds it until it lets it go (each hold is
+    // let go once).
+    void ReserveNumber(int number) { ++m_reservedNumbers[number]; }
+    void ReleaseNumber(int number);
+    // The queue spools in the folder (empty: the data folder's folder of the queue's name) and
+    // loads the jobs there, made when missing. A folder another queue spools in is refused, and
+    // so is a change while a job of the queue prints; the host's warning says why. So is a folder
+    // that is not the user's own or that others may write (or one reached through another user's
+    // link where others may write), and one that cannot be made: the warning and a log line name
+    // it. The queue then keeps its folder, or has none (and its settings keep naming the folder
+    // refused).
     bool SetSpoolFolder(const QString& folder);
+    // Whether two folder names are one folder on disk (links followed); names of folders not
+    // there are compared as names.
+    static bool IsSameFolder(const QString& one, const QString& other);
 
     // The printer and its device settings in their stored form (PrinterDevModeToBytes); empty or
     // unreadable bytes leave the queue without settings of its own. Landscape follows the
@@ -150,9 +165,7 @@ public:
     QString GetDataSpoolPath(const QString& name) const;
 
     CPrintJob* FindJob(int number) const;
-    // The job numbers that the control and data files of the spool folder stand for (control
-    // files being received too), whether a job of the queue owns them or not.
-    std::set<int> SpooledJobNumbers() const;
+
     // The spool files of the folder (control and data files, stop markers, control files left
     // half received by a connection the program's stop cut off) that no job of the
     // queue owns and no whole job (a control file whose data files are all there and no job of
@@ -235,6 +248,12 @@ public:
 
 private:
     QString Section() const { return SectionOf(m_name); }
+    // The full name, ending in '/', of the spool folder a setting names (empty: the queue's own in
+    // the data folder).
+    QString SpoolFolderPath(const QString& folder) const;
+    // The queue's own folder in the data folder that no other queue spools in: the one of its
+    // name, else that name with "-2", "-3" ... after it.
+    QString FreeOwnSpoolFolder() const;
     // The job of a control spool file, not yet the queue's; none when the file makes no job.
     std::unique_ptr<CPrintJob> LoadJob(const QString& controlFileName, QString* refusal);
     // The refusal of a job that names a data file another job of the queue owns; empty when it
@@ -252,6 +271,15 @@ private:
     QString RenameToFreeNumber(const CPrintJob& job, QString& failure);
     // The files of the spool folder the queue's jobs own.
     QStringList OwnedSpoolFiles() const;
+    // The job numbers that the control and data files of the spool folder stand for (control
+    // files being received too), whether a job of the queue owns them or not: the whole folder
+    // read, for the rare renumbering of a spooled job.
+    std::set<int> SpooledJobNumbers() const;
+    // Whether the spool name names a control file (settled or being received) or a data file of
+    // the folder.
+    bool SpoolNameTaken(const QString& spoolName) const;
+    // The job's files leave the index of who owns which file (the job leaves the queue).
+    void ForgetFilesOf(const CPrintJob* job);
 
     PrintQueueHost* m_queueHost;
     std::map<std::uint16_t, std::unique_ptr<CPrintJob>> m_jobs;
@@ -282,4 +310,9 @@ private:
     std::int64_t m_maxJobSizeMB = kDefaultMaxJobSizeMB;
     // Control files already said in the log to dispute a data file with another.
     std::set<QString> m_disputesLogged;
+    // The job of each file of the folder a job of the queue owns (control and data files), by
+    // file name: who owns a file is found without reading every job.
+    std::map<QString, const CPrintJob*> m_ownerOfFile;
+    // Job numbers the connections receiving jobs hold, and how many hold each.
+    std::map<int, int> m_reservedNumbers;
 };

@@ -218,6 +218,16 @@ CPrintQueue* CSpoolexApp::GetOrCreateQueue(const QString& name, bool saveList)
     return created;
 }
 
+QString CSpoolexApp::QueueOfSpoolFolder(const QString& folder, const QString& queueName) const
+{
+    for (const auto& [name, queue] : m_queues) {
+        if (name != queueName && !queue->SpoolFolder().isEmpty()
+            && CPrintQueue::IsSameFolder(queue->SpoolFolder(), folder))
+            return name;
+    }
+    return QString();
+}
+
 CPrintQueue* CSpoolexApp::FindQueue(const QString& name) const
 {
     const auto found = m_queues.find(name);
@@ -292,10 +302,11 @@ CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlN
 
 void CSpoolexApp::InsertJob(CPrintJob* job)
 {
-    const auto later = std::find_if(m_jobList.begin(), m_jobList.end(), [job](CPrintJob* other) {
-        return other->Created() > job->Created();
+    // After every job of an equal or earlier time: looked for from the end, where a new job goes.
+    const auto notLater = std::find_if(m_jobList.rbegin(), m_jobList.rend(), [job](CPrintJob* other) {
+        return other->Created() <= job->Created();
     });
-    m_jobList.insert(later, job);
+    m_jobList.insert(notLater.base(), job);
 }
 
 void CSpoolexApp::TakeOutOfJobList(CPrintJob* job)
@@ -460,8 +471,16 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
         AnswerPrintSetup(request);
         return;
     case PrinterJobStatus::PrintingPage:
-        ShowStatusMessage(line(FormatString(LoadResourceString(IDS_JOB_PRINTING_PAGE),
-                                            destination, request.page)));
+        // Into a pipe the job goes once it is whole: its progress is the bytes the pipe's reader
+        // took, and a page made before says nothing of it.
+        if (request.outputTaken >= 0)
+            ShowStatusMessage(line(FormatString(LoadResourceString(IDS_JOB_PRINTING_BYTES),
+                                                destination, QString::number(request.outputTaken),
+                                                QString::number(request.outputSize))));
+        else if (!(request.flags & PrinterJobFlags::PrintToFile)
+                 || !OutputTarget::NamesPipe(destination))
+            ShowStatusMessage(line(FormatString(LoadResourceString(IDS_JOB_PRINTING_PAGE),
+                                                destination, request.page)));
         return;
     case PrinterJobStatus::Printed:
     case PrinterJobStatus::Aborted: {
@@ -490,7 +509,13 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
     QString reason;
     platform::WritePlace checked;
     const bool toFile = (request.flags & PrinterJobFlags::PrintToFile) != 0;
-    if (toFile && request.error == ENXIO && OutputTarget::NamesPipe(destination)) {
+    if (toFile && request.error == ENXIO && request.outputTaken > 0) {
+        // A reader was there and took part of the job, then the pipe took nothing for its
+        // patience. A reader that took nothing at all is as good as none.
+        reason = FormatString(LoadResourceString(IDS_FAILED_PIPE_STALLED), destination,
+                              OutputTarget::kStallMs / 1000, QString::number(request.outputWritten),
+                              QString::number(request.outputSize));
+    } else if (toFile && request.error == ENXIO && OutputTarget::NamesPipe(destination)) {
         reason = FormatString(LoadResourceString(IDS_FAILED_NO_PIPE_READER), destination);
     } else if (toFile && request.error == EACCES
                && OutputTarget::Check(destination, checked) == EACCES
@@ -693,6 +718,7 @@ void CSpoolexApp::Log(CMSocket* connection, const QString& message)
             socket = accepted->AcceptedHandle();
         } else {
             connection->peerName(address, port);
+            address = lpd::PlainAddress(address);
         }
         line += FormatString(u" Socket=%d (%s:%d)", socket, address, port);
     }

@@ -196,6 +196,7 @@ public:
     platform::AppBase& Settings() override { return *this; }
     void ShowQueueWarning(const QString& text) override;
     void LogQueueLine(const QString& text) override { Log(nullptr, text); }
+    QString QueueOfSpoolFolder(const QString& folder, const QString& queueName) const override;
 
 protected:
     // The job view refills its list; the main frame shows a status text and rebuilds its queue

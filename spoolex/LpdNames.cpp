@@ -136,9 +136,69 @@ QString WithCollisionPrefix(const QString& prefix, const QString& clientName)
 
 QString WithoutCollisionPrefix(const QString& prefix, const QString& spoolName)
 {
-    if (prefix.isEmpty() && !spoolName.isEmpty() && spoolName[0].isDigit())
-        return spoolName.mid(2);
+    if (prefix.isEmpty()) {
+        // Only "0." before a digit is a prefix this server gave a name without one.
+        const bool given = spoolName.size() > 2 && spoolName.startsWith(QStringLiteral("0."))
+                           && spoolName[2].isDigit();
+        return given ? spoolName.mid(2) : spoolName;
+    }
     return spoolName.mid(prefix.size());
+}
+
+SubcommandLine ReadSubcommandLine(QByteArrayView bytes, qsizetype& length)
+{
+    length = 0;
+    if (bytes.isEmpty())
+        return SubcommandLine::Partial;
+    const char command = bytes[0];
+    if (command != 1 && command != 2 && command != 3)
+        return SubcommandLine::None;
+    // Where the line is: 0 after the byte of 2 and 3 (the count), 1 the name; the byte of 1 is
+    // followed by the line's end alone.
+    int part = 0;
+    qsizetype digits = 0;
+    qsizetype nameLength = 0;
+    for (qsizetype i = 1; i < bytes.size(); ++i) {
+        if (i > kMaxLineLength + 1)
+            return SubcommandLine::None;
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const bool lineEnd = c == '\n';
+        const bool carriageReturn = c == '\r';
+        if (carriageReturn) {
+            // Only just before the line feed.
+            if (i + 1 < bytes.size() && bytes[i + 1] != '\n')
+                return SubcommandLine::None;
+            continue;
+        }
+        if (command == 1) {
+            if (!lineEnd)
+                return SubcommandLine::None;
+            length = i + 1;
+            return SubcommandLine::Whole;
+        }
+        if (part == 0) {
+            if (c >= '0' && c <= '9') {
+                if (++digits > 18)
+                    return SubcommandLine::None;
+                continue;
+            }
+            const bool separator = c == ' ' || c == '\t' || c == '\v' || c == '\f';
+            if (!separator || digits == 0)
+                return SubcommandLine::None;
+            part = 1;
+            continue;
+        }
+        if (lineEnd) {
+            if (nameLength == 0)
+                return SubcommandLine::None;
+            length = i + 1;
+            return SubcommandLine::Whole;
+        }
+        if (c < 0x20 || c == 0x7F)
+            return SubcommandLine::None;
+        ++nameLength;
+    }
+    return SubcommandLine::Partial;
 }
 
 QString EscapeForLog(QStringView text)
@@ -153,6 +213,16 @@ QString EscapeForLog(QStringView text)
             escaped += c;
     }
     return escaped;
+}
+
+QString PlainAddress(const QString& address)
+{
+    in6_addr bytes{};
+    if (!address.contains(u':') || !addressBytes(address, bytes) || !IN6_IS_ADDR_V4MAPPED(&bytes))
+        return address;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &bytes.s6_addr[12], text, sizeof text);
+    return QString::fromLatin1(text);
 }
 
 bool IsThisMachineAddress(const QString& address)

@@ -41,12 +41,26 @@ int JobNumberOfSpoolName(QStringView name);
 // only a prefix this server gave is ever read as one: "1.cfA555host" of a client is stored as
 // "0.1.cfA555host".
 QString WithCollisionPrefix(const QString& prefix, const QString& clientName);
-// The client's file name of a spool name that WithCollisionPrefix gave under the prefix.
+// The client's file name of a spool name that WithCollisionPrefix gave under the prefix. A spool
+// name without the prefix it would have got (a data file spooled before a name that begins with a
+// digit got "0.") is the client's name as it stands.
 QString WithoutCollisionPrefix(const QString& prefix, const QString& spoolName);
+
+// How the bytes a client sent begin, read as a receive-job subcommand line: a whole well-formed
+// line (its byte, then for 1 nothing, for 2 and 3 a decimal count, one separator and a name
+// without control characters; a line feed, a carriage return before it allowed), the start of
+// one that more bytes may complete, or no such line. `length` becomes the length of the whole
+// line, line feed included.
+enum class SubcommandLine { Whole, Partial, None };
+SubcommandLine ReadSubcommandLine(QByteArrayView bytes, qsizetype& length);
 
 // Client text for the log: each of those control characters becomes "\xHH" ("\xHHHH" above
 // 0xFF).
 QString EscapeForLog(QStringView text);
+
+// The address as a peer is told by: an IPv4-mapped IPv6 address (an IPv4 client of a socket that
+// listens on IPv6 too) in its IPv4 form, any other as it stands.
+QString PlainAddress(const QString& address);
 
 // Whether the address (IPv4 or IPv6 text, an IPv4-mapped one too) is this machine's own: a
 // loopback address or one of its interfaces' addresses.

@@ -34,4 +34,12 @@ public:
     virtual void ShowQueueWarning(const QString& text) = 0;
     // What a queue did to its spooled jobs on its own account, for the log.
     virtual void LogQueueLine(const QString& text) = 0;
+    // The name of a queue other than the named one whose spool folder is the folder (the same
+    // folder on disk); empty when there is none. A spool folder belongs to one queue.
+    virtual QString QueueOfSpoolFolder(const QString& folder, const QString& queueName) const
+    {
+        Q_UNUSED(folder);
+        Q_UNUSED(queueName);
+        return QString();
+    }
 };

@@ -148,6 +148,10 @@ inline constexpr std::uint16_t IDS_REFUSED_DATA_DISPUTED = 507;
 inline constexpr std::uint16_t IDS_ROOT_FROM_UNPRIVILEGED_PORT = 508;
 inline constexpr std::uint16_t IDS_REFUSED_CONTROL_NOT_RENAMED = 509;
 inline constexpr std::uint16_t IDS_SPOOL_FILE_KEPT = 520;
+// A spool folder belongs to one queue: refused to a second one, and a second one given it before
+// moved to a folder of its own.
+inline constexpr std::uint16_t IDS_SPOOL_FOLDER_TAKEN = 521;
+inline constexpr std::uint16_t IDS_SPOOL_FOLDER_MOVED = 522;
 // A print into a pipe that nobody reads; a port that needs privileges.
 inline constexpr std::uint16_t IDS_FAILED_NO_PIPE_READER = 510;
 inline constexpr std::uint16_t IDS_PORT_NEEDS_PRIVILEGES = 511;
@@ -155,6 +159,9 @@ inline constexpr std::uint16_t IDS_PORT_NEEDS_PRIVILEGES = 511;
 // (another user's link, pipe, device or file where other users may write): the refusal, then what
 // the user can do.
 inline constexpr std::uint16_t IDS_FAILED_FOREIGN_TARGET = 512;
+// A pipe whose reader took part of a job and then nothing; a job's progress into a pipe.
+inline constexpr std::uint16_t IDS_FAILED_PIPE_STALLED = 513;
+inline constexpr std::uint16_t IDS_JOB_PRINTING_BYTES = 514;
 // The log file cannot be written (said once); a spool folder refused.
 inline constexpr std::uint16_t IDS_LOG_NOT_WRITTEN = 530;
 inline constexpr std::uint16_t IDS_SPOOL_FOLDER_REFUSED = 531;

@@ -52,6 +52,11 @@ constexpr FunctionNumber kQueryWindowCoordinates = 103;
 constexpr FunctionNumber kWindowStatus = 104;
 constexpr FunctionNumber kChangePsWindowName = 105;
 
+// Pause under IPAUSE asks the sessions with this request whether a host update waits for the
+// calling program: the answer of Query Host Update (21 to 23, 0; 8 without notification), the
+// marks left as they are.
+constexpr FunctionNumber kHostUpdateWaiting = kPause;
+
 // The highest function number.
 constexpr FunctionNumber kHighestFunction = kChangePsWindowName;
 

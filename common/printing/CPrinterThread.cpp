@@ -224,6 +224,9 @@ int CPrinterThread::ProcessJob(PrinterThreadJob& job)
     }
 
     job.error = work.error;
+    job.outputWritten = work.outputWritten;
+    job.outputTaken = work.outputTaken;
+    job.outputSize = work.outputSize;
     // A new output file may have taken a numbered name.
     if (work.outputFile != job.outputFile)
         job.outputFile = work.outputFile;

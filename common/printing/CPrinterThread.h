@@ -4,8 +4,9 @@
 // into a file (formatted text or raw bytes). Every step of a job is reported by sending the job's
 // message to its window (wParam the status, lParam the job record): 1 queued, only when other jobs
 // are ahead; 2 printing, with the submitted record; 3 for each page of the text and file paths,
-// with the worker's working copy, which carries the page number; then one final status with the
-// submitted record, the last thing the worker does with it.
+// with the worker's working copy, which carries the page number (and, while output goes into a
+// pipe, a few times a second with the bytes its reader took: PrinterThreadJob::outputTaken); then
+// one final status with the submitted record, the last thing the worker does with it.
 //
 // Threads: the GUI thread submits, asks for statuses and stops; the worker prints. The status
 // messages are synchronous, so a handler must not wait for the worker. A job is cancelled by
@@ -140,6 +141,8 @@ public:
     // by 16-bit unit.
     static QByteArray WithCrLf(QByteArrayView data, bool wide);
     static constexpr int kSinkFailed = -1;
+    // How often output going into a pipe reports its reader's progress, at most.
+    static constexpr int kPipeProgressMs = 250;
     // The translation of the job's data in blocks: null when it has none. The base translates
     // hex escapes block by block (HexEscapeTranslator). False when the data cannot be translated
     // (m_lastError may say why).

@@ -11,6 +11,7 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDevice>
 #include <QFontMetricsF>
@@ -204,6 +205,19 @@ int CPrinterThread::OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOu
     // A pipe that takes nothing (no reader, or one that stopped reading) holds the job only a
     // moment, and only until it is cancelled or the thread stops.
     whole.SetCancelCheck([this, &job] { return IsJobAborted(job); });
+    // Output that goes into a pipe tells its progress by the bytes its reader took, a few times
+    // a second.
+    whole.SetPipeProgress([this, &job, since = QElapsedTimer()](std::int64_t written,
+                                                               std::int64_t taken,
+                                                               std::int64_t size) mutable {
+        job.outputWritten = written;
+        job.outputTaken = taken;
+        job.outputSize = size;
+        if (since.isValid() && since.elapsed() < kPipeProgressMs && written < size)
+            return;
+        since.start();
+        SendStatus(job, PrinterJobStatus::PrintingPage);
+    });
     return whole.Open(job.outputFile,
                       create          ? (exclusive ? Mode::New : Mode::Replace)
                       : createMissing ? Mode::AppendOrNew

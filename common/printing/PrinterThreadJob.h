@@ -104,6 +104,14 @@ struct PrinterThreadJob
     std::uintptr_t owner = 0;
     // The page being printed, from 1 for each input file.
     int page = 0;
+    // Output that went into a pipe (print to a file that is a pipe, written at the end): the
+    // bytes written into the pipe, those of them its reader has taken (the rest still wait in
+    // the pipe), and the output's size. The worker's copy carries them with the PrintingPage
+    // reports of the pipe's progress, the submitted record with the final status; -1 while no
+    // output went into a pipe.
+    std::int64_t outputWritten = -1;
+    std::int64_t outputTaken = -1;
+    std::int64_t outputSize = 0;
     // The banner page's fields.
     QString user;
     QString host;

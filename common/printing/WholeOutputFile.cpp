@@ -8,8 +8,11 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,7 +339,21 @@ int WholeOutputFile::CopyTo(int target)
     if (::lseek(source, 0, SEEK_SET) < 0)
         return errno;
     const OutputTarget::Rules rules = TargetRules();
+    // Into a pipe in pieces of what it takes at once, so that its reader's progress is told.
+    struct stat into{};
+    struct stat output{};
+    const bool pipe = m_pipeProgress && ::fstat(target, &into) == 0 && S_ISFIFO(into.st_mode)
+                      && ::fstat(source, &output) == 0;
+    const std::int64_t size = pipe ? output.st_size : 0;
+    std::int64_t done = 0;
+    const auto tell = [&] {
+        int unread = 0;
+        if (::ioctl(target, FIONREAD, &unread) != 0)
+            unread = 0;
+        m_pipeProgress(done, std::max<std::int64_t>(0, done - unread), size);
+    };
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    const qsizetype piece = pipe ? PIPE_BUF : buffer.size();
     for (;;) {
         const ssize_t got = ::read(source, buffer.data(), static_cast<size_t>(buffer.size()));
         if (got < 0 && errno == EINTR)
@@ -344,12 +361,22 @@ int WholeOutputFile::CopyTo(int target)
         if (got < 0)
             return errno;
         if (got == 0)
-            return 0;
-        if (const int failed =
-                OutputTarget::WriteAll(target, QByteArrayView(buffer.constData(), got), rules);
-            failed != 0)
-            return failed;
+            break;
+        for (qsizetype at = 0; at < got; at += piece) {
+            const qsizetype length = std::min<qsizetype>(piece, got - at);
+            if (const int failed = OutputTarget::WriteAll(
+                    target, QByteArrayView(buffer.constData() + at, length), rules);
+                failed != 0) {
+                if (pipe)
+                    tell();
+                return failed;
+            }
+            done += length;
+            if (pipe)
+                tell();
+        }
     }
+    return 0;
 }
 
 void WholeOutputFile::Discard()

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class WholeOutputFile
@@ -54,6 +55,12 @@ public:
     void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
     // Where the name led at Open, or what was refused there.
     const platform::WritePlace& Place() const { return m_place; }
+    // Told while the commit writes into a pipe, after each piece the pipe took and once more when
+    // it ends (whole or not): the bytes written into the pipe, those of them its reader has taken,
+    // and the output's size.
+    using PipeProgress =
+        std::function<void(std::int64_t written, std::int64_t taken, std::int64_t size)>;
+    void SetPipeProgress(PipeProgress progress) { m_pipeProgress = std::move(progress); }
     // What the job writes its output to.
     QFile& File() { return m_file; }
     // Gives the output its place; `path` becomes the name used. 0, or the errno of the failure
@@ -98,4 +105,5 @@ private:
     // than written into what the name holds.
     bool m_byRename = false;
     std::function<bool()> m_cancelled;
+    PipeProgress m_pipeProgress;
 };

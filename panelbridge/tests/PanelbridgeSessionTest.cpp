@@ -413,24 +413,47 @@ TEST_F(PanelbridgeTestBed, ATransferIsPolledUntilItEndsOrStalls)
     EXPECT_EQ(Call(90, "pc.txt Q:HOST"), 1);
 }
 
+// Reset System asks the emulator to stop the notification and intercepts on the sessions the
+// thread owns (the emulator stops only the calling program's), and ends the window services
+// there unless another thread that still runs holds them.
 TEST_F(PanelbridgeTestBed, ResetSystemEndsEverythingTheThreadOwns)
 {
     StartWithConnectedSession();
-    hllshared::HllSessionRecord& record = emulator.Record('A');
-    record.NotifyFlags = 0x80;
-    record.InterceptFlags = 0xA0;
-    record.WindowServicesThreadId = caller->ThreadId();
+    const platform::TaskIdentity live = platform::TaskIdentity::CallingThread();
+    const struct
+    {
+        const char* what;
+        std::uint32_t services;
+        std::uint64_t servicesStarted;
+        std::vector<int> sent;
+        std::uint32_t servicesAfter;
+    } cases[] = {
+        {"the thread's own window services", caller->ThreadId(), 0,
+         {25, 53, 43, 12, 102, 2, 22}, 0},
+        {"window services of another thread that runs", live.Id(), live.StartTime(),
+         {25, 53, 43, 12, 2, 22}, live.Id()},
+    };
     ASSERT_EQ(Call(9, "NWAIT"), 0);
-    emulator.requests.clear();
-    EXPECT_EQ(Call(21), 0);
-    std::vector<int> sent;
-    for (const auto& request : emulator.requests) {
-        sent.push_back(request.number);
-        EXPECT_EQ(request.name, 'A');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Call(1, "A"), 0);
+        hllshared::HllSessionRecord& record = emulator.Record('A');
+        record.NotifyFlags = 0x80;
+        record.InterceptFlags = 0xA0;
+        record.WindowServicesThreadId = c.services;
+        record.WindowServicesStartTime = c.servicesStarted;
+        emulator.requests.clear();
+        EXPECT_EQ(Call(21), 0);
+        std::vector<int> sent;
+        for (const auto& request : emulator.requests) {
+            sent.push_back(request.number);
+            EXPECT_EQ(request.name, 'A');
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(record.OwnerThreadId, 0u);
+        EXPECT_EQ(record.WindowServicesThreadId, c.servicesAfter);
+        // The thread is no longer connected.
+        EXPECT_EQ(Call(7), 1);
+        ASSERT_EQ(Call(9, "NWAIT"), 0);
     }
-    EXPECT_EQ(sent, (std::vector<int>{25, 53, 43, 12, 102, 2, 22}));
-    EXPECT_EQ(record.OwnerThreadId, 0u);
-    EXPECT_EQ(record.WindowServicesThreadId, 0u);
-    // The thread is no longer connected.
-    EXPECT_EQ(Call(7), 1);
 }

@@ -49,13 +49,62 @@ class LpdExchangeTest : public LpdExchangeFixture
 {
 };
 
-TEST_F(LpdExchangeTest, ListensOnEveryInterface)
+// Every interface, IPv6 and IPv4 on one socket: a client of either reaches the server, and an IPv4
+// client is told (in the log, and to its removal requests) by its IPv4 address.
+TEST_F(LpdExchangeTest, ListensOnEveryInterfaceOfBothFamilies)
 {
     QString address;
     unsigned port = 0;
     ASSERT_TRUE(server.listener.sockName(address, port));
-    EXPECT_EQ(address, QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(address, QStringLiteral("::"));
     EXPECT_NE(port, 0u);
+
+    const struct
+    {
+        int family;
+        const char* peer;
+    } clients[] = {{AF_INET6, "::1"}, {AF_INET, "127.0.0.1"}};
+    for (const auto& c : clients) {
+        SCOPED_TRACE(c.peer);
+        const int fd = ::socket(c.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_storage to{};
+        socklen_t length = 0;
+        if (c.family == AF_INET6) {
+            auto& v6 = reinterpret_cast<sockaddr_in6&>(to);
+            v6.sin6_family = AF_INET6;
+            v6.sin6_addr = in6addr_loopback;
+            v6.sin6_port = htons(std::uint16_t(port));
+            length = sizeof v6;
+        } else {
+            auto& v4 = reinterpret_cast<sockaddr_in&>(to);
+            v4.sin_family = AF_INET;
+            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            v4.sin_port = htons(std::uint16_t(port));
+            length = sizeof v4;
+        }
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), length), 0);
+        ASSERT_TRUE(platform::pumpUntil([&] { return !server.connections.empty(); }, kPatience));
+        EXPECT_EQ(server.connections.front()->PeerAddress(), QString::fromLatin1(c.peer));
+        const QByteArray command = "\x01lp\n";
+        ASSERT_EQ(::send(fd, command.constData(), std::size_t(command.size()), MSG_NOSIGNAL),
+                  command.size());
+        QByteArray answer;
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] {
+                char buffer[8];
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0)
+                    answer.append(buffer, got);
+                return got == 0;
+            },
+            kPatience));
+        EXPECT_EQ(answer, QByteArray("Ok"));
+        ::close(fd);
+        ASSERT_TRUE(platform::pumpUntil([&] { return server.connections.empty(); }, kPatience));
+        EXPECT_TRUE(bed.logText().contains(QStringLiteral(" (%1:").arg(QLatin1String(c.peer))))
+            << bed.logText().toStdString();
+    }
 }
 
 struct JobCase

@@ -90,6 +90,58 @@ TEST(LpdNames, ClientNameComesBackFromItsSpoolName)
         EXPECT_EQ(lpd::WithCollisionPrefix(prefix, client), spool);
         EXPECT_EQ(lpd::WithoutCollisionPrefix(prefix, spool), client);
     }
+    // A data file spooled before names that begin with a digit got "0.": its name as it stands.
+    EXPECT_EQ(lpd::WithoutCollisionPrefix(QString(), QStringLiteral("123report")),
+              QStringLiteral("123report"));
+}
+
+// What follows a NUL that began a file sent with count 0 is read as a subcommand line only when it
+// is one whole; bytes that cannot begin one are said to be none as soon as they show it.
+TEST(LpdNames, SubcommandLineIsWholeWellFormedOrNone)
+{
+    using lpd::SubcommandLine;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        SubcommandLine expected;
+        qsizetype length;
+    } cases[] = {
+        {"control file", "\x02" "123 cfA001host\nrest", SubcommandLine::Whole, 16},
+        {"data file, CR LF", "\x03" "0 dfA001host\r\n", SubcommandLine::Whole, 15},
+        {"abort", "\x01\n", SubcommandLine::Whole, 2},
+        {"name with a blank", "\x03" "5 my file\n", SubcommandLine::Whole, 11},
+        {"nothing yet", "", SubcommandLine::Partial, 0},
+        {"count not ended", "\x02" "12", SubcommandLine::Partial, 0},
+        {"name not ended", "\x02" "12 cfA001", SubcommandLine::Partial, 0},
+        {"carriage return last", "\x01\r", SubcommandLine::Partial, 0},
+        {"no subcommand byte", "\x07" "12 cfA\n", SubcommandLine::None, 0},
+        {"binary after the byte", "\x02\x1b\x45\x00", SubcommandLine::None, 0},
+        {"abort with more", "\x01x\n", SubcommandLine::None, 0},
+        {"no count", "\x03 dfA001host\n", SubcommandLine::None, 0},
+        {"no name", "\x03" "5 \n", SubcommandLine::None, 0},
+        {"count without a separator", "\x03" "5\n", SubcommandLine::None, 0},
+        {"control byte in the name", QByteArray("\x03" "5 df\0x\n", 8), SubcommandLine::None, 0},
+        {"carriage return inside", "\x03" "5 df\rx\n", SubcommandLine::None, 0},
+        {"count of 19 digits", "\x03" "1234567890123456789 d\n", SubcommandLine::None, 0},
+        {"longer than a line", "\x03" "5 " + QByteArray(lpd::kMaxLineLength + 8, 'x'),
+         SubcommandLine::None, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype length = -1;
+        EXPECT_EQ(lpd::ReadSubcommandLine(c.bytes, length), c.expected);
+        EXPECT_EQ(length, c.length);
+    }
+}
+
+// An IPv4 client of a socket that listens on IPv6 too is told by its IPv4 address.
+TEST(LpdNames, PlainAddressOfAnIpv4Client)
+{
+    EXPECT_EQ(lpd::PlainAddress(QStringLiteral("::ffff:192.0.2.7")), QStringLiteral("192.0.2.7"));
+    EXPECT_EQ(lpd::PlainAddress(QStringLiteral("192.0.2.7")), QStringLiteral("192.0.2.7"));
+    EXPECT_EQ(lpd::PlainAddress(QStringLiteral("2001:db8::1")), QStringLiteral("2001:db8::1"));
+    EXPECT_EQ(lpd::PlainAddress(QStringLiteral("::1")), QStringLiteral("::1"));
 }
 
 TEST(LpdNames, LogTextHasNoLineBreaks)

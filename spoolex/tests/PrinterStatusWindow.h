@@ -16,6 +16,8 @@ public:
 
     int finished = 0;
     int printed = 0;
+    // The most bytes a pipe's reader had taken, as the progress reports told it; -1: none told.
+    std::int64_t pipeTaken = -1;
 
 protected:
     std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
@@ -23,6 +25,9 @@ protected:
         if (msg != CSpoolexApp::WM_PRINT_STATUS || lParam == 0)
             return platform::MessageWindow::onMessage(msg, wParam, lParam);
         const int status = static_cast<int>(wParam);
+        const auto& request = *reinterpret_cast<const PrinterThreadJob*>(lParam);
+        if (status == PrinterJobStatus::PrintingPage && request.outputTaken > pipeTaken)
+            pipeTaken = request.outputTaken;
         if (PrinterJobStatus::isFinal(status)) {
             ++finished;
             if (status == PrinterJobStatus::Printed)

@@ -4,9 +4,12 @@
 // number; and the spool files that no job owns go at start.
 #include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
+#include "spoolex/PrintQueueHost.h"
 #include "spoolex/tests/SpoolTestBed.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 #include <string>
@@ -61,6 +64,42 @@ void expectLoggedOnce(SpoolTestBed& bed, const SpoolAtStart& c)
     for (const QString& line : c.logged)
         EXPECT_EQ(bed.logText().count(line), 1) << line.toStdString() << "\n"
                                                 << bed.logText().toStdString();
+}
+
+// Starts the program twice on the case's spool: each time it lists the case's jobs, leaves the
+// case's files and logs its lines once, and removes nothing.
+void expectTheSameAtTwoStarts(SpoolTestBed& bed, const SpoolAtStart& c, const QString& folder)
+{
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        startAgain(bed);
+        const CPrintQueue* queue = bed.app->FindQueue(QStringLiteral("lp"));
+        ASSERT_NE(queue, nullptr);
+        EXPECT_EQ(jobsWithTheirData(queue), c.jobs);
+        EXPECT_EQ(bed.app->JobList().size(), std::size_t(c.jobs.size()));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), c.filesAfter);
+        expectLoggedOnce(bed, c);
+        EXPECT_FALSE(bed.logText().contains(QStringLiteral("removed")))
+            << bed.logText().toStdString();
+    }
+}
+
+// Prints every job of queue "lp"; each printed job as "number: data" with the data of the file
+// its print request reads, sorted, beside the case's jobs, sorted.
+void expectEachPrintsItsOwnData(SpoolTestBed& bed, const SpoolAtStart& c)
+{
+    const CPrintQueue* queue = bed.app->FindQueue(QStringLiteral("lp"));
+    for (const auto& [key, job] : queue->Jobs())
+        bed.app->SetJobState(job.get(), CPrintJob::Ready);
+    ASSERT_EQ(bed.app->submitted.size(), std::size_t(c.jobs.size()));
+    QStringList printed;
+    for (CPrintJob* job : bed.app->submitted)
+        printed.append(QStringLiteral("%1: %2").arg(job->JobNumber()).arg(QString::fromLatin1(
+            SpoolTestBed::read(job->Request().inputFiles.value(0)))));
+    QStringList expected = c.jobs;
+    expected.sort();
+    printed.sort();
+    EXPECT_EQ(printed, expected);
 }
 
 TEST(SpooledJobFiles, RemovedJobTakesAnUpperCaseControlFileAlong)
@@ -151,49 +190,35 @@ TEST(SpooledJobFiles, WholeJobsOfOneNumberAreAllListedAtStart)
         SCOPED_TRACE(c.name);
         SpoolTestBed bed;
         const QString folder = spoolInto(bed, c);
-
-        for (int start = 1; start <= 2; ++start) {
-            SCOPED_TRACE(start);
-            startAgain(bed);
-            const CPrintQueue* queue = bed.app->FindQueue(QStringLiteral("lp"));
-            ASSERT_NE(queue, nullptr);
-            EXPECT_EQ(jobsWithTheirData(queue), c.jobs);
-            EXPECT_EQ(bed.app->JobList().size(), std::size_t(c.jobs.size()));
-            EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), c.filesAfter);
-            expectLoggedOnce(bed, c);
-            EXPECT_FALSE(bed.logText().contains(QStringLiteral("removed")))
-                << bed.logText().toStdString();
-        }
+        expectTheSameAtTwoStarts(bed, c, folder);
         const CPrintQueue* queue = bed.app->FindQueue(QStringLiteral("lp"));
+        ASSERT_NE(queue, nullptr);
         if (std::string(c.name) == "from two hosts") {
             const CPrintJob* stopped = queue->FindJob(1001);
             ASSERT_NE(stopped, nullptr);
             EXPECT_TRUE(stopped->IsStoppedMidPrint());
         }
         // Both print from their own data.
-        for (const auto& [key, job] : queue->Jobs())
-            bed.app->SetJobState(job.get(), CPrintJob::Ready);
-        ASSERT_EQ(bed.app->submitted.size(), std::size_t(c.jobs.size()));
-        QStringList printed;
-        for (CPrintJob* job : bed.app->submitted)
-            printed.append(QStringLiteral("%1: %2").arg(job->JobNumber()).arg(QString::fromLatin1(
-                SpoolTestBed::read(job->Request().inputFiles.value(0)))));
-        QStringList expected = c.jobs;
-        expected.sort();
-        printed.sort();
-        EXPECT_EQ(printed, expected);
+        expectEachPrintsItsOwnData(bed, c);
     }
 }
 
-// Two queues over one spool folder: each lists both whole jobs of one number, the second under
-// a free number given it once, and nothing is removed.
-TEST(SpooledJobFiles, TwoQueuesOverOneFolderListBothJobsOfOneNumber)
+// A spool folder belongs to one queue. Two queues that a previous version let share one: at
+// start the first keeps the folder and lists its whole jobs (one of a number the other has under a
+// free number, as any), and the second spools in a folder of its own from then on, with a log
+// line; nothing is removed. A job sent to the second queue afterwards is listed on it alone, at
+// this start and the next. A queue asked to spool in a folder another queue has is refused, and
+// the user is told why.
+TEST(SpooledJobFiles, TwoQueuesNeverShareASpoolFolder)
 {
     SpoolTestBed bed;
     const QString folder = bed.root() + QStringLiteral("/shared/");
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")})
-        ASSERT_TRUE(bed.queue(name)->SetSpoolFolder(folder));
+        bed.app->WriteProfileStringEx(CPrintQueue::SectionOf(name), QStringLiteral("SpoolFolder"),
+                                      folder);
+    bed.app->WriteProfileStringEx(PrintQueueHost::Section(QStringLiteral("Queues")),
+                                  QStringLiteral("Names"), QStringLiteral("a:b"));
     const std::pair<const char*, QByteArray> files[] = {
         {"cfA001one.cfa", "Pbob\nldfA001one\n"}, {"dfA001one.dfa", "sent to a"},
         {"cfA001two.cfa", "Pann\nldfA001two\n"}, {"dfA001two.dfa", "sent to b"}};
@@ -201,20 +226,91 @@ TEST(SpooledJobFiles, TwoQueuesOverOneFolderListBothJobsOfOneNumber)
         ASSERT_TRUE(SpoolTestBed::write(folder + QLatin1String(name), bytes));
 
     startAgain(bed);
-    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
-        SCOPED_TRACE(name.toStdString());
-        const CPrintQueue* queue = bed.app->FindQueue(name);
-        ASSERT_NE(queue, nullptr);
-        EXPECT_EQ(queue->SpoolFolder(), folder);
-        EXPECT_EQ(jobsWithTheirData(queue), (QStringList{"1: sent to a", "1001: sent to b"}));
-    }
-    EXPECT_EQ(bed.app->JobList().size(), 4u);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-              (QStringList{"1.cfA001two.cfa", "1.dfA001two.dfa", "cfA001one.cfa",
-                           "dfA001one.dfa"}));
-    EXPECT_EQ(bed.logText().count(QStringLiteral("loaded as job number 1001")), 1)
+    const QString own = bed.dataFolder() + QStringLiteral("b/");
+    EXPECT_EQ(bed.app->FindQueue(QStringLiteral("a"))->SpoolFolder(), folder);
+    EXPECT_EQ(jobsWithTheirData(bed.app->FindQueue(QStringLiteral("a"))),
+              (QStringList{"1: sent to a", "1001: sent to b"}));
+    EXPECT_EQ(bed.app->FindQueue(QStringLiteral("b"))->SpoolFolder(), own);
+    EXPECT_TRUE(bed.app->FindQueue(QStringLiteral("b"))->Jobs().empty());
+    EXPECT_EQ(bed.logText().count(QStringLiteral("Queue b: Spool folder %1 is queue a's - a spool "
+                                                 "folder belongs to one queue, so queue b now "
+                                                 "spools in %2")
+                                      .arg(folder, own)),
+              1)
         << bed.logText().toStdString();
     EXPECT_FALSE(bed.logText().contains(QStringLiteral("removed"))) << bed.logText().toStdString();
+
+    // A job for b, as its connection hands it over.
+    CPrintQueue* b = bed.app->FindQueue(QStringLiteral("b"));
+    SpoolTestBed::spool(b, QStringLiteral("cfA002three"), "Pcid\nldfA002three\n",
+                        {{QStringLiteral("dfA002three"), "sent to b later"}});
+    ASSERT_NE(bed.app->AddJob(QStringLiteral("b"), QStringLiteral("cfA002three"), false), nullptr);
+    startAgain(bed);
+    EXPECT_EQ(jobsWithTheirData(bed.app->FindQueue(QStringLiteral("a"))),
+              (QStringList{"1: sent to a", "1001: sent to b"}));
+    EXPECT_EQ(jobsWithTheirData(bed.app->FindQueue(QStringLiteral("b"))),
+              QStringList{"2: sent to b later"});
+    EXPECT_EQ(bed.app->JobList().size(), 3u);
+
+    // Setting another queue's folder is refused; the queue keeps its own.
+    testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+    b = bed.app->FindQueue(QStringLiteral("b"));
+    EXPECT_FALSE(b->SetSpoolFolder(folder));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text,
+              QStringLiteral("The folder %1 is the spool folder of queue a. A spool folder belongs "
+                             "to one queue: choose another folder for queue b.")
+                  .arg(folder));
+    EXPECT_EQ(b->SpoolFolder(), own);
+    EXPECT_EQ(b->Jobs().size(), 1u);
+}
+
+// A spool folder written by the previous version, whose data-file names beginning with a digit
+// (a client that does not use the dfA form) were stored as the client sent them: every job is
+// loaded whole at the first start after the upgrade, nothing is removed, it prints its own data,
+// and one whose number another job has is renumbered with its files.
+TEST(SpooledJobFiles, DataFileNamesOfThePreviousVersionThatBeginWithADigitStayTheirJobs)
+{
+    const SpoolAtStart cases[] = {
+        {"a digit-led data file",
+         {{"cfA123host.cfa", "Hhost\nPbob\nl123report.txt\nN123report.txt\n"},
+          {"123report.txt.dfa", "the report"}},
+         {"123: the report"},
+         {"123report.txt.dfa", "cfA123host.cfa"},
+         {}},
+        {"one beside a job received since",
+         {{"cfA124host.cfa", "Pbob\nl7\nU7\n"}, {"7.dfa", "old"},
+          {"cfA125host.cfa", "Pann\nl8\n"}, {"0.8.dfa", "new"}},
+         {"124: old", "125: new"},
+         {"0.8.dfa", "7.dfa", "cfA124host.cfa", "cfA125host.cfa"},
+         {}},
+        {"renumbered",
+         {{"cfA200host.cfa", "Pbob\nldfA200host\n"}, {"dfA200host.dfa", "first"},
+          {"cfA200other.cfa", "Pann\nl0.5x\n"}, {"0.5x.dfa", "second"}},
+         {"200: first", "1200: second"},
+         {"1.0.5x.dfa", "1.cfA200other.cfa", "cfA200host.cfa", "dfA200host.dfa"},
+         {"Queue lp: Job cfA200other.cfa has number 200, which another job has - loaded as job "
+          "number 1200"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpoolTestBed bed;
+        const QString folder = spoolInto(bed, c);
+        expectTheSameAtTwoStarts(bed, c, folder);
+        const CPrintQueue* queue = bed.app->FindQueue(QStringLiteral("lp"));
+        ASSERT_NE(queue, nullptr);
+        for (const auto& [key, job] : queue->Jobs())
+            EXPECT_EQ(job->GetTotalSize(),
+                      QFileInfo(queue->GetDataSpoolPath(job->DataFiles().front().spoolName)).size());
+        expectEachPrintsItsOwnData(bed, c);
+        // Removed, the job takes its own files along.
+        while (!queue->Jobs().empty()) {
+            CPrintJob* job = queue->Jobs().begin()->second.get();
+            job->SetRequestPending(false);
+            bed.app->RemoveJob(QStringLiteral("lp"), job->JobNumber(), nullptr, false);
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList());
+    }
 }
 
 // A control file in the spool that names a data file another spooled job owns (placed there by

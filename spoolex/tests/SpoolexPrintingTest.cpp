@@ -1,11 +1,20 @@
 // Received jobs go to the application's printer thread and its status reports finish them: a
 // printed job leaves no spool file, a job that cannot be printed stays paused with its files.
+#include "spoolex/tests/LpdExchangeFixture.h"
 #include "spoolex/tests/LpdTestClient.h"
 #include "spoolex/tests/SpoolexPrintBed.h"
 #include "testsupport/Patience.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +147,130 @@ TEST(SpoolexPrintingTest, EachDataFilePrintsByItsOwnType)
                   printed.indexOf(c.second == text ? "plain text" : "%!PS"));
     }
     EXPECT_EQ(bed.status->printed, 2);
+}
+
+// Files sent with count 0 whose first byte is a NUL, over a connection to the server that
+// prints. A NUL that a subcommand line follows, or after which the client waits (it gets the
+// file's ACK after a pause) and then closes, ends an empty file: a job of no bytes. A NUL that
+// other bytes follow (binary data that begins NUL 02, or the rest of a file sent after the pause)
+// is the file's first byte, and every byte sent prints.
+TEST(SpoolexPrintingTest, ACountZeroFileThatBeginsWithANulIsWhatFollowsTheNulSays)
+{
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing && bed.listening);
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("zero"), QStringLiteral("$JOBNO.out"),
+                                       CPrintQueue::RawData | CPrintQueue::SuppressBanner);
+    QByteArray binary;
+    for (int i = 0; i < 5002; ++i)
+        binary.append(char((i * 37 + 11) & 0xFF));
+    const auto controlFile = [](const QByteArray& number) {
+        return lpdtest::fileSubcommand('\x02', "cfA" + number + "client",
+                                       lpdtest::controlFor("dfA" + number + "client"));
+    };
+    const auto countZero = [](const QByteArray& number) {
+        return "\x03" "0 dfA" + number + "client\n" + QByteArray(1, '\0');
+    };
+    const QByteArray start = "\x02zero\n";
+    struct Step
+    {
+        QByteArray bytes;
+        int acksAfter; // the ACKs the client has in all before it goes on
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray number;
+        QList<Step> steps;
+        QByteArray answer;
+        QByteArray printed;
+    } cases[] = {
+        {"NUL then a subcommand", "001", {{start + countZero("001") + controlFile("001"), 5}},
+         lpdtest::acks(5), ""},
+        {"NUL and a pause", "002", {{start + controlFile("002") + countZero("002"), 5}},
+         lpdtest::acks(5), ""},
+        {"NUL then 02 and binary bytes to the close", "003",
+         {{start + controlFile("003") + countZero("003") + '\x02' + binary, 4}}, lpdtest::acks(4),
+         QByteArray(1, '\0') + '\x02' + binary},
+        {"a lone NUL, a pause, then data to the close", "004",
+         {{start + controlFile("004") + countZero("004"), 5}, {binary, 5}}, lpdtest::acks(5),
+         QByteArray(1, '\0') + binary},
+    };
+    int finished = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LpdTestClient client(*bed.server);
+        ASSERT_TRUE(client.connected());
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(client.send(step.bytes));
+            EXPECT_EQ(client.read(step.acksAfter).size(), step.acksAfter);
+        }
+        client.close();
+        EXPECT_EQ(lpdtest::hex(client.received()), lpdtest::hex(c.answer));
+        ASSERT_TRUE(bed.waitForFinished(++finished, kPatience));
+        EXPECT_EQ(bed.status->printed, finished);
+        const QString output = QString::fromLatin1(c.number) + QStringLiteral(".out");
+        EXPECT_EQ(lpdtest::hex(bed.output(output)), lpdtest::hex(c.printed));
+        EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+    }
+}
+
+// A queue whose output is a pipe with a reader that reads steadily but slowly (512 bytes a
+// second): the job's progress is the bytes the reader took, and when the pipe has taken nothing
+// for 5 s the job is cut, the log saying just that and how much of the job reached the pipe (not
+// that nobody reads it); the job stays spooled, paused.
+TEST(SpoolexPrintingTest, ASlowPipeReaderIsToldItTookNothingForAWhile)
+{
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing && bed.listening);
+    const QString pipe = bed.outputFolder() + QStringLiteral("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("slow"), QStringLiteral("pipe"),
+                                       CPrintQueue::RawData | CPrintQueue::SuppressBanner);
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> took{0};
+    std::thread reader([&] {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        while (fd >= 0 && !stop) {
+            char buffer[512];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0)
+                took += got;
+            // The reader's own pace: 512 bytes, then a second.
+            for (int step = 0; step < 20 && !stop; ++step)
+                std::this_thread::sleep_for(std::chrono::milliseconds(got > 0 ? 50 : 5));
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    LpdJobSender::Job job = textJob("slow", 9);
+    job.data = QByteArray(200000, 'x');
+    QString failure;
+    const bool sent = bed.send(job, LpdJobSender::Break::None, failure);
+    const bool ended = sent && bed.waitForFinished(1, 60000);
+    stop = true;
+    reader.join();
+    ASSERT_TRUE(sent) << failure.toStdString();
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(bed.status->printed, 0);
+    EXPECT_GT(bed.status->pipeTaken, 0);
+    EXPECT_LE(bed.status->pipeTaken, took.load());
+    const QString log =
+        QString::fromUtf8(SpoolTestBed::read(bed.app->GetLogFileName(true)));
+    const QRegularExpression cut(
+        QStringLiteral("Queue slow job number 9 failed: the pipe %1 took nothing for 5 s - its "
+                       "reader stopped reading, or reads too slowly; part of the job reached the "
+                       "pipe \\(([0-9]+) of 200000 bytes\\): print the job again once its reader "
+                       "keeps up")
+            .arg(QRegularExpression::escape(pipe)));
+    const QRegularExpressionMatch match = cut.match(log);
+    ASSERT_TRUE(match.hasMatch()) << log.toStdString();
+    EXPECT_GT(match.captured(1).toLongLong(), 0);
+    EXPECT_LT(match.captured(1).toLongLong(), 200000);
+    EXPECT_FALSE(log.contains(QStringLiteral("no program reads"))) << log.toStdString();
+    const CPrintJob* paused = queue->FindJob(9);
+    ASSERT_NE(paused, nullptr);
+    EXPECT_EQ(paused->JobState(), CPrintJob::Paused);
 }
 
 TEST(SpoolexPrintingTest, UnwritableOutputLeavesThePausedJobAndItsFiles)

@@ -13,11 +13,13 @@ constexpr std::uint16_t PrivateKeyCheckFailed = 20365; // "Private key check fai
 // An encrypted key that its pass phrase does not open (the first number free after the SSH texts).
 constexpr std::uint16_t KeyPassPhraseNotAccepted = 20580; // "Error loading private key file ..."
 // What WinHLLAPI programs that have ended had started on the session ends with them (the numbers
-// free after the pass phrase's text).
-constexpr std::uint16_t HllInterceptEnded = 20581;      // "The WinHLLAPI program (process %d) ..."
-constexpr std::uint16_t HllInterceptKeysDropped = 20582; // "... %d keys typed for it were dropped."
-constexpr std::uint16_t HllReservationEnded = 20583;    // "... that reserved this session ..."
-constexpr std::uint16_t HllCloseInterceptEnded = 20584; // "... that held back closing Termora ..."
+// free after the pass phrase's text): the keystroke intercept (keys go to the host again; the keys
+// it held are lost), the reservation, the close intercept.
+constexpr std::uint16_t HllInterceptEnded = 20581;      // "Keys freed"
+constexpr std::uint16_t HllInterceptKeysDropped = 20582; // "%d keys lost"
+constexpr std::uint16_t HllReservationEnded = 20583;    // "Unreserved"
+constexpr std::uint16_t HllCloseInterceptEnded = 20584; // "Close freed"
+constexpr std::uint16_t HllInterceptKeyDropped = 20585; // "1 key lost"
 constexpr std::uint16_t ErrorOnSession = 20476;        // "Session %d (%s) %s"
 constexpr std::uint16_t TlsInitFailed = 20477;         // "SSL/TLS initialization failed: %s."
 constexpr std::uint16_t HandshakeFailure = 20479;      // "%s handshake failure: %s."

@@ -66,14 +66,13 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20579, "the password has expired and must be changed on the host"},
     // A client certificate's encrypted key that the profile's pass phrase does not open
     {20580, "Error loading private key file '%s': the key's pass phrase was not accepted."},
-    {20581, "The WinHLLAPI program (process %d) that took this session's keys has ended: keys go to "
-            "the host again."},
-    {20582, "The WinHLLAPI program (process %d) that took this session's keys has ended: keys go to "
-            "the host again. %d keys typed for it were dropped."},
-    {20583, "The WinHLLAPI program (process %d) that reserved this session has ended: keys go to "
-            "the host again."},
-    {20584, "The WinHLLAPI program (process %d) that held back closing Termora has ended: Termora "
-            "closes again."},
+    // What the status line says when a WinHLLAPI program that has ended let go of the session:
+    // short enough for the message pane at the window's default width.
+    {20581, "Keys freed"},
+    {20582, "%d keys lost"},
+    {20583, "Unreserved"},
+    {20584, "Close freed"},
+    {20585, "1 key lost"},
     // SSH client errors
     {20630, "invalid identification string"},
     {20631, "invalid version"},

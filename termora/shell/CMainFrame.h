@@ -378,7 +378,8 @@ public:
     // letter answers the function for the program that sent it (HllapiClient); 9 when there is
     // none. 103 to 105 act on this window.
     std::intptr_t OnHllapiRequest(std::uintptr_t letter, std::intptr_t function);
-    // The program whose request runs now (unknown outside a request from the remote window).
+    // The program whose request runs now, by its process id (its start time is read where a
+    // service needs it); unknown outside a request from the remote window.
     const platform::TaskIdentity& HllapiClient() const { return m_hllapiClient; }
     // The close command with a close intercept on: the first such session (slot order) is told
     // and the window stays open. A close intercept whose program has ended holds nothing: it

@@ -61,11 +61,11 @@ bool CMainFrame::ListenForHllapi()
             // Only the request message comes from outside; nothing else of the message map.
             if (msg != hllshared::WM_HLLAPI_REQUEST)
                 return kHllSystemError;
-            // The sender is waiting for the answer: it runs, and its start time tells it from a
-            // later process that gets its id. A request served inside this one's handling has
-            // its own.
+            // The sender is waiting for the answer: it runs. Its start time, which tells it
+            // from a later process that gets its id, is read only by a request that starts or
+            // checks a service. A request served inside this one's handling has its own.
             const platform::TaskIdentity outer = m_hllapiClient;
-            m_hllapiClient = platform::TaskIdentity::Of(sender);
+            m_hllapiClient = platform::TaskIdentity(sender, 0);
             const std::int64_t result = send(shellmsg::WM_HLLAPI_REQUEST, std::uintptr_t(wParam),
                                              std::intptr_t(lParam));
             m_hllapiClient = outer;

@@ -91,7 +91,7 @@ HllSharedView HllapiKernelObjects::TryLockHllapiSharedMemory()
     }
 }
 
-void HllapiKernelObjects::ReleasesWaiting()
+void HllapiKernelObjects::RecordsWaiting()
 {
     if (!QCoreApplication::instance())
         return;
@@ -99,7 +99,7 @@ void HllapiKernelObjects::ReleasesWaiting()
         m_releaseRetry = std::make_unique<QTimer>();
         m_releaseRetry->setInterval(kReleaseRetryMs);
         QObject::connect(m_releaseRetry.get(), &QTimer::timeout, [this] {
-            if (CompletePendingReleases())
+            if (CompletePendingRecords())
                 m_releaseRetry->stop();
         });
     }

@@ -7,8 +7,9 @@
 // The lock is taken in short slices, and between slices the waiting window messages run: a client
 // that holds the lock while it waits for this process's answer is served meanwhile, so it cannot
 // deadlock the GUI. After 30 seconds the lock is given up (an invalid view). A client that died
-// holding the lock does not keep it: the robust mutex passes it on. A session's record release
-// does not wait: when the lock is held, it is tried again from the event loop until it frees.
+// holding the lock does not keep it: the robust mutex passes it on. A session's record take or
+// release does not wait: when the lock is held, it is tried again from the event loop until it
+// frees.
 // GUI thread only.
 
 #include "common/hllapi/HllSharedArea.h"
@@ -28,7 +29,7 @@ public:
     static constexpr int kLockTimeoutMs = 30000;
     // One slice of the wait for the lock; the messages run between slices.
     static constexpr int kLockSliceMs = 50;
-    // How often a release that waits for the lock tries again.
+    // How often a record take or release that waits for the lock tries again.
     static constexpr int kReleaseRetryMs = 100;
 
     // The object names (tests give their own; the program uses the fixed ones).
@@ -52,7 +53,7 @@ public:
 
 protected:
     hllshared::HllSharedView TryLockHllapiSharedMemory() override;
-    void ReleasesWaiting() override;
+    void RecordsWaiting() override;
 
 private:
     std::string m_lockName;

@@ -12,6 +12,7 @@
 #include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/shell/CMainFrame.h"
+#include "termora/shell/StatusBarPane.h"
 #include "tests/gui/GuiPatience.h"
 #include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/RoadPerson.h"
@@ -21,6 +22,8 @@
 #include "tests/peers/panelbridge/ScriptedClient.h"
 #include "testsupport/TestFiles.h"
 
+#include <QElapsedTimer>
+#include <QStatusBar>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,13 @@ protected:
         return m_termora.frame ? m_termora.frame->GetActiveSession() : nullptr;
     }
     QString StatusLine() const { return Session() ? Session()->StatusMessage() : QString(); }
+    // The status line as the window shows it: whole, or cut with an ellipsis.
+    QString ShownStatusLine() const
+    {
+        const auto* pane =
+            m_termora.frame->statusBar()->findChild<StatusBarPane*>(QStringLiteral("MessagePane"));
+        return pane ? pane->ShownText() : QString();
+    }
     std::string Described() const
     {
         const CTermoraSession* session = Session();
@@ -103,8 +113,8 @@ protected:
                              + session->GetRowText(0).toStdString()
                        : std::string("\nno session");
     }
-    int KeysHeld() const { return Session()->Hllapi().InterceptedKeys().Count(); }
-    bool Intercepting() const { return Session()->Hllapi().Keyboard().intercepting; }
+    int KeysHeld() const { return Session()->Hllapi().KeysQueued(); }
+    bool Intercepting() const { return Session()->Hllapi().Intercepting(); }
 
     // What the host received with the user's Enter: the TN3270E header, the AID, the cursor
     // address and the input field's text, in hex.
@@ -135,7 +145,6 @@ TEST_P(PanelbridgeRoadTest, AKilledProgramsInterceptHandsNoKeyToTheNextAndTheKey
     ASSERT_TRUE(platform::pumpUntil([&] { return KeysHeld() == 2; }, kHostWaitMs))
         << KeysHeld() << RoadPerson::Focus() << Described();
     EXPECT_FALSE(Session()->GetRowText(0).contains(QStringLiteral("pw"))) << Described();
-    const std::uint32_t takerProcess = taker.ProcessId();
     taker.Kill();
 
     // Another program, by the letter, without connecting: the dead program's intercept is over,
@@ -144,11 +153,9 @@ TEST_P(PanelbridgeRoadTest, AKilledProgramsInterceptHandsNoKeyToTheNextAndTheKey
     ASSERT_TRUE(next.Start());
     ASSERT_EQ(next.Call(9, "NWAIT").code, 0);
     EXPECT_EQ(next.Call(51, "A", 8).code, 8);
-    EXPECT_EQ(StatusLine(),
-              QStringLiteral("The WinHLLAPI program (process %1) that took this session's keys "
-                             "has ended: keys go to the host again. 2 keys typed for it were "
-                             "dropped.")
-                  .arg(takerProcess));
+    // The word fits the status line: it shows whole.
+    EXPECT_EQ(StatusLine(), QStringLiteral("2 keys lost"));
+    EXPECT_EQ(ShownStatusLine(), StatusLine());
     ASSERT_EQ(next.Call(50, "AL").code, 0);
     EXPECT_EQ(next.Call(51, "A", 8).code, 25);
 
@@ -182,7 +189,6 @@ TEST_P(PanelbridgeRoadTest, AKilledProgramsReservationAndCloseInterceptHoldNothi
     ASSERT_EQ(reserver.Call(11).code, 0);
     ASSERT_TRUE(Session()->Hllapi().Keyboard().reserved);
     ASSERT_TRUE(Session()->Hllapi().CloseInterceptActive());
-    const std::uint32_t reserverProcess = reserver.ProcessId();
     closer.Kill();
     reserver.Kill();
 
@@ -190,12 +196,54 @@ TEST_P(PanelbridgeRoadTest, AKilledProgramsReservationAndCloseInterceptHoldNothi
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return Session()->GetRowText(0).mid(6, 2) == QStringLiteral("ok"); }, kHostWaitMs))
         << RoadPerson::Focus() << Described();
-    EXPECT_TRUE(StatusLine().contains(
-        QStringLiteral("The WinHLLAPI program (process %1) that reserved this session has ended: "
-                       "keys go to the host again.")
-            .arg(reserverProcess)))
-        << StatusLine().toStdString();
+    EXPECT_EQ(StatusLine(), QStringLiteral("Unreserved"));
+    EXPECT_EQ(ShownStatusLine(), StatusLine());
 
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("alt+F4")));
+    EXPECT_TRUE(platform::pumpUntil([&] { return !m_termora.frame->isVisible(); }, kHostWaitMs))
+        << "Alt+F4 left Termora open" << Described();
+}
+
+// One program takes the session's keys and holds back Termora's close, by the letter; another
+// connects, copies the screen and returns from main without disconnecting (its library's end
+// resets what it owns). What the user types then is the first program's, every key; Alt+F4 is
+// still held back, and the program is told. Once it stops both, Alt+F4 closes Termora.
+TEST_P(PanelbridgeRoadTest, AnotherProgramsEndLeavesAProgramsInterceptAndCloseInterceptAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheNameScreen());
+    ScriptedClient holder;
+    ScriptedClient passer;
+    ASSERT_TRUE(holder.Start());
+    ASSERT_TRUE(passer.Start());
+    ASSERT_EQ(holder.Call(9, "NWAIT").code, 0);
+    ASSERT_EQ(holder.Call(50, "AL").code, 0);
+    ASSERT_EQ(holder.Call(41, "A").code, 0);
+    ASSERT_EQ(passer.Call(1, "A").code, 0) << Described();
+    ASSERT_EQ(passer.Call(5).code, 0);
+    passer.End();
+
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Type(QStringLiteral("secret")));
+    ASSERT_TRUE(platform::pumpUntil([&] { return KeysHeld() == 6; }, kHostWaitMs))
+        << KeysHeld() << RoadPerson::Focus() << Described();
+    std::string keys;
+    for (int i = 0; i < 6; ++i)
+        keys += holder.Call(51, "A", 8).data.mid(1, 2).toStdString();
+    EXPECT_EQ(keys, "AsAeAcArAeAt");
+    EXPECT_FALSE(Session()->GetRowText(0).contains(QStringLiteral("secret"))) << Described();
+
+    // Alt+F4: the program learns of it, and Termora stays.
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("alt+F4")));
+    int asked = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (asked != 26 && waited.elapsed() < kHostWaitMs)
+        asked = holder.Call(42, "A").code;
+    EXPECT_EQ(asked, 26) << Described();
+    EXPECT_TRUE(m_termora.frame->isVisible());
+    EXPECT_FALSE(StatusLine().contains(QStringLiteral("ended"))) << StatusLine().toStdString();
+
+    EXPECT_EQ(holder.Call(53, "A").code, 0);
+    EXPECT_EQ(holder.Call(43, "A").code, 0);
     ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("alt+F4")));
     EXPECT_TRUE(platform::pumpUntil([&] { return !m_termora.frame->isVisible(); }, kHostWaitMs))
         << "Alt+F4 left Termora open" << Described();

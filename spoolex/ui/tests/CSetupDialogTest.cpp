@@ -344,6 +344,37 @@ TEST_F(SetupDialogTest, LinesPerInchOutOfRangeChangesNothing)
     EXPECT_EQ(queue->LinesPerInch(), 800);
 }
 
+// A spool folder belongs to one queue: the folder of another queue, given to a queue or to a new
+// one, is refused with the reason, the dialog stays open, and the queue keeps its own folder.
+TEST_F(SetupDialogTest, AnotherQueuesSpoolFolderIsRefused)
+{
+    const QString taken = bed.queue(QStringLiteral("first"))->SpoolFolder();
+    CPrintQueue* second = bed.queue(QStringLiteral("second"));
+    second->Save();
+    const QString own = second->SpoolFolder();
+    const QString refusal = QStringLiteral("The folder %1 is the spool folder of queue first. A "
+                                           "spool folder belongs to one queue: choose another "
+                                           "folder for queue %2.");
+    for (const bool newQueue : {false, true}) {
+        SCOPED_TRACE(newQueue ? "a new queue" : "a queue");
+        CSetupDialog dialog(*bed.app, QStringLiteral("second"));
+        if (newQueue) {
+            testsupport::ScriptedDialogs dialogs;
+            dialogs.push(QDialog::Accepted, {{QStringLiteral("name"), QStringLiteral("third")}});
+            dialog.OnNewQueue();
+        }
+        child<QLineEdit>(dialog, "1019")->setText(taken);
+        testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+        dialog.accept();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text,
+                  refusal.arg(taken, newQueue ? QStringLiteral("third") : QStringLiteral("second")));
+    }
+    EXPECT_EQ(second->SpoolFolder(), own);
+    EXPECT_EQ(bed.app->FindQueue(QStringLiteral("third")), nullptr);
+}
+
 TEST_F(SetupDialogTest, NewQueueIsCreatedOnlyAtApply)
 {
     bed.queue(QStringLiteral("laser"));

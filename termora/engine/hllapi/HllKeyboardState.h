@@ -1,15 +1,12 @@
 #pragma once
-// What a WinHLLAPI client has done to a session's keyboard. The WinHLLAPI server sets it; the
-// session's key path reads it before any key reaches the terminal family.
+// What WinHLLAPI clients have done to a session's keyboard. The WinHLLAPI server sets it; the
+// session's key path reads it before any key reaches the terminal family. (The keystroke
+// intercepts are the server's, one for each program that started one.)
 
 struct HllKeyboardState
 {
-    // The client reserved the keyboard: the user's keys are refused.
+    // A client reserved the keyboard: the user's keys are refused.
     bool reserved = false;
-    // The client itself is sending keys: they pass the intercept.
+    // A client itself is sending keys: they pass the intercepts.
     bool sending = false;
-    // The intercept takes only keys that send an AID.
-    bool aidOnly = false;
-    // A Keystroke Intercept is active: keys go to the client instead of the host.
-    bool intercepting = false;
 };

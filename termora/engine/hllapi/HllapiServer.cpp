@@ -20,7 +20,6 @@
 #include "termora/model/KEYFUNCTION.h"
 
 #include <QChar>
-#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -124,27 +123,22 @@ void HllapiServer::Register()
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
     if (!access || index < 0)
         return;
-    const HllSharedView view = access->LockHllapiSharedMemory();
-    if (!view.IsValid())
-        return;
-    if (HllSessionRecord* record = view.Record(index)) {
-        // Unless an open session of this window shares it, the record is free, or stale (from a
-        // Termora that ended without freeing it, or from a session of this one whose release
-        // still waits for the lock): the new session starts with nothing of the old one's, no
-        // client's connection in particular.
-        if (record->FrameWindow != access->FrameWindowHandle() || !access->HeldHere(index))
-            std::memset(static_cast<void*>(record), 0, sizeof(HllSessionRecord));
-        record->FrameWindow = access->FrameWindowHandle();
+    // While a client holds the lock the record is taken once it frees; the session serves no
+    // request before.
+    m_registering = true;
+    m_registeringIndex = index;
+    const bool taking = access->TakeRecord(index, this, [this, index] {
+        m_registering = false;
         m_index = index;
-        access->NoteHeld(index, true);
-    }
-    access->UnlockHllapiSharedMemory();
+    });
+    if (!taking)
+        m_registering = false;
 }
 
 void HllapiServer::FollowShortName()
 {
     const int wanted = RecordIndexOf(m_session.HllShortName());
-    if (wanted == m_index)
+    if (wanted == (m_registering ? m_registeringIndex : m_index))
         return;
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
     if (wanted >= 0 && access && access->RecordTaken(wanted))
@@ -155,23 +149,22 @@ void HllapiServer::FollowShortName()
 
 void HllapiServer::Release()
 {
-    if (m_index >= 0) {
-        // A client holding the lock does not keep the record: its release completes once the
-        // lock frees.
-        if (HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance()) {
-            access->NoteHeld(m_index, false);
-            access->ReleaseRecord(m_index);
-        }
-        m_index = -1;
-    }
+    HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
+    if (m_registering && access)
+        access->WithdrawTake(this);
+    m_registering = false;
+    // A client holding the lock does not keep the record: its release completes once the lock
+    // frees.
+    if (m_index >= 0 && access)
+        access->ReleaseRecord(m_index);
+    m_index = -1;
     m_hostNotify.reset();
     m_keystrokeEvent.reset();
-    m_keyboard.intercepting = false;
     m_keyboard.reserved = false;
-    m_closeIntercept = false;
-    m_heldKey.reset();
-    m_interceptedKeys.Reallocate(0);
-    m_interceptClient = m_reserveClient = m_closeClient = m_notifyClient = {};
+    m_reserveClient = {};
+    m_intercepts.clear();
+    m_closeIntercepts.clear();
+    m_notifications.clear();
 }
 
 void HllapiServer::SessionClosing()
@@ -191,50 +184,68 @@ hllshared::HllSessionRecord* HllapiServer::Record() const
 
 bool HllapiServer::EndServicesOfEndedPrograms()
 {
-    const auto ended = [](const platform::TaskIdentity& client) {
-        return client.IsKnown() && !client.IsRunning();
+    if (m_intercepts.empty() && !m_keyboard.reserved && m_closeIntercepts.empty()
+        && m_notifications.empty())
+        return false;
+    // Each program is asked once, however many services it holds.
+    std::vector<std::pair<platform::TaskIdentity, bool>> asked;
+    const auto ended = [&asked](const platform::TaskIdentity& program) {
+        if (!program.IsKnown())
+            return false;
+        for (const auto& [known, gone] : asked) {
+            if (known.Id() == program.Id() && known.StartTime() == program.StartTime())
+                return gone;
+        }
+        const bool gone = !program.IsRunning();
+        asked.emplace_back(program, gone);
+        return gone;
     };
     HllSessionRecord* record = Record();
-    QStringList said;
-    bool anything = false;
-    if (m_keyboard.intercepting && ended(m_interceptClient)) {
-        const int dropped = m_interceptedKeys.Count() + (m_heldKey ? 1 : 0);
-        const int process = int(m_interceptClient.Id());
-        EndKeystrokeIntercept(record);
-        said << (dropped > 0 ? FormatString(LoadResourceString(sessiontext::HllInterceptKeysDropped),
-                                            process, dropped)
-                             : FormatString(LoadResourceString(sessiontext::HllInterceptEnded),
-                                            process));
-        anything = true;
+    // The status line's one word, short enough for its pane: the keys the ended programs'
+    // intercepts held and lost first, then that the keys go to the host again, then that
+    // Termora closes again.
+    int intercepts = 0;
+    int lost = 0;
+    for (auto at = m_intercepts.begin(); at != m_intercepts.end();) {
+        const Intercept& intercept = **at;
+        if (!ended(intercept.program)) {
+            ++at;
+            continue;
+        }
+        lost += intercept.keys.Count() + (intercept.held ? 1 : 0);
+        ++intercepts;
+        at = m_intercepts.erase(at);
     }
-    if (m_keyboard.reserved && ended(m_reserveClient)) {
+    const bool reservation = m_keyboard.reserved && ended(m_reserveClient);
+    if (reservation) {
         m_keyboard.reserved = false;
-        said << FormatString(LoadResourceString(sessiontext::HllReservationEnded),
-                             int(m_reserveClient.Id()));
         m_reserveClient = {};
-        anything = true;
     }
-    if (m_closeIntercept && ended(m_closeClient)) {
-        m_closeIntercept = false;
-        m_closeRequested = false;
-        if (record)
-            record->InterceptFlags = std::uint8_t(record->InterceptFlags & ~kCloseInterceptActive);
-        said << FormatString(LoadResourceString(sessiontext::HllCloseInterceptEnded),
-                             int(m_closeClient.Id()));
-        m_closeClient = {};
-        anything = true;
-    }
+    const auto closes = std::erase_if(m_closeIntercepts, [&](const CloseIntercept& intercept) {
+        return ended(intercept.program);
+    });
     // Nothing the user meets: it ends without a word.
-    if (m_hostNotify && ended(m_notifyClient)) {
-        m_hostNotify.reset();
-        if (record)
-            record->NotifyFlags = 0;
-        m_notifyClient = {};
-        anything = true;
-    }
-    if (!said.isEmpty())
-        m_session.ShowStatusMessage(said.join(u' '));
-    return anything;
+    const auto notifications = std::erase_if(m_notifications, [&](const Notification& notification) {
+        return ended(notification.program);
+    });
+    if (intercepts == 0 && !reservation && closes == 0 && notifications == 0)
+        return false;
+    ShowIntercepts(record);
+    ShowCloseIntercepts(record);
+    ShowNotifications(record);
+    CloseUnusedEvents();
+    if (lost > 1)
+        m_session.ShowStatusMessage(
+            FormatString(LoadResourceString(sessiontext::HllInterceptKeysDropped), lost));
+    else if (lost == 1)
+        m_session.ShowStatusMessage(LoadResourceString(sessiontext::HllInterceptKeyDropped));
+    else if (intercepts > 0)
+        m_session.ShowStatusMessage(LoadResourceString(sessiontext::HllInterceptEnded));
+    else if (reservation)
+        m_session.ShowStatusMessage(LoadResourceString(sessiontext::HllReservationEnded));
+    else if (closes > 0)
+        m_session.ShowStatusMessage(LoadResourceString(sessiontext::HllCloseInterceptEnded));
+    return true;
 }
 
 int HllapiServer::HandleRequest(int function, const platform::TaskIdentity& client)
@@ -253,6 +264,20 @@ int HllapiServer::HandleRequest(int function, const platform::TaskIdentity& clie
     Call call {view.Request(), view.Record(m_index), data, view.RoomAt(data)};
     if (!call.request || !call.record || !call.data)
         return hll::kSystemError;
+    // The program a service belongs to, known by id and start time: read where a request starts
+    // or checks a service, and only then (the caller waits for the answer: it runs).
+    std::optional<platform::TaskIdentity> known;
+    const auto caller = [&]() -> const platform::TaskIdentity& {
+        if (!known) {
+            known = client;
+            if (client.IsKnown() && client.StartTime() == 0) {
+                const platform::TaskIdentity read = platform::TaskIdentity::Of(client.Id());
+                if (read.StartTime() != 0)
+                    known = read;
+            }
+        }
+        return *known;
+    };
 
     const bool locked = m_session.Keyboard().locked;
     int result;
@@ -263,6 +288,8 @@ int HllapiServer::HandleRequest(int function, const platform::TaskIdentity& clie
         break;
     case hll::kDisconnectPresentationSpace:
     case hll::kRelease:
+        // Only the connected program reserves, releases and disconnects (the library sees to
+        // it), and a Connect that frees a dead owner's session releases what that one had.
         m_keyboard.reserved = false;
         m_reserveClient = {};
         result = hll::kOk;
@@ -278,7 +305,7 @@ int HllapiServer::HandleRequest(int function, const platform::TaskIdentity& clie
             result = hll::kInhibited;
         } else {
             m_keyboard.reserved = true;
-            m_reserveClient = client;
+            m_reserveClient = caller();
             result = hll::kOk;
         }
         break;
@@ -289,54 +316,40 @@ int HllapiServer::HandleRequest(int function, const platform::TaskIdentity& clie
         result = QuerySessionStatus(call);
         break;
     case hll::kStartHostNotification:
-        result = StartHostNotification(call);
-        if (result == hll::kOk)
-            m_notifyClient = client;
+        result = StartHostNotification(call, caller());
+        break;
+    case hll::kQueryHostUpdate:
+        result = HostUpdates(call, caller(), false);
+        break;
+    case hll::kHostUpdateWaiting:
+        result = HostUpdates(call, caller(), true);
         break;
     case hll::kStopHostNotification:
-        if (!m_hostNotify) {
-            result = hll::kNotAvailable;
-        } else {
-            m_hostNotify.reset();
-            m_notifyClient = {};
-            call.record->NotifyFlags = 0;
-            result = hll::kOk;
-        }
+        result = StopHostNotification(call, caller());
         break;
     case hll::kSetCursor:
         result = SetCursor(call);
         break;
     case hll::kStartCloseIntercept:
-        m_closeIntercept = true;
-        m_closeRequested = false;
-        m_closeClient = client;
-        call.record->InterceptFlags = std::uint8_t(call.record->InterceptFlags | kCloseInterceptActive);
-        std::memset(call.data + 1, 0, std::min<std::size_t>(4, call.room > 1 ? call.room - 1 : 0));
-        result = hll::kOk;
+        result = StartCloseIntercept(call, caller());
         break;
     case hll::kQueryCloseIntercept:
-        result = m_closeRequested ? hll::kPsChanged : hll::kOk;
-        m_closeRequested = false;
+        result = QueryCloseIntercept(caller());
         break;
     case hll::kStopCloseIntercept:
-        m_closeIntercept = false;
-        m_closeClient = {};
-        call.record->InterceptFlags = std::uint8_t(call.record->InterceptFlags & ~kCloseInterceptActive);
-        result = hll::kOk;
+        result = StopCloseIntercept(call, caller());
         break;
     case hll::kStartKeystrokeIntercept:
-        result = StartKeystrokeIntercept(call);
-        if (result == hll::kOk)
-            m_interceptClient = client;
+        result = StartKeystrokeIntercept(call, caller());
         break;
     case hll::kGetKey:
-        result = GetKey(call);
+        result = GetKey(call, caller());
         break;
     case hll::kPostInterceptStatus:
-        result = PostInterceptStatus(call);
+        result = PostInterceptStatus(call, caller());
         break;
     case hll::kStopKeystrokeIntercept:
-        result = StopKeystrokeIntercept(call);
+        result = StopKeystrokeIntercept(call, caller());
         break;
     case hll::kConnectWindowServices:
     case hll::kDisconnectWindowServices:
@@ -603,8 +616,13 @@ int HllapiServer::SendKey(Call& call)
 
 // ---- Host notification ----
 
-int HllapiServer::StartHostNotification(Call& call)
+int HllapiServer::StartHostNotification(Call& call, const platform::TaskIdentity& caller)
 {
+    // The program's notification runs already: as it was asked first.
+    for (const Notification& notification : m_notifications) {
+        if (notification.program.IsSame(caller.Id(), caller.StartTime()))
+            return hll::kOk;
+    }
     if (!m_hostNotify) {
         HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
         auto event = std::make_unique<platform::NamedEvent>();
@@ -618,34 +636,71 @@ int HllapiServer::StartHostNotification(Call& call)
         flags |= kNotifyOnPs;
     if (option == 'O' || option == 'B')
         flags |= kNotifyOnOia;
-    call.record->NotifyFlags = flags;
+    m_notifications.push_back({caller, flags});
+    ShowNotifications(call.record);
     return hll::kOk;
+}
+
+int HllapiServer::HostUpdates(Call& call, const platform::TaskIdentity& caller, bool keep)
+{
+    for (Notification& notification : m_notifications) {
+        if (!notification.program.IsSame(caller.Id(), caller.StartTime()))
+            continue;
+        const std::uint8_t updated = notification.flags & (kNotifyPsUpdated | kNotifyOiaUpdated);
+        if (!keep) {
+            notification.flags = std::uint8_t(notification.flags & ~updated);
+            ShowNotifications(call.record);
+        }
+        if (updated == (kNotifyPsUpdated | kNotifyOiaUpdated))
+            return hll::kBothUpdate;
+        if (updated == kNotifyPsUpdated)
+            return hll::kPsUpdate;
+        return updated == kNotifyOiaUpdated ? hll::kOiaUpdate : hll::kOk;
+    }
+    return hll::kNotAvailable;
+}
+
+int HllapiServer::StopHostNotification(Call& call, const platform::TaskIdentity& caller)
+{
+    if (!std::erase_if(m_notifications, [&caller](const Notification& notification) {
+            return notification.program.IsSame(caller.Id(), caller.StartTime());
+        }))
+        return hll::kNotAvailable;
+    ShowNotifications(call.record);
+    CloseUnusedEvents();
+    return hll::kOk;
+}
+
+void HllapiServer::ShowNotifications(HllSessionRecord* record) const
+{
+    if (!record)
+        return;
+    std::uint8_t flags = 0;
+    for (const Notification& notification : m_notifications)
+        flags |= notification.flags;
+    record->NotifyFlags = flags;
 }
 
 void HllapiServer::NotifyHostUpdate(std::uint8_t update)
 {
     if (!m_hostNotify || m_index < 0)
         return;
-    HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
-    if (!access)
-        return;
-    HllSessionRecord* record = access->GetHllapiSharedMemory().Record(m_index);
-    if (!record)
-        return;
-    std::uint8_t flags = record->NotifyFlags;
     bool marked = false;
-    if ((flags & kNotifyOnPs) && (update & kNotifyPsUpdated)) {
-        flags |= kNotifyPsUpdated;
-        marked = true;
+    for (Notification& notification : m_notifications) {
+        const std::uint8_t flags = notification.flags;
+        if ((flags & kNotifyOnPs) && (update & kNotifyPsUpdated)) {
+            notification.flags |= kNotifyPsUpdated;
+            marked = true;
+        }
+        if ((flags & kNotifyOnOia) && (update & kNotifyOiaUpdated)) {
+            notification.flags |= kNotifyOiaUpdated;
+            marked = true;
+        }
     }
-    if ((flags & kNotifyOnOia) && (update & kNotifyOiaUpdated)) {
-        flags |= kNotifyOiaUpdated;
-        marked = true;
-    }
-    if (marked) {
-        record->NotifyFlags = flags;
-        m_hostNotify->Pulse();
-    }
+    if (!marked)
+        return;
+    ShowNotifications(Record());
+    m_hostNotify->Pulse();
 }
 
 void HllapiServer::ScreenUpdated(std::uint8_t bits, bool fromHost)
@@ -663,25 +718,112 @@ void HllapiServer::KeyboardUnlocked()
     NotifyHostUpdate(kNotifyOiaUpdated);
 }
 
+void HllapiServer::CloseUnusedEvents()
+{
+    if (m_notifications.empty())
+        m_hostNotify.reset();
+    if (m_intercepts.empty())
+        m_keystrokeEvent.reset();
+}
+
+// ---- Close intercept ----
+
+int HllapiServer::StartCloseIntercept(Call& call, const platform::TaskIdentity& caller)
+{
+    const auto own = std::find_if(m_closeIntercepts.begin(), m_closeIntercepts.end(),
+                                  [&caller](const CloseIntercept& intercept) {
+                                      return intercept.program.IsSame(caller.Id(), caller.StartTime());
+                                  });
+    // Started again, it waits for the next close.
+    if (own != m_closeIntercepts.end())
+        own->requested = false;
+    else
+        m_closeIntercepts.push_back({caller, false});
+    ShowCloseIntercepts(call.record);
+    std::memset(call.data + 1, 0, std::min<std::size_t>(4, call.room > 1 ? call.room - 1 : 0));
+    return hll::kOk;
+}
+
+int HllapiServer::QueryCloseIntercept(const platform::TaskIdentity& caller)
+{
+    for (CloseIntercept& intercept : m_closeIntercepts) {
+        if (!intercept.program.IsSame(caller.Id(), caller.StartTime()))
+            continue;
+        const bool requested = intercept.requested;
+        intercept.requested = false;
+        return requested ? hll::kPsChanged : hll::kOk;
+    }
+    return hll::kNotAvailable;
+}
+
+int HllapiServer::StopCloseIntercept(Call& call, const platform::TaskIdentity& caller)
+{
+    // A program without one stops nothing, another program's least of all.
+    std::erase_if(m_closeIntercepts, [&caller](const CloseIntercept& intercept) {
+        return intercept.program.IsSame(caller.Id(), caller.StartTime());
+    });
+    ShowCloseIntercepts(call.record);
+    return hll::kOk;
+}
+
+void HllapiServer::ShowCloseIntercepts(HllSessionRecord* record) const
+{
+    if (!record)
+        return;
+    const std::uint8_t others = std::uint8_t(record->InterceptFlags & ~kCloseInterceptActive);
+    record->InterceptFlags = m_closeIntercepts.empty() ? others : std::uint8_t(others | kCloseInterceptActive);
+}
+
+void HllapiServer::SetCloseRequested()
+{
+    for (CloseIntercept& intercept : m_closeIntercepts)
+        intercept.requested = true;
+}
+
 // ---- Keystroke intercept ----
+
+HllapiServer::Intercept* HllapiServer::InterceptOf(const platform::TaskIdentity& program)
+{
+    for (const auto& intercept : m_intercepts) {
+        if (intercept->program.IsSame(program.Id(), program.StartTime()))
+            return intercept.get();
+    }
+    return nullptr;
+}
+
+HllapiServer::Intercept* HllapiServer::InterceptTaking(const TypeAheadEntry& key) const
+{
+    if (m_keyboard.sending)
+        return nullptr;
+    for (const auto& intercept : m_intercepts) {
+        // Only keys that send an AID go to an intercept of AID keys; characters never do.
+        if (!intercept->aidOnly
+            || (key.kind == TypeAheadEntry::kKeyFunction && key.value >= 0
+                && CTermoraStatic::GetAidForFunction(m_session.CurrentFamily(),
+                                                     std::uint32_t(key.value)) != 0))
+            return intercept.get();
+    }
+    return nullptr;
+}
 
 bool HllapiServer::Intercepts(const TypeAheadEntry& key) const
 {
-    if (!m_keyboard.intercepting || m_keyboard.sending)
-        return false;
-    if (!m_keyboard.aidOnly)
-        return true;
-    // Only keys that send an AID go to the client; characters never do.
-    return key.kind == TypeAheadEntry::kKeyFunction && key.value >= 0
-        && CTermoraStatic::GetAidForFunction(m_session.CurrentFamily(),
-                                             std::uint32_t(key.value)) != 0;
+    return InterceptTaking(key) != nullptr;
+}
+
+int HllapiServer::KeysQueued() const
+{
+    int count = 0;
+    for (const auto& intercept : m_intercepts)
+        count += intercept->keys.Count();
+    return count;
 }
 
 std::optional<int> HllapiServer::FilterKey(const TypeAheadEntry& key)
 {
     // A reservation or intercept whose program has ended holds no key: it ends here, and the key
     // goes on as typed.
-    if (m_keyboard.reserved || m_keyboard.intercepting)
+    if (m_keyboard.reserved || !m_intercepts.empty())
         EndServicesOfEndedPrograms();
     if (m_keyboard.reserved) {
         m_session.KeyAlert();
@@ -696,9 +838,10 @@ std::optional<int> HllapiServer::FilterKey(const TypeAheadEntry& key)
 
 int HllapiServer::QueueInterceptedKey(std::uint8_t kind, int value)
 {
-    if (m_interceptedKeys.Capacity() == 0)
-        m_interceptedKeys.Reallocate(kInterceptRingEntries);
-    if (!m_interceptedKeys.Push(TypeAheadEntry {kind, value})) {
+    Intercept* intercept = InterceptTaking(TypeAheadEntry {kind, value});
+    if (intercept && intercept->keys.Capacity() == 0)
+        intercept->keys.Reallocate(kInterceptRingEntries);
+    if (!intercept || !intercept->keys.Push(TypeAheadEntry {kind, value})) {
         m_session.KeyAlert();
         return 0;
     }
@@ -707,57 +850,77 @@ int HllapiServer::QueueInterceptedKey(std::uint8_t kind, int value)
     return 1;
 }
 
-int HllapiServer::StartKeystrokeIntercept(Call& call)
+HllapiServer::Intercept& HllapiServer::StartIntercept(const platform::TaskIdentity& program,
+                                                      bool aidOnly)
 {
-    call.record->InterceptFlags =
-        std::uint8_t(call.record->InterceptFlags & ~(kInterceptActive | kInterceptAidOnly));
+    Intercept* intercept = InterceptOf(program);
+    if (!intercept) {
+        m_intercepts.push_back(std::make_unique<Intercept>());
+        intercept = m_intercepts.back().get();
+        intercept->program = program;
+    }
+    intercept->aidOnly = aidOnly;
+    ShowIntercepts(Record());
+    return *intercept;
+}
+
+int HllapiServer::StartKeystrokeIntercept(Call& call, const platform::TaskIdentity& caller)
+{
+    // One intercept a program: its second start changes nothing.
+    if (InterceptOf(caller))
+        return hll::kTimeOut;
     if (!m_keystrokeEvent) {
         HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
         auto event = std::make_unique<platform::NamedEvent>();
-        if (!access || !event->Open(access->KeystrokeInterceptEventName()))
+        if (!access || !event->Open(access->KeystrokeInterceptEventName())) {
+            // The record shows what the other programs' intercepts are, and nothing of a
+            // program's that failed to start.
+            ShowIntercepts(call.record);
             return hll::kSystemError;
+        }
         m_keystrokeEvent = std::move(event);
     }
-    m_keyboard.intercepting = true;
-    std::uint8_t flags = std::uint8_t(call.record->InterceptFlags | kInterceptActive);
     const char option = char(QChar(char16_t(call.room > 1 ? call.data[1] : 0)).toUpper().unicode());
-    m_keyboard.aidOnly = option == 'D';
-    if (m_keyboard.aidOnly)
-        flags |= kInterceptAidOnly;
-    call.record->InterceptFlags = flags;
+    StartIntercept(caller, option == 'D');
+    ShowIntercepts(call.record);
     return hll::kOk;
 }
 
-int HllapiServer::StopKeystrokeIntercept(Call& call)
+int HllapiServer::StopKeystrokeIntercept(Call& call, const platform::TaskIdentity& caller)
 {
-    if (!m_keystrokeEvent)
+    // The program's queue goes, and with it any key its Get Key took: a later accept answers 8.
+    if (!std::erase_if(m_intercepts, [&caller](const std::unique_ptr<Intercept>& intercept) {
+            return intercept->program.IsSame(caller.Id(), caller.StartTime());
+        }))
         return hll::kNotAvailable;
-    EndKeystrokeIntercept(call.record);
+    ShowIntercepts(call.record);
+    CloseUnusedEvents();
     return hll::kOk;
 }
 
-void HllapiServer::EndKeystrokeIntercept(HllSessionRecord* record)
+void HllapiServer::ShowIntercepts(HllSessionRecord* record) const
 {
-    m_keystrokeEvent.reset();
-    m_keyboard.intercepting = false;
-    m_keyboard.aidOnly = false;
-    // The queue goes, and with it any keystroke Get Key took: a later accept answers 8.
-    m_interceptedKeys.Reallocate(0);
-    m_heldKey.reset();
-    m_interceptClient = {};
-    if (record)
-        record->InterceptFlags =
-            std::uint8_t(record->InterceptFlags & ~(kInterceptActive | kInterceptAidOnly));
+    if (!record)
+        return;
+    std::uint8_t flags = std::uint8_t(record->InterceptFlags & ~(kInterceptActive | kInterceptAidOnly));
+    if (!m_intercepts.empty())
+        flags |= kInterceptActive;
+    if (!m_intercepts.empty()
+        && std::all_of(m_intercepts.begin(), m_intercepts.end(),
+                       [](const auto& intercept) { return intercept->aidOnly; }))
+        flags |= kInterceptAidOnly;
+    record->InterceptFlags = flags;
 }
 
-int HllapiServer::TakeInterceptedKey(std::uint8_t* output, char escape, std::uint16_t& length)
+int HllapiServer::TakeInterceptedKey(Intercept& intercept, std::uint8_t* output, char escape,
+                                     std::uint16_t& length)
 {
     // output[0] is the escape character (request +40); the answer goes to output[1] to [7].
     std::memset(output + 1, 0, 7);
-    const std::optional<TypeAheadEntry> entry = m_interceptedKeys.Take();
+    const std::optional<TypeAheadEntry> entry = intercept.keys.Take();
     if (!entry)
         return hll::kNoKeystrokes;
-    m_heldKey = entry;
+    intercept.held = entry;
     if (entry->kind == TypeAheadEntry::kCharacter) {
         output[1] = 'A';
         output[2] = std::uint8_t(entry->value & 0xFF);
@@ -782,33 +945,37 @@ int HllapiServer::TakeInterceptedKey(std::uint8_t* output, char escape, std::uin
     return hll::kOk;
 }
 
-int HllapiServer::GetKey(Call& call)
+int HllapiServer::GetKey(Call& call, const platform::TaskIdentity& caller)
 {
     if (call.room < 8)
         return hll::kSystemError;
-    // No intercept (stopped, or ended with the program that started it): nothing is queued for
-    // anyone, and a caller waiting for a key learns so instead of waiting for ever.
-    if (!m_keyboard.intercepting) {
+    // No intercept of the caller's (none started, stopped, or ended with the program): nothing
+    // is queued for it, and a caller waiting for a key learns so instead of waiting for ever.
+    Intercept* intercept = InterceptOf(caller);
+    if (!intercept) {
         std::memset(call.data + 1, 0, 7);
         return hll::kNotAvailable;
     }
     std::uint16_t length = call.request->Length;
-    const int result = TakeInterceptedKey(call.data, char(call.data[0]), length);
+    const int result = TakeInterceptedKey(*intercept, call.data, char(call.data[0]), length);
     call.request->Length = length;
     return result;
 }
 
-int HllapiServer::PostInterceptStatus(Call& call)
+int HllapiServer::PostInterceptStatus(Call& call, const platform::TaskIdentity& caller)
 {
+    Intercept* intercept = InterceptOf(caller);
+    if (!intercept)
+        return hll::kNotAvailable;
     const std::uint16_t option = call.request->Length;
     if (option == 'R') {
         m_session.KeyAlert();
         return hll::kOk;
     }
-    if (!m_heldKey)
+    if (!intercept->held)
         return hll::kNotAvailable;
-    const TypeAheadEntry held = *m_heldKey;
-    m_heldKey.reset();
+    const TypeAheadEntry held = *intercept->held;
+    intercept->held.reset();
     m_keyboard.sending = true;
     const std::weak_ptr<const void> life = m_session.LifeToken();
     m_session.DeliverKey(held);

@@ -212,7 +212,9 @@ TEST_F(SessionHllapiTest, ANewShortNameIsServedWithoutARestart)
     EXPECT_EQ(area.Record('E').FrameWindow, 0u);
 }
 
-TEST_F(SessionHllapiTest, SessionWithoutShortNameOrLockTakesNoPart)
+// A session without a short name takes no part; one that cannot have the lock when it opens (a
+// client holds it) takes its record once the lock frees.
+TEST_F(SessionHllapiTest, SessionWithoutShortNameTakesNoPartAndOneWithoutTheLockWaitsForIt)
 {
     bed.profile->ShortName = u' ';
     auto blank = bed.MakeSession<HllSession>();
@@ -225,6 +227,26 @@ TEST_F(SessionHllapiTest, SessionWithoutShortNameOrLockTakesNoPart)
     auto unlocked = bed.MakeSession<HllSession>(2);
     EXPECT_EQ(unlocked->Hllapi().ShortNameIndex(), -1);
     EXPECT_EQ(area.Record('C').FrameWindow, 0u);
+    EXPECT_TRUE(area.RecordTaken(2));
+    EXPECT_FALSE(area.CompletePendingRecords());
+
+    area.Record('C').OwnerThreadId = 1234;
+    area.lockFails = false;
+    EXPECT_TRUE(area.CompletePendingRecords());
+    EXPECT_EQ(unlocked->Hllapi().ShortNameIndex(), 2);
+    EXPECT_EQ(area.Record('C').FrameWindow, 4242u);
+    EXPECT_EQ(area.Record('C').OwnerThreadId, 0u);
+    unlocked->Install3270WithScreen();
+    EXPECT_EQ(Call(*unlocked, 1), 0);
+
+    // One that goes before the lock frees takes nothing.
+    area.lockFails = true;
+    bed.profile->ShortName = u'E';
+    auto gone = bed.MakeSession<HllSession>(3);
+    gone.reset();
+    area.lockFails = false;
+    EXPECT_TRUE(area.CompletePendingRecords());
+    EXPECT_EQ(area.Record('E').FrameWindow, 0u);
 }
 
 TEST_F(SessionHllapiTest, HeaderPointingOutsideTheMappingAnswersNine)
@@ -447,7 +469,11 @@ TEST_F(SessionHllapiTest, InterceptedKeysGoThroughGetKeyAndPostStatus)
     EXPECT_EQ(session->ran, QStringList {QStringLiteral("key %1").arg(kEnter)});
     EXPECT_EQ(Call(*session, 52, 'A'), 8);
 
-    // Option L: everything is intercepted; a two-letter mnemonic comes back in four bytes.
+    // The program's second start changes nothing; stopped and started again with option L,
+    // everything is intercepted; a two-letter mnemonic comes back in four bytes.
+    EXPECT_EQ(Call(*session, 50, 0, 0, 0, QByteArray("BL")), 4);
+    EXPECT_EQ(area.Record('B').InterceptFlags, kInterceptActive | kInterceptAidOnly | kCloseInterceptActive);
+    ASSERT_EQ(Call(*session, 53), 0);
     ASSERT_EQ(Call(*session, 50, 0, 0, 0, QByteArray("BL")), 0);
     EXPECT_EQ(area.Record('B').InterceptFlags, kInterceptActive | kCloseInterceptActive);
     session->TypeCharacter(u'q');
@@ -533,9 +559,12 @@ TEST_F(SessionHllapiTest, HostNotificationMarksTheRecordAndPulses)
         ASSERT_EQ(Call(*session, 23, 0, 0, 0, QByteArray("B") + c.option), 0);
         session->Hllapi().NotifyHostUpdate(c.update);
         EXPECT_EQ(area.Record('B').NotifyFlags, c.flags);
+        // Started again by its program, it stays as it was asked first.
+        ASSERT_EQ(Call(*session, 23, 0, 0, 0, QByteArray("BX")), 0);
+        EXPECT_EQ(area.Record('B').NotifyFlags, c.flags);
+        EXPECT_EQ(Call(*session, 25), 0);
+        EXPECT_EQ(area.Record('B').NotifyFlags, 0);
     }
-    EXPECT_EQ(Call(*session, 25), 0);
-    EXPECT_EQ(area.Record('B').NotifyFlags, 0);
     EXPECT_EQ(Call(*session, 25), 8);
 }
 

@@ -213,7 +213,7 @@ TEST_F(SessionKeyInputTest, AReservedKeyboardRefusesEveryKeyWithTheAlert)
     EXPECT_EQ(session->TypeCharacter(u'a'), 0);
     EXPECT_TRUE(session->ran.isEmpty());
     EXPECT_EQ(bed.frame.alerts, (std::vector<unsigned> {48, 48}));
-    EXPECT_TRUE(session->Hllapi().InterceptedKeys().IsEmpty());
+    EXPECT_EQ(session->Hllapi().KeysQueued(), 0);
 }
 
 TEST_F(SessionKeyInputTest, TheInterceptTakesKeysBeforeTheFamily)
@@ -234,8 +234,7 @@ TEST_F(SessionKeyInputTest, TheInterceptTakesKeysBeforeTheFamily)
         SCOPED_TRACE(c.what);
         auto session = MakeKeySession();
         session->aidLocks = false;
-        session->Hllapi().Keyboard().intercepting = true;
-        session->Hllapi().Keyboard().aidOnly = c.aidOnly;
+        HllapiServer::Intercept& intercept = session->Hllapi().StartIntercept({}, c.aidOnly);
         session->Hllapi().Keyboard().sending = c.sending;
         session->ExecuteKeyFunction(kKeyPf5);
         if (!c.sending) {
@@ -244,7 +243,7 @@ TEST_F(SessionKeyInputTest, TheInterceptTakesKeysBeforeTheFamily)
         }
         EXPECT_EQ(session->ran, c.ran);
         std::vector<int> intercepted;
-        while (const auto entry = session->Hllapi().InterceptedKeys().Take())
+        while (const auto entry = intercept.keys.Take())
             intercepted.push_back(entry->value);
         EXPECT_EQ(intercepted, c.intercepted);
     }

@@ -3,6 +3,8 @@
 // status bar's panes and its bit in the profile, full screen and back.
 #include "termora/shell/tests/FrameTestBed.h"
 
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
 #include "platform/ModalDialog.h"
 #include "platform/KeyIdentity.h"
@@ -15,6 +17,7 @@
 #include "termora/dialogs/CTermoraPreferencesDialog.h"
 #include "termora/dialogs/CTermoraTerminalDialog.h"
 #include "termora/dialogs/CTypeKeyDialog.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/screen/ScreenFonts.h"
@@ -819,6 +822,42 @@ TEST(MainFrameBars, StatusPanesNeverOverlapAndTheLeastImportantLeaveANarrowBar)
             EXPECT_EQ(shown.size(), 11u);
         }
     }
+    frame.hide();
+}
+
+// What the status line says when a WinHLLAPI program that has ended let go of the session (the
+// keys its intercept lost, with their count) shows whole in the message pane of a connected
+// 24x80 session's window at its own width.
+TEST(MainFrameBars, TheWordsOfAnEndedWinHllapiProgramFitTheMessagePane)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrameWithView();
+    auto profile = bed.AddProfile(u"Mainframe"_s);
+    profile->SetTerminalType(*bed.store, kFamily3278, 24, 80);
+    frame.show();
+    ASSERT_NE(frame.OpenSession(-1, profile), nullptr);
+    QCoreApplication::processEvents();
+    frame.SetStatusPaneText(3, u"127.0.0.1"_s);
+    frame.SizeStatusPane(3, u"127.0.0.1"_s);
+    frame.SetStatusPaneText(7, u"IBM-3278-2-E"_s);
+    frame.SizeStatusPane(7, u"IBM-3278-2-E"_s);
+    const auto* messagePane = frame.statusBar()->findChild<StatusBarPane*>(u"MessagePane"_s);
+    ASSERT_NE(messagePane, nullptr);
+    const QString words[] = {
+        LoadResourceString(sessiontext::HllInterceptEnded),
+        FormatString(LoadResourceString(sessiontext::HllInterceptKeysDropped), 6),
+        FormatString(LoadResourceString(sessiontext::HllInterceptKeysDropped), 12),
+        LoadResourceString(sessiontext::HllInterceptKeyDropped),
+        LoadResourceString(sessiontext::HllReservationEnded),
+        LoadResourceString(sessiontext::HllCloseInterceptEnded),
+    };
+    for (const QString& word : words) {
+        ASSERT_FALSE(word.isEmpty());
+        frame.SetMessageText(word);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messagePane->ShownText(), word);
+    }
+    EXPECT_EQ(words[2], u"12 keys lost"_s);
     frame.hide();
 }
 

@@ -8,6 +8,7 @@
 #include "panelbridge/tests/PanelbridgeLibrary.h"
 
 #include "common/hllapi/HllSharedArea.h"
+#include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "platform/MessagePump.h"
@@ -25,6 +26,9 @@
 #include "panelbridge/tests/SilentWindow.h"
 #include "tests/peers/panelbridge/HeldRelay.h"
 #include "tests/peers/panelbridge/ScriptedClient.h"
+#include "tests/peers/ProcessTicks.h"
+#include "termora/shell/HllapiKernelObjects.h"
+#include "testsupport/UnprivilegedRun.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
 
@@ -622,6 +626,8 @@ TEST_F(PanelbridgeTwoClientsTest, ASessionClosedWhileAProgramHoldsTheLockOpensAg
     CTermoraSession* again = OpenWithLogo(QStringLiteral("LOGO"));
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].text.toStdString();
+    ASSERT_TRUE(platform::pumpUntil([&] { return again->Hllapi().ShortNameIndex() == 0; },
+                                    kHostWaitMs));
     ASSERT_NE(Record('A'), nullptr);
     EXPECT_EQ(Record('A')->FrameWindow, access->FrameWindowHandle());
     EXPECT_EQ(Record('A')->OwnerThreadId, 0u);
@@ -689,6 +695,206 @@ TEST_F(PanelbridgeTwoClientsTest, AConnectionEndsWithItsSession)
     const ScriptedClient::Answer copied = old.Call(8, {}, 8, 82);
     EXPECT_EQ(copied.code, 0);
     EXPECT_EQ(copied.data.left(8), QByteArray("LINE TWO"));
+}
+
+// The keys typed into the session's window, one click each.
+void TypeInto(QWidget* view, const char* keys)
+{
+    for (const char* key = keys; *key; ++key)
+        QTest::keyClicks(view, QString(QChar(*key)));
+}
+
+// Program L holds a keystroke intercept, a close intercept, host notification and window
+// services on session A, started by its letter. Program P connects to A and copies the screen;
+// every call it makes about those services answers "not started" (or, for window services, that
+// they are another thread's) and ends none of L's; it starts a close intercept and notification
+// of its own, then calls Reset System, connects again and returns from main without
+// disconnecting. What the user typed meanwhile is L's, every key, and Termora's close is still
+// held back for L.
+TEST_F(PanelbridgeTwoClientsTest, AProgramsServicesAnswerOnlyItAndEndOnlyWithIt)
+{
+    ScriptedClient l;
+    ScriptedClient p;
+    ASSERT_NO_FATAL_FAILURE(StartWithLogo());
+    ASSERT_TRUE(l.Start());
+    ASSERT_TRUE(p.Start());
+    ASSERT_EQ(l.Call(9, "NWAIT").code, 0);
+    ASSERT_EQ(l.Call(50, "AL").code, 0);
+    ASSERT_EQ(l.Call(41, "A").code, 0);
+    ASSERT_EQ(l.Call(23, "AB").code, 0);
+    ASSERT_EQ(l.Call(101, "A").code, 0);
+
+    ASSERT_EQ(p.Call(1, "A").code, 0) << Described();
+    EXPECT_EQ(p.Call(8, {}, 8, 82).data.left(8), QByteArray("LINE TWO"));
+    QWidget* view = m_termora.frame->ViewWidget();
+    TypeInto(view, "se");
+    const struct
+    {
+        const char* what;
+        std::uint16_t function;
+        std::string text;
+        int length;
+        int code;
+    } notStarted[] = {
+        {"get key", 51, "A", 8, 8},
+        {"post intercept status, accept", 52, "AA", -1, 8},
+        {"post intercept status, reject", 52, "AR", -1, 8},
+        {"stop keystroke intercept", 53, "A", -1, 8},
+        {"query close intercept", 42, "A", -1, 8},
+        {"stop close intercept", 43, "A", -1, 0},
+        {"query host update", 24, "A", -1, 8},
+        {"stop host notification", 25, "A", -1, 8},
+        {"query window coordinates", 103, "A", 17, 1},
+        {"connect window services", 101, "A", -1, 11},
+    };
+    const auto asP = [&](const char* when) {
+        for (const auto& call : notStarted)
+            EXPECT_EQ(p.Call(call.function, call.text, call.length).code, call.code)
+                << when << ": " << call.what;
+    };
+    asP("connected");
+
+    // P's own close intercept and notification, ended by its Reset System with nothing of L's.
+    ASSERT_EQ(p.Call(41, "A").code, 0);
+    ASSERT_EQ(p.Call(23, "AP").code, 0);
+    TypeInto(view, "cr");
+    EXPECT_EQ(p.Call(21).code, 0);
+    asP("after its Reset System");
+    ASSERT_EQ(p.Call(1, "A").code, 0) << Described();
+    EXPECT_EQ(p.Call(5).code, 0);
+    p.End();
+    TypeInto(view, "et");
+
+    // Every key is L's, in order.
+    std::string keys;
+    for (int i = 0; i < 6; ++i) {
+        const ScriptedClient::Answer key = l.Call(51, "A", 8);
+        EXPECT_EQ(key.code, 0) << i << Described();
+        keys += key.data.mid(1, 2).toStdString();
+    }
+    EXPECT_EQ(keys, "AsAeAcArAeAt");
+    EXPECT_EQ(l.Call(51, "A", 8).code, 25);
+    // L's close intercept still holds Termora's close back, and L is told.
+    EXPECT_EQ(l.Call(42, "A").code, 0);
+    EXPECT_FALSE(m_termora.frame->close());
+    EXPECT_EQ(l.Call(42, "A").code, 26);
+    EXPECT_NE(l.Call(24, "A").code, 8);
+    EXPECT_EQ(l.Call(103, "A", 17).code, 0);
+    EXPECT_FALSE(Session()->StatusMessage().contains(QStringLiteral("ended"))) << Described();
+    for (const std::uint16_t stop : {53, 43, 25, 102})
+        EXPECT_EQ(l.Call(stop, "A").code, 0) << stop;
+}
+
+// Under an ordinary user's Termora, a program that turned dumping off (as programs that keep
+// secrets do), whose /proc entries the kernel gives to root, still runs as this user's: its
+// connection stays its own (another program's Connect answers 11), and its intercept and
+// reservation stay, whatever request or check meets them.
+TEST_F(PanelbridgeTwoClientsTest, AProgramThatTurnedDumpingOffIsNotTakenForEnded)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody())
+        return;
+    ScriptedClient secretive;
+    ScriptedClient other;
+    ASSERT_NO_FATAL_FAILURE(StartWithLogo());
+    ASSERT_TRUE(secretive.Start(ScriptedClient::Dumping::Off));
+    ASSERT_TRUE(other.Start());
+    ASSERT_EQ(secretive.Call(1, "A").code, 0) << Described();
+    ASSERT_EQ(secretive.Call(9, "NWAIT").code, 0);
+    ASSERT_EQ(secretive.Call(50, "AL").code, 0);
+    ASSERT_EQ(secretive.Call(11).code, 0);
+
+    EXPECT_EQ(other.Call(1, "A").code, 11);
+    EXPECT_EQ(other.Call(22, "A", 18).code, 0);
+    EXPECT_FALSE(Session()->Hllapi().EndServicesOfEndedPrograms());
+    EXPECT_TRUE(Session()->Hllapi().Keyboard().reserved);
+    EXPECT_TRUE(Session()->Hllapi().Intercepting());
+    EXPECT_EQ(other.Call(1, "A").code, 11);
+    EXPECT_FALSE(Session()->StatusMessage().contains(QStringLiteral("ended"))) << Described();
+    EXPECT_EQ(secretive.Call(12).code, 0);
+    TypeInto(m_termora.frame->ViewWidget(), "q");
+    const ScriptedClient::Answer key = secretive.Call(51, "A", 8);
+    EXPECT_EQ(key.code, 0) << Described();
+    EXPECT_EQ(key.data.mid(1, 2), QByteArray("Aq"));
+}
+
+// A program stops inside a call holding the lock (a debugger's breakpoint) for longer than
+// Termora ever waits for it; meanwhile the user closes session A and opens it again. The session
+// opens at once and takes its letter once the lock frees: programs list it and connect to it.
+TEST_F(PanelbridgeTwoClientsTest, ASessionReopenedWhileTheLockIsHeldLongTakesItsLetterWhenItFrees)
+{
+    ScriptedClient connected;
+    ScriptedClient holder;
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoClients(connected, holder));
+    SilentWindow silent;
+    ASSERT_TRUE(silent.Listen());
+    HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
+    ASSERT_NE(access, nullptr);
+    {
+        const hllshared::HllSharedView view = access->LockHllapiSharedMemory();
+        ASSERT_TRUE(view.IsValid());
+        view.RecordForLetter('K')->FrameWindow = SilentWindow::kHandle;
+        access->UnlockHllapiSharedMemory();
+    }
+    holder.Send(1, "K");
+    ASSERT_TRUE(platform::pumpUntil(SilentWindow::LockIsHeld, kHostWaitMs));
+    holder.Stop();
+
+    m_termora.frame->CloseSession(Session());
+    testsupport::ScriptedMessageBoxes boxes;
+    CTermoraSession* again = OpenWithLogo(QStringLiteral("LOGO"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].text.toStdString();
+    EXPECT_EQ(again->Hllapi().ShortNameIndex(), -1);
+    // Held past the longest wait for the lock there is.
+    platform::pumpUntil([] { return false; }, HllapiKernelObjects::kLockTimeoutMs + 2000);
+    ASSERT_TRUE(SilentWindow::LockIsHeld());
+
+    holder.Kill();
+    ASSERT_TRUE(platform::pumpUntil([&] { return again->Hllapi().ShortNameIndex() == 0; },
+                                    kHostWaitMs));
+    ASSERT_NE(Record('A'), nullptr);
+    EXPECT_EQ(Record('A')->FrameWindow, access->FrameWindowHandle());
+    EXPECT_EQ(Record('A')->OwnerThreadId, 0u);
+    {
+        // The silent window is no session a program should list.
+        const hllshared::HllSharedView view = access->LockHllapiSharedMemory();
+        ASSERT_TRUE(view.IsValid());
+        view.RecordForLetter('K')->FrameWindow = 0;
+        access->UnlockHllapiSharedMemory();
+    }
+    const ScriptedClient::Answer sessions = connected.Call(10, {}, 12);
+    EXPECT_EQ(sessions.code, 0);
+    EXPECT_EQ(sessions.length, 1u);
+    EXPECT_EQ(sessions.data.left(5), QByteArray("ALOGO"));
+    EXPECT_EQ(connected.Call(1, "A").code, 0) << Described();
+    EXPECT_EQ(connected.Call(8, {}, 8, 82).data.left(8), QByteArray("LINE TWO"));
+}
+
+// A waiting Get Key (the default, no NWAIT) of a program without an intercept of its own on the
+// session answers 8 at once, although another program's intercept runs there. That program's
+// waiting Get Key waits without work until the user types: over two seconds it uses little of
+// the processor, then it has the key.
+TEST_F(PanelbridgeTwoClientsTest, AWaitingGetKeyAnswersAtOnceOrWaitsWithoutWork)
+{
+    ScriptedClient taker;
+    ScriptedClient other;
+    ASSERT_NO_FATAL_FAILURE(StartWithLogo());
+    ASSERT_TRUE(taker.Start());
+    ASSERT_TRUE(other.Start());
+    ASSERT_EQ(taker.Call(50, "AL").code, 0);
+    EXPECT_EQ(other.Call(51, "A", 8).code, 8);
+
+    const unsigned long long before = processTicks(taker.ProcessId());
+    taker.Send(51, "A", 8);
+    platform::pumpUntil([] { return false; }, 2000);
+    const unsigned long long used = processTicks(taker.ProcessId()) - before;
+    EXPECT_FALSE(taker.HasAnswer());
+    // A tenth of the time at most; a loop that asks again at once keeps a third of a core busy.
+    EXPECT_LT(used, static_cast<unsigned long long>(::sysconf(_SC_CLK_TCK)) / 5);
+    TypeInto(m_termora.frame->ViewWidget(), "k");
+    const ScriptedClient::Answer key = taker.Answered();
+    EXPECT_EQ(key.code, 0) << Described();
+    EXPECT_EQ(key.data.mid(1, 2), QByteArray("Ak"));
 }
 
 // The C example of the Panelbridge guide, built from C against the header, prints the screen.

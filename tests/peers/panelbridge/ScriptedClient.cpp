@@ -20,10 +20,13 @@ ScriptedClient::~ScriptedClient()
     m_process.waitForFinished();
 }
 
-bool ScriptedClient::Start()
+bool ScriptedClient::Start(Dumping dumping)
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QStringLiteral(PANELBRIDGE_SCRIPTED_CLIENT), {QStringLiteral(PANELBRIDGE_LIBRARY)});
+    QStringList arguments {QStringLiteral(PANELBRIDGE_LIBRARY)};
+    if (dumping == Dumping::Off)
+        arguments << QStringLiteral("--not-dumpable");
+    m_process.start(QStringLiteral(PANELBRIDGE_SCRIPTED_CLIENT), arguments);
     const QByteArray line = ReadLine("thread=");
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("^thread=(\\d+) pid=(\\d+)")).match(QString::fromLatin1(line));
@@ -78,6 +81,15 @@ ScriptedClient::Answer ScriptedClient::Parse(const QByteArray& line)
         answer.data = QByteArray::fromHex(match.captured(3).toLatin1());
     }
     return answer;
+}
+
+void ScriptedClient::End()
+{
+    m_process.closeWriteChannel();
+    EXPECT_TRUE(platform::pumpUntil([&] { return m_process.state() == QProcess::NotRunning; },
+                                    kWaitMs));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
 }
 
 void ScriptedClient::Kill()

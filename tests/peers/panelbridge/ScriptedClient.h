@@ -29,8 +29,12 @@ public:
     ScriptedClient(const ScriptedClient&) = delete;
     ScriptedClient& operator=(const ScriptedClient&) = delete;
 
+    // How the program starts: as any, or as a program that keeps secrets, which turns dumping
+    // off (prctl PR_SET_DUMPABLE 0) before it loads the library.
+    enum class Dumping { On, Off };
+
     // Starts the program (the client executable with the library); false when it did not come up.
-    bool Start();
+    bool Start(Dumping dumping = Dumping::On);
     std::uint32_t ThreadId() const { return m_threadId; }
     std::uint32_t ProcessId() const { return m_processId; }
 
@@ -44,6 +48,9 @@ public:
     bool HasAnswer();
     Answer Answered();
 
+    // Its input ends: the program returns from main (without disconnecting: the library's
+    // process detach runs), and this waits until it has ended.
+    void End();
     // SIGKILL, and waits until it has ended.
     void Kill();
     // SIGSTOP and SIGCONT.

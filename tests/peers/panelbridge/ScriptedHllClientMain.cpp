@@ -4,7 +4,9 @@
 // Each answer is one line on standard output:
 //     rc=N length=N data=HEX            (the data string's first 32 bytes; 0xEE before the call)
 // First it says "thread=TID pid=PID". It ends at the end of its input (the library's process
-// detach runs then) or when it is killed. What the library says goes to standard error.
+// detach runs then) or when it is killed. What the library says goes to standard error. Given
+// "--not-dumpable" after the library, it turns dumping off first, as programs that keep secrets
+// do.
 #include "panelbridge/tests/HllCall.h"
 #include "panelbridge/tests/PanelbridgeLibrary.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +34,11 @@ std::string FromHex(const char* hex)
 int main(int argc, char** argv)
 {
     const char* path = argc > 1 ? argv[1] : PANELBRIDGE_LIBRARY;
+    if (argc > 2 && std::strcmp(argv[2], "--not-dumpable") == 0
+        && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        std::printf("error=prctl\n");
+        return 2;
+    }
     PanelbridgeLibrary library(path);
     if (!library.IsLoaded()) {
         std::printf("error=%s\n", library.error.c_str());

@@ -73,7 +73,9 @@ TEST_F(HllapiServerTest, HostNotificationHearsHostWritesAndUnlocksOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        area.Record('A').NotifyFlags = asked;
+        // The program's Query Host Update clears its marks.
+        Call(24);
+        ASSERT_EQ(area.Record('A').NotifyFlags, asked);
         c.notice();
         EXPECT_EQ(area.Record('A').NotifyFlags, c.flags);
     }
@@ -208,13 +210,9 @@ TEST_F(HllapiServerTest, ServicesOfAProgramThatEndedEndWithAWord)
     ASSERT_TRUE(ended.IsKnown());
     ASSERT_FALSE(ended.IsRunning());
     const platform::TaskIdentity live = platform::TaskIdentity::CallingProcess();
-    const QString process = QString::number(ended.Id());
     const TypeAheadEntry a {TypeAheadEntry::kCharacter, 'a'};
     // A key's fate: 1 taken for the program, 0 refused, -1 on to the host.
     const auto key = [&] { return server.FilterKey(a).value_or(-1); };
-    const QString keysAgain = QStringLiteral("The WinHLLAPI program (process %1) that took this "
-                                             "session's keys has ended: keys go to the host again.")
-                                  .arg(process);
 
     struct Case
     {
@@ -234,27 +232,29 @@ TEST_F(HllapiServerTest, ServicesOfAProgramThatEndedEndWithAWord)
         return (area.Record('A').InterceptFlags & hllshared::kInterceptActive) != 0;
     };
     const Case cases[] = {
-        {"keystroke intercept, met by a key", intercept, key, 1, -1, keysAgain, intercepting},
+        {"keystroke intercept, met by a key", intercept, key, 1, -1, QStringLiteral("Keys freed"),
+         intercepting},
         {"keystroke intercept holding two keys, met by another program's Get Key",
          [&](const platform::TaskIdentity& client) {
              intercept(client);
              server.QueueInterceptedKey(TypeAheadEntry::kCharacter, 'p');
              server.QueueInterceptedKey(TypeAheadEntry::kCharacter, 'w');
          },
-         [&] { return server.HandleRequest(51, live); }, 0, 8,
-         keysAgain + QStringLiteral(" 2 keys typed for it were dropped."), intercepting},
+         [&] { return server.HandleRequest(51, live); }, 0, 8, QStringLiteral("2 keys lost"),
+         intercepting},
+        {"keystroke intercept holding the key its Get Key took, met by a key",
+         [&](const platform::TaskIdentity& client) {
+             intercept(client);
+             server.StartIntercept(client, false).held = TypeAheadEntry {TypeAheadEntry::kCharacter, 'p'};
+         },
+         key, 1, -1, QStringLiteral("1 key lost"), intercepting},
         {"reservation, met by a key",
          [&](const platform::TaskIdentity& client) { ASSERT_EQ(server.HandleRequest(11, client), 0); },
-         key, 0, -1,
-         QStringLiteral("The WinHLLAPI program (process %1) that reserved this session has ended: "
-                        "keys go to the host again.").arg(process),
-         [&] { return server.Keyboard().reserved; }},
+         key, 0, -1, QStringLiteral("Unreserved"), [&] { return server.Keyboard().reserved; }},
         {"close intercept, met by a close",
          [&](const platform::TaskIdentity& client) { ASSERT_EQ(server.HandleRequest(41, client), 0); },
          [&] { return int(server.EndServicesOfEndedPrograms()); }, 0, 1,
-         QStringLiteral("The WinHLLAPI program (process %1) that held back closing Termora has "
-                        "ended: Termora closes again.").arg(process),
-         [&] { return server.CloseInterceptActive(); }},
+         QStringLiteral("Close freed"), [&] { return server.CloseInterceptActive(); }},
         {"host notification, met by a Connect",
          [&](const platform::TaskIdentity& client) {
              area.Data()[1] = 'B';
@@ -283,6 +283,147 @@ TEST_F(HllapiServerTest, ServicesOfAProgramThatEndedEndWithAWord)
     }
 }
 
+// A program that runs in a process of its own until the test ends.
+class RunningProgram
+{
+public:
+    RunningProgram()
+    {
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        identity = platform::TaskIdentity::Of(std::uint32_t(m_child));
+    }
+    ~RunningProgram()
+    {
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, nullptr, 0);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    platform::TaskIdentity identity;
+
+private:
+    pid_t m_child = -1;
+};
+
+// Program L holds an intercept, a close intercept and host notification on the session; program
+// P, which started none of them, gets "not started" from every call about them and ends none of
+// L's. Then P starts its own close intercept, notification and intercept: each is its own, a
+// close request reaches both close intercepts, each notification has its own marks, and the keys
+// typed go to L's intercept, started first, until L stops it; keys queued for a program stay its
+// own.
+TEST_F(HllapiServerTest, EachProgramsServicesAnswerOnlyThatProgram)
+{
+    platform::NamedEvent keystrokeEvent;
+    ASSERT_TRUE(keystrokeEvent.Create(area.keystrokeName, false, false));
+    platform::NamedEvent notifyEvent;
+    ASSERT_TRUE(notifyEvent.Create(area.hostNotifyName, false, false));
+    RunningProgram other;
+    const platform::TaskIdentity l = other.identity;
+    const platform::TaskIdentity p = platform::TaskIdentity::CallingProcess();
+    ASSERT_TRUE(l.IsRunning());
+    const auto call = [&](int function, const platform::TaskIdentity& program, char option = 0,
+                          std::uint16_t length = 0) {
+        area.Request().Length = length;
+        area.Data()[0] = '@';
+        area.Data()[1] = std::uint8_t(option);
+        return server.HandleRequest(function, program);
+    };
+    const auto keyOf = [&] { return QByteArray(reinterpret_cast<const char*>(area.Data()) + 1, 2); };
+    const auto type = [&](char letter) {
+        return server.FilterKey({TypeAheadEntry::kCharacter, letter}).value_or(-1);
+    };
+    ASSERT_EQ(call(50, l, 'L'), 0);
+    ASSERT_EQ(call(41, l), 0);
+    ASSERT_EQ(call(23, l, 'B'), 0);
+    EXPECT_EQ(type('s'), 1);
+    EXPECT_EQ(type('e'), 1);
+
+    // P's calls; the last is L's own second start.
+    struct Case
+    {
+        const char* what;
+        int function;
+        char option;
+        std::uint16_t length;
+        bool byL;
+        int answer;
+    };
+    const Case notStarted[] = {
+        {"get key", 51, 0, 8, false, 8},
+        {"post intercept status, accept", 52, 0, 'A', false, 8},
+        {"post intercept status, reject", 52, 0, 'R', false, 8},
+        {"stop keystroke intercept", 53, 0, 0, false, 8},
+        {"query close intercept", 42, 0, 0, false, 8},
+        {"stop close intercept (changes nothing)", 43, 0, 0, false, 0},
+        {"query host update", 24, 0, 0, false, 8},
+        {"host update waiting", 18, 0, 0, false, 8},
+        {"stop host notification", 25, 0, 0, false, 8},
+        {"start keystroke intercept, L's second", 50, 'D', 0, true, 4},
+    };
+    for (const Case& c : notStarted) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(call(c.function, c.byL ? l : p, c.option, c.length), c.answer);
+        EXPECT_EQ(area.Record('A').InterceptFlags,
+                  hllshared::kInterceptActive | hllshared::kCloseInterceptActive);
+        EXPECT_EQ(area.Record('A').NotifyFlags, 0xE0);
+    }
+    EXPECT_TRUE(session.log.isEmpty()) << session.log.join(u',').toStdString();
+    ASSERT_EQ(call(51, l), 0);
+    EXPECT_EQ(keyOf(), QByteArray("As"));
+
+    // P's own close intercept and notification (presentation-space updates only).
+    ASSERT_EQ(call(41, p), 0);
+    ASSERT_EQ(call(23, p, 'P'), 0);
+    server.SetCloseRequested();
+    for (const auto& program : {l, p}) {
+        EXPECT_EQ(call(42, program), 26);
+        EXPECT_EQ(call(42, program), 0);
+    }
+    server.NotifyHostUpdate(hllshared::kNotifyOiaUpdated);
+    EXPECT_EQ(call(18, p), 0);
+    EXPECT_EQ(call(24, l), 21);
+    server.NotifyHostUpdate(hllshared::kNotifyPsUpdated | hllshared::kNotifyOiaUpdated);
+    EXPECT_EQ(call(18, p), 22);
+    EXPECT_EQ(call(24, p), 22);
+    EXPECT_EQ(call(24, p), 0);
+    EXPECT_EQ(area.Record('A').NotifyFlags & 0x18, 0x18);
+    EXPECT_EQ(call(24, l), 23);
+    EXPECT_EQ(area.Record('A').NotifyFlags, 0xE0);
+    EXPECT_EQ(call(43, p), 0);
+    EXPECT_EQ(call(25, p), 0);
+    EXPECT_EQ(area.Record('A').InterceptFlags & hllshared::kCloseInterceptActive,
+              hllshared::kCloseInterceptActive);
+    EXPECT_EQ(area.Record('A').NotifyFlags, 0xE0);
+    EXPECT_EQ(call(42, p), 8);
+    server.SetCloseRequested();
+    EXPECT_EQ(call(42, l), 26);
+
+    // P's intercept, started second: the next key is still L's, and the one L has not taken yet
+    // stays L's. Once L stops, what the user types is P's; P's stop leaves none of L's.
+    ASSERT_EQ(call(50, p, 'L'), 0);
+    EXPECT_EQ(type('c'), 1);
+    EXPECT_EQ(call(51, p), 25);
+    ASSERT_EQ(call(51, l), 0);
+    EXPECT_EQ(keyOf(), QByteArray("Ae"));
+    ASSERT_EQ(call(51, l), 0);
+    EXPECT_EQ(keyOf(), QByteArray("Ac"));
+    EXPECT_EQ(type('r'), 1);
+    EXPECT_EQ(call(53, l), 0);
+    EXPECT_EQ(area.Record('A').InterceptFlags & hllshared::kInterceptActive,
+              hllshared::kInterceptActive);
+    EXPECT_EQ(type('t'), 1);
+    ASSERT_EQ(call(51, p), 0);
+    EXPECT_EQ(keyOf(), QByteArray("At"));
+    EXPECT_EQ(call(53, p), 0);
+    EXPECT_EQ(area.Record('A').InterceptFlags, hllshared::kCloseInterceptActive);
+    EXPECT_EQ(type('x'), -1);
+}
+
 // A session closed while a client held the lock leaves its record naming this window for a
 // moment: no open session holds it, so it is free to take, and its release completes once the
 // lock frees unless a new session took the letter first.
@@ -293,11 +434,11 @@ TEST_F(HllapiServerTest, AClosedSessionsRecordIsFreeToTakeAndItsReleaseWaitsForT
     area.lockFails = true;
     session.Close();
     EXPECT_EQ(record.FrameWindow, 4242u);
-    EXPECT_TRUE(area.HasPendingReleases());
+    EXPECT_TRUE(area.HasPendingRecords());
     EXPECT_FALSE(area.RecordTaken(0));
 
     area.lockFails = false;
-    EXPECT_TRUE(area.CompletePendingReleases());
+    EXPECT_TRUE(area.CompletePendingRecords());
     EXPECT_EQ(record.FrameWindow, 0u);
     EXPECT_EQ(record.OwnerThreadId, 0u);
 
@@ -312,8 +453,8 @@ TEST_F(HllapiServerTest, AClosedSessionsRecordIsFreeToTakeAndItsReleaseWaitsForT
     HllapiServer againServer {again};
     againServer.Register();
     EXPECT_TRUE(area.RecordTaken(0));
-    EXPECT_FALSE(area.HasPendingReleases());
-    EXPECT_TRUE(area.CompletePendingReleases());
+    EXPECT_FALSE(area.HasPendingRecords());
+    EXPECT_TRUE(area.CompletePendingRecords());
     EXPECT_EQ(record.FrameWindow, 4242u);
     EXPECT_EQ(againServer.ShortNameIndex(), 0);
 }
