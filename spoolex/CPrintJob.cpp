@@ -8,6 +8,7 @@
 #include "common/TextSplit.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
+#include "platform/WritePlace.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/LpdNames.h"
 #include "spoolex/PrintQueueHost.h"
@@ -20,6 +21,9 @@
 #include <QFileInfo>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace spoolex_strings;
 
@@ -287,9 +291,20 @@ QString CPrintJob::StoppedMarkerPath() const
 void CPrintJob::MarkStoppedMidPrint()
 {
     m_stoppedMidPrint = true;
-    QFile marker(StoppedMarkerPath());
-    if (marker.open(QIODevice::WriteOnly))
-        marker.close();
+    // The marker is a name, with nothing in it: made when missing by the rule for written names,
+    // never truncating what the name holds.
+    platform::WritePlace place;
+    int fd = -1;
+    if (place.Open(QFile::encodeName(StoppedMarkerPath()).constData(), O_CREAT, 0600, fd) == 0)
+        ::close(fd);
+}
+
+void CPrintJob::RemoveStoppedMarker()
+{
+    // The name itself goes (a link there, not what it leads to), in the folder the rule reached.
+    platform::WritePlace place;
+    if (place.Reach(QFile::encodeName(StoppedMarkerPath()).constData(), false) == 0)
+        ::unlinkat(place.Folder(), place.Name().c_str(), 0);
 }
 
 void CPrintJob::Print()
@@ -299,7 +314,7 @@ void CPrintJob::Print()
     // Started again: it prints whole from its spool files.
     if (m_stoppedMidPrint) {
         m_stoppedMidPrint = false;
-        QFile::remove(StoppedMarkerPath());
+        RemoveStoppedMarker();
     }
     m_inputFileList.clear();
     m_width = m_queue->Columns();

@@ -134,6 +134,7 @@ public:
 
 private:
     QString StoppedMarkerPath() const;
+    void RemoveStoppedMarker();
     // The request from the queue's settings and the job, with the first file.
     void StartPrintRequest(const QString& path, const DataFileEntry& entry);
     // The flags a data file of the letter prints with (PrinterJobFlags::InputFileKind).

@@ -5,8 +5,10 @@
 #include "common/InstalledFixedFace.h"
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
 #include "common/printing/PrinterDevMode.h"
 #include "platform/AppBase.h"
+#include "platform/WritePlace.h"
 #include "spoolex/CPrintJob.h"
 #include "spoolex/LpdNames.h"
 #include "spoolex/PrintQueueHost.h"
@@ -229,7 +231,8 @@ void CPrintQueue::Save()
     platform::AppBase& profile = m_queueHost->Settings();
     profile.WriteProfileStringEx(section, QString(), QString());
     profile.WriteProfileStringEx(section, QStringLiteral("PrinterName"), m_printerName);
-    profile.WriteProfileStringEx(section, QStringLiteral("SpoolFolder"), m_spoolFolder);
+    profile.WriteProfileStringEx(section, QStringLiteral("SpoolFolder"),
+                                 m_spoolFolder.isEmpty() ? m_unusedSpoolFolder : m_spoolFolder);
     if (!m_devMode.isEmpty())
         profile.WriteProfileBinaryEx(section, QStringLiteral("PrinterDevMode"), m_devMode);
     profile.WriteProfileStringEx(section, QStringLiteral("PrinterFileName"), m_printerFileName);
@@ -788,14 +791,27 @@ bool CPrintQueue::SetSpoolFolder(const QString& folder)
         }
     }
 
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        m_queueHost->ShowQueueWarning(
-            FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED), path,
-                         GetSystemErrorText(static_cast<std::uint32_t>(error))));
+    // The spool holds what clients sent, and what is found there is printed and removed: the
+    // folder must be this user's own, and one nobody else may write (made so when missing).
+    platform::WritePlace place;
+    const QByteArray encoded = QFile::encodeName(path.size() > 1 ? path.chopped(1) : path);
+    if (const int error = place.MakeOwnFolder(encoded.constData(), 0700); error != 0) {
+        const QString refused = WriteRefusalText(place);
+        const QString text =
+            refused.isEmpty()
+                ? FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED), path,
+                               GetSystemErrorText(static_cast<std::uint32_t>(error)))
+                : FormatString(LoadResourceString(IDS_SPOOL_FOLDER_REFUSED), m_name, path,
+                               refused);
+        m_queueHost->LogQueueLine(text);
+        m_queueHost->ShowQueueWarning(text);
+        // A queue without a folder keeps the one its settings name: it is refused again at the
+        // next start, rather than the queue spooling elsewhere unasked.
+        if (m_spoolFolder.isEmpty())
+            m_unusedSpoolFolder = path;
         return false;
     }
+    m_unusedSpoolFolder.clear();
 
     if (!m_spoolFolder.isEmpty())
         DeleteAllJobs();
@@ -876,17 +892,20 @@ bool CPrintQueue::SetTermString(const QString& text)
 
 QString CPrintQueue::GetControlSpoolPath(const QString& name) const
 {
-    return m_spoolFolder + name + QStringLiteral(".cfa");
+    // A queue without a spool folder (its folder was refused) spools nothing: no name of the
+    // current folder stands for one.
+    return m_spoolFolder.isEmpty() ? QString() : m_spoolFolder + name + QStringLiteral(".cfa");
 }
 
 QString CPrintQueue::GetReceivingControlPath(const QString& name) const
 {
-    return GetControlSpoolPath(name) + kReceivingSuffix;
+    const QString path = GetControlSpoolPath(name);
+    return path.isEmpty() ? QString() : path + kReceivingSuffix;
 }
 
 QString CPrintQueue::GetDataSpoolPath(const QString& name) const
 {
-    return m_spoolFolder + name + QStringLiteral(".dfa");
+    return m_spoolFolder.isEmpty() ? QString() : m_spoolFolder + name + QStringLiteral(".dfa");
 }
 
 CPrintJob* CPrintQueue::FindJob(int number) const

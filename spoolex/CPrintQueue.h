@@ -108,8 +108,12 @@ public:
     void ReserveNumber(int number) { ++m_reservedNumbers[number]; }
     void ReleaseNumber(int number);
     // The queue spools in the folder (empty: the data folder's folder of the queue's name) and
-    // loads the jobs there. A folder another queue spools in is refused, and so is a change while
-    // a job of the queue prints; the host's warning says why.
+    // loads the jobs there, made when missing. A folder another queue spools in is refused, and
+    // so is a change while a job of the queue prints; the host's warning says why. So is a folder
+    // that is not the user's own or that others may write (or one reached through another user's
+    // link where others may write), and one that cannot be made: the warning and a log line name
+    // it. The queue then keeps its folder, or has none (and its settings keep naming the folder
+    // refused).
     bool SetSpoolFolder(const QString& folder);
     // Whether two folder names are one folder on disk (links followed); names of folders not
     // there are compared as names.
@@ -149,6 +153,7 @@ public:
     // The bytes of a hexadecimal escape string of a raw queue; none otherwise.
     std::optional<QByteArray> ParseEscapeString(const QString& text) const;
 
+    // The spool paths of a name; empty while the queue has no spool folder.
     QString GetControlSpoolPath(const QString& name) const;
     // Where a connection receives a control file until it hands the job over: the control spool
     // path with ".part" after it, which no loading of spooled jobs takes for a job.
@@ -283,6 +288,8 @@ private:
     QString m_printerName;
     QString m_printerFileName;
     QString m_spoolFolder;
+    // The folder the settings name while it cannot be the spool folder (none is then in use).
+    QString m_unusedSpoolFolder;
     Font m_font;
     std::uint32_t m_fontColour = 0;
     int m_rows = 66;

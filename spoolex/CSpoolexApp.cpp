@@ -6,13 +6,16 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/TextSplit.h"
+#include "common/WriteFailureText.h"
 #include "common/printing/CPrinterThread.h"
 #include "common/printing/CPrinterThreadSCS.h"
 #include "common/printing/OutputTarget.h"
 #include "common/printing/PrintSetupPrompt.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
+#include "platform/FileWriting.h"
 #include "platform/MessageBox.h"
+#include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"
 #include "spoolex/CDataSocket.h"
 #include "spoolex/CPrintJob.h"
@@ -30,6 +33,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace spoolex_strings;
 
@@ -509,8 +518,11 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
     } else if (toFile && request.error == ENXIO && OutputTarget::NamesPipe(destination)) {
         reason = FormatString(LoadResourceString(IDS_FAILED_NO_PIPE_READER), destination);
     } else if (toFile && request.error == EACCES
-               && OutputTarget::Check(destination, checked) == EACCES) {
-        reason = FormatString(LoadResourceString(IDS_FAILED_FOREIGN_TARGET), destination);
+               && OutputTarget::Check(destination, checked) == EACCES
+               && checked.Refused() != platform::WritePlace::Refusal::None) {
+        // What was refused (the name, or a folder on its way), once, and what the user can do.
+        reason = FormatString(LoadResourceString(IDS_FAILED_FOREIGN_TARGET),
+                              WriteRefusalText(checked));
     } else if (request.error != 0) {
         reason = GetSystemErrorText(static_cast<std::uint32_t>(request.error));
     } else {
@@ -650,25 +662,44 @@ int CSpoolexApp::DeleteOldLogFiles()
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     const QDate limit = QDate::currentDate().addDays(-m_logRetentionDays);
-    QDir folder = info.absoluteDir();
+    // The log's folder, reached by the rule for written names and then held: what is looked at
+    // and removed is a name of that very folder. Only this user's own regular files go; a file of
+    // another user, a link, a pipe or a folder that carries such a name stays.
+    platform::WritePlace place;
+    if (place.Reach(QFile::encodeName(m_logFileName).constData()) != 0)
+        return 0;
+    const int listed = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!folder) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
+    const uid_t user = ::geteuid();
     int deleted = 0;
-    const QStringList names =
-        folder.entryList({base + QStringLiteral(" *") + suffix}, QDir::Files);
-    for (const QString& name : names) {
-        if (name.size() != info.fileName().size() + 11)
+    while (const dirent* entry = ::readdir(folder)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.size() != info.fileName().size() + 11 || !name.startsWith(base + u' ')
+            || !name.endsWith(suffix))
             continue;
         const QString stamp = name.mid(base.size() + 1, 10);
-        if (stamp.size() != 10 || stamp[4] != u'-' || stamp[7] != u'-')
+        if (stamp[4] != u'-' || stamp[7] != u'-')
             continue;
         bool yearOk = false, monthOk = false, dayOk = false;
         const int year = stamp.left(4).toInt(&yearOk);
         const int month = stamp.mid(5, 2).toInt(&monthOk);
         const int day = stamp.mid(8, 2).toInt(&dayOk);
-        if (!yearOk || !monthOk || !dayOk || !IsValidDate(year, month, day))
+        if (!yearOk || !monthOk || !dayOk || !IsValidDate(year, month, day)
+            || QDate(year, month, day) >= limit)
             continue;
-        if (QDate(year, month, day) < limit && folder.remove(name))
+        struct stat status{};
+        if (::fstatat(place.Folder(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode) || status.st_uid != user)
+            continue;
+        if (::unlinkat(place.Folder(), entry->d_name, 0) == 0)
             ++deleted;
     }
+    ::closedir(folder);
     return deleted;
 }
 
@@ -703,8 +734,40 @@ void CSpoolexApp::Log(CMSocket* connection, const QString& message)
     const QString fileName = GetLogFileName(true);
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    WriteLogLine(fileName, bytes + "\r\n");
+}
+
+void CSpoolexApp::WriteLogLine(const QString& fileName, const QByteArray& line)
+{
+    // Opened for each line by the rule for written names (another user's link, pipe, device or
+    // file where others may write is not used) and without waiting: a pipe with no reader, or
+    // one whose reader takes nothing, loses the line rather than stopping the server.
+    const QByteArray encoded = QFile::encodeName(fileName);
+    platform::WritePlace place;
+    int fd = -1;
+    int failed = place.Open(encoded.constData(), O_CREAT | O_APPEND, 0666, fd);
+    if (failed == 0) {
+        failed = platform::writeAllWaiting(fd, line.constData(), line.size(), 0, {});
+        if (::close(fd) != 0 && failed == 0 && errno != EINTR)
+            failed = errno;
+    }
+    if (failed == 0) {
+        m_logFailureSaid.clear();
         return;
-    file.write(bytes + "\r\n");
+    }
+    // Said once, not for every line that follows it.
+    const QString refused = WriteRefusalText(place);
+    const QString text = FormatString(LoadResourceString(IDS_LOG_NOT_WRITTEN), fileName,
+                                      refused.isEmpty() ? WriteFailureText(fileName, failed)
+                                                        : refused);
+    if (text == m_logFailureSaid)
+        return;
+    m_logFailureSaid = text;
+    LogFileFailed(text);
+}
+
+void CSpoolexApp::LogFileFailed(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }

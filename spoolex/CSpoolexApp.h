@@ -117,9 +117,14 @@ public:
 
     // A log line: time stamp, the connection's socket and peer when there is one, the message.
     // It goes to the socket trace and to the log file of the day.
+    // A line that cannot be written to the file (another user's link, pipe or file there, a pipe
+    // nobody reads, a full disk) is lost; why is said once (LogFileFailed), until a line is
+    // written again.
     void Log(CMSocket* connection, const QString& message);
     void TraceSocket(CSocketTrace::Kind kind, int socket, QByteArrayView bytes);
     QString GetLogFileName(bool daily);
+    // Removes the daily log files older than the retention: only this user's own regular files of
+    // the log's folder.
     int DeleteOldLogFiles();
     CSocketTrace& Trace() { return m_trace; }
 
@@ -199,10 +204,13 @@ protected:
     virtual void RefillJobView() {}
     virtual void ShowStatusMessage(const QString& text) { Q_UNUSED(text); }
     virtual void QueueListChanged() {}
+    // Why the log file cannot be written, once: on the error output; the windows show it too.
+    virtual void LogFileFailed(const QString& text);
 
 private:
     void PostToJobView(std::uint32_t message, int jobNumber);
     void TakeOutOfJobList(CPrintJob* job);
+    void WriteLogLine(const QString& fileName, const QByteArray& line);
 
     CSocketTrace m_trace;
     CPrinterThread* m_printerThread = nullptr;
@@ -214,6 +222,8 @@ private:
     QString m_dataFolder;
     QString m_logFileName;
     QString m_logDate;
+    // Why the log file could not be written, as last said; empty once a line is written.
+    QString m_logFailureSaid;
     int m_logRetentionDays = 30;
     std::uint32_t m_preferences = 0;
     int m_port = kDefaultPort;

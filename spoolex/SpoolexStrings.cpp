@@ -153,7 +153,7 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     // Output and the listening port as an ordinary user
     {510, "no program reads the pipe %s - start its reader, then print the job again"},
     {511, "Port %d cannot be opened: ports below 1024 need privileges (root, or the capability CAP_NET_BIND_SERVICE).\nTo use another port, set Port in the section [Spoolex\\Settings] of %s (for example Port=1515) and start Spoolex again."},
-    {512, "%s is another user's link, pipe or device in a folder other users may write - Spoolex writes only into its own there; remove it or choose another file name, then print the job again"},
+    {512, "%s - choose another file name, or have it removed, then print the job again"},
     {513, "the pipe %s took nothing for %d s - its reader stopped reading, or reads too slowly; part of the job reached the pipe (%s of %s bytes): print the job again once its reader keeps up"},
     {514, "printing to %s (its reader has taken %s of %s bytes)"},
     // A refused job never takes a file from a queued one
@@ -161,6 +161,9 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     // A spool folder belongs to one queue
     {521, "The folder %s is the spool folder of queue %s. A spool folder belongs to one queue: choose another folder for queue %s."},
     {522, "Queue %s: Spool folder %s is queue %s's - a spool folder belongs to one queue, so queue %s now spools in %s"},
+    // The log file and the spool folder, refused or not to be written
+    {530, "Log lines cannot be written to %s: %s"},
+    {531, "Queue %s cannot spool in '%s': %s"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

@@ -155,9 +155,14 @@ inline constexpr std::uint16_t IDS_SPOOL_FOLDER_MOVED = 522;
 // A print into a pipe that nobody reads; a port that needs privileges.
 inline constexpr std::uint16_t IDS_FAILED_NO_PIPE_READER = 510;
 inline constexpr std::uint16_t IDS_PORT_NEEDS_PRIVILEGES = 511;
-// A print into another user's link, pipe or device in a folder other users may write.
+// A print whose output name, or a folder on its way, is refused by the rule for written names
+// (another user's link, pipe, device or file where other users may write): the refusal, then what
+// the user can do.
 inline constexpr std::uint16_t IDS_FAILED_FOREIGN_TARGET = 512;
 // A pipe whose reader took part of a job and then nothing; a job's progress into a pipe.
 inline constexpr std::uint16_t IDS_FAILED_PIPE_STALLED = 513;
 inline constexpr std::uint16_t IDS_JOB_PRINTING_BYTES = 514;
+// The log file cannot be written (said once); a spool folder refused.
+inline constexpr std::uint16_t IDS_LOG_NOT_WRITTEN = 530;
+inline constexpr std::uint16_t IDS_SPOOL_FOLDER_REFUSED = 531;
 } // namespace spoolex_strings

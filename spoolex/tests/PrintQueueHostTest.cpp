@@ -94,6 +94,8 @@ TEST_F(PrintQueueHostTest, RefusedSpoolFolderIsToldToTheHost)
         const char* name;
         std::function<QString(CPrintQueue&, const QString& root)> askedFolder;
         QString warning;
+        // The warning is a log line too (the folder could not be taken).
+        bool logged;
     };
     const std::vector<Case> cases = {
         {"a job prints",
@@ -103,18 +105,31 @@ TEST_F(PrintQueueHostTest, RefusedSpoolFolderIsToldToTheHost)
              queue.AddJob(QStringLiteral("cfA007a.cfa"))->SetJobStateField(CPrintJob::Printing);
              return root + QStringLiteral("/elsewhere");
          },
-         QStringLiteral("Cannot change spool folder. Job number 7 is still printing.")},
+         QStringLiteral("Cannot change spool folder. Job number 7 is still printing."), false},
         {"the folder cannot be made",
          [](CPrintQueue&, const QString& root) {
              SpoolTestBed::write(root + QStringLiteral("/plain"), "not a folder");
              return root + QStringLiteral("/plain/spool");
          },
          // The system's error text ends its line, as every system error text does.
-         QStringLiteral("Unable to create spool folder '{folder}/': Not a directory\r\n")},
+         QStringLiteral("Unable to create spool folder '{folder}/': Not a directory\r\n"), true},
+        {"others may write the folder",
+         [](CPrintQueue&, const QString& root) {
+             const QString folder = root + QStringLiteral("/open");
+             QDir().mkpath(folder);
+             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                               | QFileDevice::WriteOther | QFileDevice::ExeOther);
+             return folder;
+         },
+         QStringLiteral("Queue lp cannot spool in '{folder}/': {folder} is not a folder of your "
+                        "own, or other users may write it: it is not used"),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.warnings.clear();
+        host.logLines.clear();
         QTemporaryDir root;
         CPrintQueue queue(&host, QStringLiteral("lp"));
         const QString before = queue.SpoolFolder();
@@ -122,8 +137,9 @@ TEST_F(PrintQueueHostTest, RefusedSpoolFolderIsToldToTheHost)
 
         const QString folder = c.askedFolder(queue, root.path());
         EXPECT_FALSE(queue.SetSpoolFolder(folder));
-        EXPECT_EQ(host.warnings.join(u'\n').toStdString(),
-                  QString(c.warning).replace(QStringLiteral("{folder}"), folder).toStdString());
+        const QString warning = QString(c.warning).replace(QStringLiteral("{folder}"), folder);
+        EXPECT_EQ(host.warnings.join(u'\n').toStdString(), warning.toStdString());
+        EXPECT_EQ(host.logLines, c.logged ? QStringList{warning} : QStringList());
         EXPECT_TRUE(boxes.requests().empty());
         EXPECT_EQ(queue.SpoolFolder(), before);
     }

@@ -13,7 +13,10 @@
 #include "common/ui/TraceFileChoice.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QPrinterInfo>
+
+#include <utility>
 
 using namespace spoolex_strings;
 
@@ -31,6 +34,8 @@ bool CSpoolexDesktopApp::InitInstance(bool printing)
     platform::setProgramName(LoadResourceString(spoolex_strings::IDS_PRODUCT_NAME));
     StartServer();
     m_frame = std::make_unique<CSpoolexMainFrame>(*this);
+    // A log that could not be written at the start says so now there is a window.
+    ShowLogFailureLater();
     const bool trayMode = m_frame->IsTrayMode();
     if (!trayMode)
         m_frame->show();
@@ -125,4 +130,30 @@ void CSpoolexDesktopApp::QueueListChanged()
 {
     if (m_frame)
         m_frame->RebuildQueueMenu();
+}
+
+void CSpoolexDesktopApp::LogFileFailed(const QString& text)
+{
+    CSpoolexApp::LogFileFailed(text);
+    m_logFailureToShow = text;
+    ShowLogFailureLater();
+}
+
+void CSpoolexDesktopApp::ShowLogFailureLater()
+{
+    if (!m_frame || m_logFailureToShow.isEmpty())
+        return;
+    // Never from inside the writing of a log line, which may be anywhere in the server: a box
+    // runs a message loop of its own.
+    QMetaObject::invokeMethod(
+        m_frame.get(),
+        [this] {
+            const QString text = std::exchange(m_logFailureToShow, QString());
+            if (text.isEmpty())
+                return;
+            platform::messageBox(text, LoadResourceString(IDS_PRODUCT_NAME),
+                                 platform::MB_OK | platform::MB_ICONEXCLAMATION,
+                                 m_frame && m_frame->isVisible() ? m_frame.get() : nullptr);
+        },
+        Qt::QueuedConnection);
 }

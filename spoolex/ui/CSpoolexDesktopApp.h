@@ -43,8 +43,14 @@ protected:
     void RefillJobView() override;
     void ShowStatusMessage(const QString& text) override;
     void QueueListChanged() override;
+    // Also in a message box, shown from the message loop once the main window is there.
+    void LogFileFailed(const QString& text) override;
 
 private:
+    void ShowLogFailureLater();
+
     std::unique_ptr<CSpoolexMainFrame> m_frame;
+    // Why the log cannot be written, until its box is shown.
+    QString m_logFailureToShow;
     bool m_terminated = false;
 };

@@ -5,9 +5,11 @@
 #include "common/FileErrorCause.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
 #include "common/ui/TabChain.h"
 #include "spoolex/ui/PlainTextOpener.h"
 #include "platform/MessageBox.h"
+#include "platform/WritePlace.h"
 #include "spoolex/CSpoolexApp.h"
 #include "spoolex/SpoolexStrings.h"
 
@@ -206,17 +208,23 @@ void CSpoolexLoggingDialog::accept()
     if (!none && !location.contains(u'/'))
         location = m_app.DataFolder() + location;
 
-    // Opened for writing without being created: a missing file is fine, any other failure
-    // (missing folder, no permission, a folder of that name) is not.
+    // Opened for writing without being created, as the log's lines are (by the rule for written
+    // names, never waiting on a pipe): a missing file is fine, any other failure (missing folder,
+    // no permission, a folder of that name, another user's link or pipe where others may write)
+    // is not.
     const QByteArray encoded = QFile::encodeName(location);
-    const int fd = none ? -1 : ::open(encoded.constData(), O_WRONLY | O_CLOEXEC);
-    const int error = fd < 0 ? (none ? ENOENT : errno) : 0;
+    platform::WritePlace place;
+    int fd = -1;
+    const int error = none ? ENOENT : place.Open(encoded.constData(), O_APPEND, 0, fd);
     if (fd >= 0)
         ::close(fd);
     if (none || (error != 0 && !(error == ENOENT && QFileInfo(location).absoluteDir().exists()))) {
+        const QString refused = WriteRefusalText(place);
         platform::messageBox(FormatString(LoadResourceString(IDS_INVALID_LOG_LOCATION), location,
-                                          FileExceptionText(FileErrorCauseFromErrno(error,
-                                                                                    location))),
+                                          refused.isEmpty()
+                                              ? FileExceptionText(
+                                                    FileErrorCauseFromErrno(error, location))
+                                              : refused),
                              windowTitle(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         m_location->setFocus();
         return;

@@ -2,6 +2,7 @@
 #include "tests/gui/SpoolexSandbox.h"
 #include "tests/peers/PeerProcess.h"
 
+#include <QDate>
 #include <QDir>
 
 #include <cerrno>
@@ -76,6 +77,61 @@ protected:
                 return fd >= 0;
             },
             kWaitMs);
+    }
+
+    // The program as the ordinary user; true once it listens. The boxes it shows meanwhile (a
+    // refused spool folder's, at the start) are answered with Return, as the user would.
+    bool startAsOrdinaryUserAnsweringBoxes()
+    {
+        const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+        if (!m_program.start(run.first(), run.mid(1)))
+            return false;
+        return platform::pumpUntil(
+            [&] {
+                const int fd = connectToServer();
+                if (fd >= 0) {
+                    ::close(fd);
+                    return true;
+                }
+                const QStringList boxes = shownBoxes();
+                if (!boxes.isEmpty()) {
+                    XdoTool::run({"windowfocus", "--sync", boxes.first()});
+                    XdoTool::run({"key", "Return"});
+                }
+                return false;
+            },
+            kWaitMs);
+    }
+
+    // The program's message boxes shown now (the main window's title carries the release too).
+    QStringList shownBoxes()
+    {
+        return XdoTool::output({"search", "--all", "--onlyvisible", "--pid",
+                                QString::number(m_program.processId()), "--name",
+                                "^Orvane LPD$"},
+                               5000)
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // What another user (uid 4242, neither root nor the program's user) has at the name.
+    static void giveToAnotherUser(const QString& path)
+    {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 4242, 4242), 0) << path.toStdString();
+    }
+
+    // A folder every user may write (and replace what is in it), root's.
+    static void makeOpenFolder(const QString& path)
+    {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+    }
+
+    // The daily log's name of a day, in the folder of the configured log "Spoolex.log".
+    static QString dailyLog(const QString& folder, const QDate& day)
+    {
+        return folder + QStringLiteral("/Spoolex ") + day.toString(QStringLiteral("yyyy-MM-dd"))
+               + QStringLiteral(".log");
     }
 
     PeerProcess m_program;
@@ -398,17 +454,17 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAnotherUsersLinkOrPipeInAGroupFolderI
 
     for (const QByteArray queue : {"link", "pipe", "device", "mine"})
         ASSERT_TRUE(sendJob(queue, "sent to " + queue + "\n"));
-    const auto refused = [](const QString& name) {
-        return "failed: " + name.toUtf8()
-               + " is another user's link, pipe or device in a folder other users may write - "
-                 "Spoolex writes only into its own there; remove it or choose another file name, "
-                 "then print the job again";
+    const auto refused = [](const QString& name, const QByteArray& what) {
+        return "failed: " + name.toUtf8() + " is another user's " + what
+               + " in a folder other users may write: "
+               + (what == "link" ? "it is not followed" : "nothing is written into it")
+               + " - choose another file name, or have it removed, then print the job again";
     };
     EXPECT_TRUE(platform::pumpUntil(
         [&] {
             const QByteArray log = logText();
-            return log.contains("Queue link job number 1 " + refused(link))
-                   && log.contains("Queue pipe job number 1 " + refused(pipe))
+            return log.contains("Queue link job number 1 " + refused(link, "link"))
+                   && log.contains("Queue pipe job number 1 " + refused(pipe, "pipe or device"))
                    && log.contains("Queue device job number 1 printed to " + device.toUtf8())
                    && log.contains("Queue mine job number 1 printed to " + mine.toUtf8());
         },
@@ -428,6 +484,251 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAnotherUsersLinkOrPipeInAGroupFolderI
         const QDir spool(root() + QStringLiteral("/data/Orvane/Termora/") + QLatin1String(queue));
         EXPECT_EQ(spool.entryList({QStringLiteral("*.cfa")}, QDir::Files).size(), 1) << queue;
     }
+}
+
+// A queue appends to sub/a.out of a folder every user may write, and another makes a new file per
+// job under the names a client chooses ($USER/$SOURCE there). After a first job printed, another
+// user (uid 4242) replaces sub by a link to the program's user's private folder, and links the
+// client's user name there too; he has also put a file of his own, 0666, at a third queue's name.
+// Spoolex, run by the ordinary user, writes none of them: each job fails, saying once what was
+// refused, and stays spooled; the private file keeps its bytes, no file comes into the private
+// folder, and the other user's file receives nothing.
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAnotherUsersLinkOnTheOutputsWayOrFileAtItsNameIsNotWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can plant another user's link and file";
+    const QString shared = root() + QStringLiteral("/shared");
+    const QString sub = shared + QStringLiteral("/sub");
+    const QString personal = root() + QStringLiteral("/private");
+    ASSERT_TRUE(QDir().mkpath(sub));
+    ASSERT_TRUE(QDir().mkpath(personal));
+    const QString secret = personal + QStringLiteral("/a.out");
+    ASSERT_TRUE(testfiles::writeBytes(secret, "secret\n"));
+    const QString theirs = shared + QStringLiteral("/theirs.out");
+    ASSERT_TRUE(testfiles::writeBytes(theirs, "theirs\n"));
+    // Raw without banner, appending (4610) or a new file per job (266754).
+    writeSettings("[Spoolex\\Queues]\r\nNames=append:new:theirs\r\n"
+                  "[Spoolex\\Queues\\append]\r\nOptions=4610\r\nPrinterFileName=" + sub.toUtf8()
+                  + "/a.out\r\n[Spoolex\\Queues\\new]\r\nOptions=266754\r\nPrinterFileName="
+                  + shared.toUtf8() + "/$USER/$SOURCE\r\n[Spoolex\\Queues\\theirs]\r\n"
+                  "Options=4610\r\nPrinterFileName=" + theirs.toUtf8() + "\r\n");
+    handToOrdinaryUser();
+    ASSERT_EQ(::chmod(QFile::encodeName(personal).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    makeOpenFolder(shared);
+    giveToAnotherUser(theirs);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+
+    ASSERT_TRUE(sendJob("append", "first\n"));
+    const QByteArray printed = "Queue append job number 1 printed to " + sub.toUtf8() + "/a.out";
+    ASSERT_TRUE(platform::pumpUntil([&] { return logText().contains(printed); }, kWaitMs))
+        << logText().toStdString();
+    // The other user's doing, in the folder everyone may write.
+    ASSERT_EQ(::rename(QFile::encodeName(sub).constData(),
+                       QFile::encodeName(sub + QStringLiteral(".before")).constData()),
+              0);
+    for (const QString& link : {sub, shared + QStringLiteral("/bob")}) {
+        ASSERT_EQ(::symlink(QFile::encodeName(personal).constData(),
+                            QFile::encodeName(link).constData()),
+                  0);
+        giveToAnotherUser(link);
+    }
+
+    for (const QByteArray queue : {"append", "new", "theirs"})
+        ASSERT_TRUE(sendJob(queue, "sent to " + queue + "\n"));
+    const QByteArray advice = " - choose another file name, or have it removed, then print the job again";
+    const struct
+    {
+        QByteArray queue;
+        QByteArray refusal;
+    } cases[] = {
+        {"append", sub.toUtf8() + " is another user's link in a folder other users may write: "
+                                  "it is not followed"},
+        {"new", shared.toUtf8() + "/bob is another user's link in a folder other users may "
+                                  "write: it is not followed"},
+        {"theirs", theirs.toUtf8() + " is another user's file, or a file with other names, in a "
+                                     "folder other users may write: it is not written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue.toStdString());
+        const QByteArray failed = "Queue " + c.queue + " job number 1 failed: " + c.refusal + advice;
+        EXPECT_TRUE(platform::pumpUntil([&] { return logText().contains(failed); }, kWaitMs))
+            << logText().toStdString();
+        // The cause once, in the job's one line.
+        EXPECT_EQ(logText().count(c.refusal), 1) << logText().toStdString();
+        const QDir spool(root() + QStringLiteral("/data/Orvane/Termora/") + QString::fromUtf8(c.queue));
+        EXPECT_EQ(spool.entryList({QStringLiteral("*.cfa")}, QDir::Files).size(), 1);
+    }
+    EXPECT_EQ(testfiles::readBytes(secret), QByteArray("secret\n"));
+    EXPECT_EQ(QDir(personal).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                       | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("a.out")});
+    EXPECT_EQ(testfiles::readBytes(theirs), QByteArray("theirs\n"));
+    EXPECT_EQ(testfiles::readBytes(sub + QStringLiteral(".before/a.out")), QByteArray("first\n"));
+}
+
+// The daily log's folder is one every user may write, and another user has put a pipe at the day's
+// log name, with a reader of his own. Spoolex, run by the ordinary user, writes no line into it:
+// it serves all the same (its jobs print), says once why its log lines are lost (on its error
+// output and in one box), and goes on serving once the reader has gone (a pipe without a reader
+// holds nothing up).
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserAnotherUsersPipeAtTheLogsNameTakesNoLineAndStopsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can plant another user's pipe";
+    const QString logs = root() + QStringLiteral("/logs");
+    const QString outputs = root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    const QString output = outputs + QStringLiteral("/printed.txt");
+    writeSettings("[Spoolex\\Configuration]\r\nLogFileName=" + logs.toUtf8()
+                  + "/Spoolex.log\r\n[Spoolex\\Queues]\r\nNames=out\r\n"
+                    "[Spoolex\\Queues\\out]\r\nOptions=4610\r\nPrinterFileName="
+                  + output.toUtf8() + "\r\n");
+    handToOrdinaryUser();
+    makeOpenFolder(logs);
+    // Today's and, should the test pass midnight, tomorrow's.
+    const QString pipe = dailyLog(logs, QDate::currentDate());
+    for (const QString& name : {pipe, dailyLog(logs, QDate::currentDate().addDays(1))}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0666), 0);
+        giveToAnotherUser(name);
+    }
+    const int reader =
+        ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+
+    ASSERT_TRUE(sendJob("out", "while read\n"));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return testfiles::readBytes(output) == "while read\n"; }, kWaitMs))
+        << m_program.describe().toStdString();
+    // No line came: nothing waits in the pipe, and no writer has held it.
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);
+    ::close(reader);
+    ASSERT_TRUE(sendJob("out", "without a reader\n"));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return testfiles::readBytes(output) == "while read\nwithout a reader\n"; }, kWaitMs))
+        << m_program.describe().toStdString();
+
+    const QByteArray why = "Log lines cannot be written to " + pipe.toUtf8() + ": " + pipe.toUtf8()
+                           + " is another user's pipe or device in a folder other users may "
+                             "write: nothing is written into it";
+    EXPECT_TRUE(platform::pumpUntil([&] { return shownBoxes().size() == 1; }, kWaitMs))
+        << m_program.describe().toStdString();
+    EXPECT_EQ(m_program.errors().count(why), 1) << m_program.errors().toStdString();
+    EXPECT_EQ(shownBoxes().size(), 1);
+    // Nor was a log made beside the pipes.
+    EXPECT_EQ(QDir(logs).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                   | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QFileInfo(pipe).fileName(),
+                           QFileInfo(dailyLog(logs, QDate::currentDate().addDays(1))).fileName()}));
+}
+
+// The old daily logs go at the start, when the settings ask for it: in a folder of a group the
+// program's user belongs to, only the user's own; another user's file of a log's name stays.
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserOldLogCleanupLeavesAnotherUsersFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can put another user's file there";
+    const QString logs = root() + QStringLiteral("/logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QDate old = QDate::currentDate().addDays(-40);
+    const QString mine = dailyLog(logs, old);
+    const QString theirs = dailyLog(logs, old.addDays(1));
+    ASSERT_TRUE(testfiles::writeBytes(mine, "mine\n"));
+    ASSERT_TRUE(testfiles::writeBytes(theirs, "theirs\n"));
+    writeSettings("[Spoolex\\Configuration]\r\nLogFileName=" + logs.toUtf8()
+                  + "/Spoolex.log\r\nPreferences=2\r\nLogFileRetentionDays=30\r\n");
+    handToOrdinaryUser();
+    // The group's folder: root's, writable by the user's group (nogroup), not sticky.
+    ASSERT_EQ(::chown(QFile::encodeName(logs).constData(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(logs).constData(), 02775), 0);
+    giveToAnotherUser(theirs);
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+
+    const QString today = dailyLog(logs, QDate::currentDate());
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return testfiles::readBytes(today).contains(" started"); }, kWaitMs))
+        << m_program.describe().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mine));
+    EXPECT_EQ(testfiles::readBytes(theirs), QByteArray("theirs\n"));
+}
+
+// A spool folder the program's user does not own, or one others may write, or one reached through
+// another user's link where others may write, is refused at the start with a box and a log line
+// naming it: nothing is spooled there (a job sent to its queue is refused). The user's own closed
+// folder inside a folder everyone may write serves.
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserASpoolFolderNotItsOwnIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const QString shared = root() + QStringLiteral("/shared");
+    const QString theirs = root() + QStringLiteral("/theirs");
+    const QString open = root() + QStringLiteral("/open");
+    const QString linked = shared + QStringLiteral("/linked");
+    const QString hidden = root() + QStringLiteral("/hidden");
+    const QString mine = shared + QStringLiteral("/mine");
+    for (const QString& folder : {shared, theirs, open, hidden, mine})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    QByteArray settings = "[Spoolex\\Queues]\r\nNames=theirs:open:linked:mine\r\n";
+    const std::pair<const char*, QString> queues[] = {
+        {"theirs", theirs}, {"open", open}, {"linked", linked}, {"mine", mine}};
+    for (const auto& [queue, folder] : queues)
+        settings += "[Spoolex\\Queues\\" + QByteArray(queue) + "]\r\nOptions=4610\r\n"
+                    "PrinterFileName=/dev/null\r\nSpoolFolder=" + folder.toUtf8() + "\r\n";
+    writeSettings(settings);
+    handToOrdinaryUser();
+    makeOpenFolder(shared);
+    ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(hidden).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    giveToAnotherUser(theirs);
+    ASSERT_EQ(::symlink(QFile::encodeName(hidden).constData(), QFile::encodeName(linked).constData()),
+              0);
+    giveToAnotherUser(linked);
+    ASSERT_TRUE(startAsOrdinaryUserAnsweringBoxes()) << m_program.describe().toStdString();
+
+    const QByteArray notOwn = " is not a folder of your own, or other users may write it: it is "
+                              "not used";
+    // The queue, its folder as configured, where its files would have gone, what is refused.
+    const struct
+    {
+        QByteArray queue;
+        QString configured;
+        QString folder;
+        QByteArray refusal;
+    } cases[] = {
+        {"theirs", theirs, theirs, theirs.toUtf8() + notOwn},
+        {"open", open, open, open.toUtf8() + notOwn},
+        {"linked", linked, hidden, linked.toUtf8() + " is another user's link in a folder other "
+                                                     "users may write: it is not followed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue.toStdString());
+        const QByteArray said = "Queue " + c.queue + " cannot spool in '" + c.configured.toUtf8()
+                                + "/': " + c.refusal;
+        EXPECT_TRUE(logText().contains(said)) << logText().toStdString();
+        EXPECT_FALSE(sendJob(c.queue, "refused\n"));
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                           | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
+    ASSERT_TRUE(sendJob("mine", "spooled\n"));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return logText().contains("Queue mine job number 1 printed to /dev/null"); },
+        kWaitMs))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("Queue mine cannot spool")) << logText().toStdString();
+    // The settings still name the folders refused, to be refused again at the next start.
+    const QByteArray settingsText = testfiles::readBytes(settingsPath());
+    for (const auto& c : cases)
+        EXPECT_TRUE(settingsText.contains("SpoolFolder=\"" + c.configured.toUtf8() + "/\""))
+            << settingsText.toStdString();
 }
 
 // On LPD's own port 515, which only a privileged program may open, an ordinary user's Spoolex

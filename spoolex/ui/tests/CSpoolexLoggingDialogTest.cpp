@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class LoggingDialogTest : public ::testing::Test
@@ -68,7 +70,10 @@ TEST_F(LoggingDialogTest, LocationChecks)
         QString stored;
     };
     const QString data = bed.dataFolder();
+    // A pipe nobody reads: the check neither waits for a reader nor takes it for a log.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data + QStringLiteral("pipe.log")).constData(), 0600), 0);
     const Case cases[] = {
+        {data + QStringLiteral("pipe.log"), false, QString()},
         // A bare name is taken in the data folder; a missing file is fine.
         {QStringLiteral("other.log"), true, data + QStringLiteral("other.log")},
         {data + QStringLiteral("new.log"), true, data + QStringLiteral("new.log")},
