@@ -1,10 +1,10 @@
 #include "common/UserEnvironmentFile.h"
 
+#include "platform/FileWriting.h"
 #include "platform/XdgFolders.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -99,19 +99,15 @@ bool readLines(const QString& path, QStringList& lines)
 
 bool writeLines(const QString& path, const QStringList& lines)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The folder is the desktop's; the file's name is taken by the rule for the user's files.
+    if (platform::makeFolders(QFileInfo(path).absolutePath(), 0700) != 0)
         return false;
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toUtf8();
         bytes += '\n';
     }
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return platform::writeFileAtomically(path, bytes, false) == 0;
 }
 
 } // namespace

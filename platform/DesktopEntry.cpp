@@ -1,10 +1,9 @@
 #include "platform/DesktopEntry.h"
 
+#include "platform/FileWriting.h"
 #include "platform/XdgFolders.h"
 
-#include <QDir>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace platform::DesktopEntry {
@@ -100,10 +99,9 @@ bool SetDefaultApplication(const QString& desktopFileName, const QString& mimeTy
 bool WriteApplication(const QString& desktopFileName, const QByteArray& entry)
 {
     const QString folder = XdgFolders::dataHome() + QStringLiteral("/applications");
-    if (!QDir().mkpath(folder))
-        return false;
-    QSaveFile file(folder + u'/' + desktopFileName);
-    return file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size() && file.commit();
+    // The folder is the desktop's; the entry's name is taken by the rule for the user's files.
+    return makeFolders(folder, 0700) == 0
+           && writeFileAtomically(folder + u'/' + desktopFileName, entry, false) == 0;
 }
 
 } // namespace platform::DesktopEntry

@@ -148,6 +148,45 @@ int writeFileAtomically(const QString& path, const QByteArray& data, bool secret
     return file.Commit();
 }
 
+int makeFolders(const QString& folder, mode_t mode)
+{
+    QString path = folder;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    WritePlace place;
+    const int failed = place.MakeOwnFolder(QFile::encodeName(path).constData(), mode);
+    return failed == EACCES && place.Refused() == WritePlace::Refusal::Folder ? 0 : failed;
+}
+
+int setFileMode(const QString& path, mode_t mode)
+{
+    WritePlace place;
+    if (const int failed = place.Reach(QFile::encodeName(path).constData()); failed != 0)
+        return failed;
+    struct stat status{};
+    if (const int failed = place.Look(status); failed != 0)
+        return failed;
+    if (!S_ISREG(status.st_mode))
+        return S_ISLNK(status.st_mode) ? ELOOP : 0;
+    if (const int refused = place.Allow(status); refused != 0)
+        return refused;
+    const int fd = ::openat(place.Folder(), place.Name().c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // What was opened decides, whatever the name held a moment before.
+    struct stat opened{};
+    int failed = ::fstat(fd, &opened) == 0 ? 0 : errno;
+    if (failed == 0 && !S_ISREG(opened.st_mode))
+        failed = EAGAIN;
+    if (failed == 0)
+        failed = place.Allow(opened);
+    if (failed == 0 && ::fchmod(fd, mode) != 0)
+        failed = errno;
+    ::close(fd);
+    return failed;
+}
+
 bool renameCanReplace(const QByteArray& path, const struct stat& existing)
 {
     const qsizetype slash = path.lastIndexOf('/');

@@ -1,6 +1,7 @@
 #include "platform/ProfileStore.h"
 
 #include "platform/IniCache.h"
+#include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -81,22 +81,14 @@ std::optional<std::uint32_t> textAsNumber(const QString& text)
 }
 
 // Creates the folder and the missing ones above it with mode 0700, as the base-directory rules
-// ask for configuration folders.
+// ask for configuration folders. The store's folder is the program's own: it must be the user's
+// and closed to other users' writes (EACCES otherwise), so that nobody else can put a store, or a
+// link in its place, where the settings are read and written.
 int makeFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
-    QString path;
-    for (const QString& part : parts) {
-        path += u'/' + part;
-        const QByteArray name = QFile::encodeName(path);
-        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-            return errno;
-    }
-    struct stat info;
-    if (::stat(QFile::encodeName(clean).constData(), &info) != 0)
-        return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    WritePlace place;
+    return place.MakeOwnFolder(QFile::encodeName(clean).constData(), 0700);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "platform/ProfileStore.h"
 
 #include "testsupport/ConfigSandbox.h"
-#include "testsupport/TestFiles.h"
 #include "testsupport/EnvironmentGuard.h"
+#include "testsupport/PlantedNames.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -205,6 +208,40 @@ TEST_F(ProfileStoreTest, UnwritableStoreReportsErrno)
     EXPECT_EQ(ProfileStore::instance().writeString("A", "X=Y", "1"), EINVAL);
     EXPECT_EQ(ProfileStore::instance().writeString("", "X", "1"), EINVAL);
     EXPECT_FALSE(QFileInfo::exists(other.home()));
+}
+
+// As a user who is not root, with the configuration home in a folder everyone may write: the
+// store's folder is the program's own, so another user's folder there, or their link in its
+// place leading to one of the user's folders, is refused (nothing is written, nothing made in
+// the user's folder); a folder the user makes there is the user's alone.
+TEST_F(ProfileStoreTest, TheStoresFolderMustBeTheUsersOwn)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& root) {
+            ASSERT_TRUE(planted::folder(root + "/home", 0700, planted::kNobody));
+            for (const char* shared : {"/theirs", "/linked", "/open"})
+                ASSERT_TRUE(planted::folder(root + shared, 0777, 0));
+            ASSERT_TRUE(planted::folder(root + "/theirs/Orvane", 0777, planted::kOther));
+            ASSERT_TRUE(planted::link(root + "/home", root + "/linked/Orvane", planted::kOther));
+        }))
+        return;
+    const QString root = testsupport::UnprivilegedRun::PreparedFolder();
+    if (root.isEmpty())
+        GTEST_SKIP() << "another user's names can be made only by root";
+    for (const char* home : {"/theirs", "/linked"}) {
+        SCOPED_TRACE(home);
+        EnvironmentGuard configHome("XDG_CONFIG_HOME", root + home);
+        ProfileStore::reset();
+        EXPECT_EQ(ProfileStore::instance().writeString("Configuration", "DataPath", "/data"), EACCES);
+    }
+    EXPECT_TRUE(QDir(root + "/home").isEmpty());
+    EXPECT_TRUE(QDir(root + "/theirs/Orvane").isEmpty());
+    EnvironmentGuard configHome("XDG_CONFIG_HOME", root + "/open");
+    ProfileStore::reset();
+    EXPECT_EQ(ProfileStore::instance().writeString("Configuration", "DataPath", "/data"), 0);
+    EXPECT_EQ(modeOf(root + "/open/Orvane"), 0700u);
+    EXPECT_EQ(ProfileStore::instance().readString(Hive::User, "Configuration", "DataPath").value_or(QString()),
+              QStringLiteral("/data"));
+    ProfileStore::reset();
 }
 
 TEST_F(ProfileStoreTest, DeleteSectionTakesItsSubsectionsAlong)

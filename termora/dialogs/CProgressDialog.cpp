@@ -1,11 +1,12 @@
 #include "termora/dialogs/CProgressDialog.h"
 
 #include "common/DialogButtons.h"
-#include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/WritePlace.h"
 #include "termora/dialogs/DialogStringIds.h"
 
 #include <QBoxLayout>
@@ -167,7 +168,7 @@ bool CProgressDialog::CopyFiles(const QStringList& files)
             const QString what =
                 FormatString(LoadResourceString(dialogtext::CopyError), name, m_targetFolder);
             platform::messageBox(FormatString(QStringLiteral("%s: %s"), what,
-                                              GetSystemErrorText(static_cast<std::uint32_t>(error))),
+                                              WriteFailureText(target, error)),
                                  windowTitle(), platform::MB_ICONERROR);
             return false;
         }
@@ -196,11 +197,14 @@ bool CProgressDialog::CopyFile(const QString& source, const QString& target, boo
     }
     const mode_t mode = info.st_mode & 0777;
     // Never truncated on opening: the target may be the source itself, spelt another way (a link,
-    // "./"), and is emptied only once it is known to be another file.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? 0 : O_EXCL);
-    const int out = ::open(QFile::encodeName(target).constData(), flags, mode);
-    if (out < 0) {
-        error = errno;
+    // "./"), and is emptied only once it is known to be another file. The target's name and the
+    // folders above it are taken by the rule for names written for the user: another user's link
+    // is not followed, another user's file or pipe not written.
+    platform::WritePlace place;
+    int out = -1;
+    error = place.Open(QFile::encodeName(target).constData(), O_CREAT | (overwrite ? 0 : O_EXCL),
+                       mode, out);
+    if (error != 0) {
         CloseKeepingError(in);
         return false;
     }
@@ -211,6 +215,7 @@ bool CProgressDialog::CopyFile(const QString& source, const QString& target, boo
         CloseKeepingError(out);
         return false;
     }
+
     if (targetInfo.st_dev == info.st_dev && targetInfo.st_ino == info.st_ino) {
         // Already in place: the file stays as it is.
         ::close(in);

@@ -250,18 +250,26 @@ void CTermoraPreferencesDialog::accept()
     const QString current = m_environment.CurrentDataFolder();
     // The current folder spelt otherwise (a link, "./") is no change: nothing to copy onto itself.
     const bool moved = !SameFolder(folder, current);
-    if (moved && m_environment.CreateFolder(folder) != 0) {
-        refuse();
+    const auto refuseBecause = [&](const QString& cause) {
+        platform::messageBox(
+            FormatString(LoadResourceString(dialogtext::ConfigFolderNotWritable), folder, cause),
+            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        m_folder->setFocus();
+    };
+    QString refusal;
+    if (moved && m_environment.CreateFolder(folder, refusal) != 0) {
+        // A folder that is not the user's own, or that other users may write, is refused by
+        // name: the profiles read from it next time would be anyone's.
+        if (refusal.isEmpty())
+            refuse();
+        else
+            refuseBecause(refusal);
         return;
     }
     // A folder the user cannot write would keep none of the settings, and the next start would
     // find no profiles there: it is refused by name, with the cause.
     if (moved && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
-        const QString cause = GetSystemErrorText(static_cast<std::uint32_t>(errno)).trimmed();
-        platform::messageBox(
-            FormatString(LoadResourceString(dialogtext::ConfigFolderNotWritable), folder, cause),
-            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
-        m_folder->setFocus();
+        refuseBecause(GetSystemErrorText(static_cast<std::uint32_t>(errno)).trimmed());
         return;
     }
 

@@ -19,8 +19,10 @@ public:
     virtual void WriteDataPathSetting(const QString& folder) = 0;
     // The program's install folder, where the code page files lie.
     virtual QString InstallFolder() = 0;
-    // Creates the folder's last level: 0 when it exists or was made, else an error code.
-    virtual int CreateFolder(const QString& folder) = 0;
+    // Creates the folder's last level: 0 when it exists or was made and is the user's own, which
+    // other users may not write; else an error code, and a folder refused as not the user's own
+    // sets `refusal` to the words that say what was refused.
+    virtual int CreateFolder(const QString& folder, QString& refusal) = 0;
     // Copies the configuration files from one folder into the other, with the user watching;
     // false when the copy failed or was stopped.
     virtual bool CopyConfigurationFiles(const QString& from, const QString& to) = 0;

@@ -3,11 +3,11 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
+#include "platform/SaveFile.h"
 #include "termora/dialogs/DialogStringIds.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <openssl/bio.h>
 #include <openssl/pem.h>
@@ -63,12 +63,12 @@ bool SystemCertificateExport::ExportFrom(const QString& caFile, const QString& c
                                                     QDir::Files, QDir::Name))
             appendCertificates(folder.filePath(name), out, count);
     }
-    QSaveFile file(path);
-    if (count > 0 && file.open(QIODevice::WriteOnly) && file.write(out) == out.size()
-        && file.commit())
+    // The file sessions trust is replaced whole or not at all: a failed refresh leaves the
+    // previous one as it was.
+    platform::SaveFile file(path);
+    if (count > 0 && file.Open() == 0 && file.Write(out) == out.size() && file.Commit() == 0)
         return true;
-    file.cancelWriting();
-    QFile::remove(path);
+    file.Cancel();
     platform::messageBox(
         FormatString(LoadResourceString(dialogtext::CertificateExportFailed), path), QString(),
         platform::MB_OK | platform::MB_ICONWARNING);

@@ -8,9 +8,10 @@
 class SystemCertificateExport
 {
 public:
-    // Writes every certificate as a PEM "CERTIFICATE" block with CR LF line ends. On failure (the
-    // file cannot be made, nothing was written, a write failed) the file is removed and "Error
-    // creating %s." is shown; false then.
+    // Writes every certificate as a PEM "CERTIFICATE" block with CR LF line ends, the file replaced
+    // whole (platform::SaveFile). On failure (the file cannot be made, no certificate was found, a
+    // write failed) a file that was there stays as it was, and "Error creating %s." is shown;
+    // false then.
     static bool Export(const QString& path);
     // The same from a given CA file (the system's by default), for tests.
     static bool ExportFrom(const QString& caFile, const QString& caFolder, const QString& path);

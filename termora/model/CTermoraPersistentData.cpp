@@ -9,7 +9,9 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/SystemInfo.h"
+#include "common/WriteFailureText.h"
 #include "platform/MessageBox.h"
+#include "platform/WritePlace.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,19 +77,30 @@ bool ConfirmDelete(const char* kindWord, const QString& name)
            platform::IDYES;
 }
 
-// Removes the file; a file that cannot be removed is reported to the user with the reason, as a
-// settings change that could not be saved.
+// Removes the file's name (a link goes, not what it leads to), reached by the rule for names
+// written for the user: another user's link on the way, or another user's file where others may
+// write, is not removed. A file that cannot be removed is reported to the user with the reason,
+// as a settings change that could not be saved.
 bool RemoveObjectFile(const QString& folder, const QString& fileName)
 {
     const QString path = PathInFolder(folder, fileName);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    platform::WritePlace place;
+    struct stat status{};
+    int error = place.Reach(QFile::encodeName(path).constData(), false);
+    if (error == 0)
+        error = place.Look(status);
+    if (error == ENOENT)
         return true;   // never written: nothing to remove
-    if (::unlink(QFile::encodeName(path).constData()) == 0)
+    if (error == 0)
+        error = place.Allow(status);
+    if (error == 0 && ::unlinkat(place.Folder(), place.Name().c_str(), 0) == 0)
         return true;
-    const int error = errno;
-    const QString text = FormatString(LoadResourceString(IDS_SAVE_SETTINGS_FAILED), path,
-                                      FileExceptionText(FileErrorCauseFromErrno(error, path)));
+    if (error == 0)
+        error = errno;
+    const QString refused = WriteRefusalText(place);
+    const QString text = FormatString(
+        LoadResourceString(IDS_SAVE_SETTINGS_FAILED), path,
+        refused.isEmpty() ? FileExceptionText(FileErrorCauseFromErrno(error, path)) : refused);
     platform::messageBox(text, QString(), platform::MB_ICONERROR);
     return false;
 }
@@ -227,9 +241,19 @@ bool CTermoraPersistentData::WriteArchive(QString& reason)
         reason = FileExceptionText(FILE_ERROR_ACCESS_DENIED);
         return false;
     }
-    QFile file(m_archivePath);
-    // An existing archive is overwritten from its start, never truncated.
-    if (!file.open(QIODevice::ReadWrite)) {
+    // An existing archive is overwritten from its start, never truncated. Its name and the
+    // folders above it are taken by the rule for names written for the user.
+    platform::WritePlace place;
+    int fd = -1;
+    if (const int failed =
+            place.Open(QFile::encodeName(m_archivePath).constData(), O_RDWR | O_CREAT, 0666, fd);
+        failed != 0) {
+        reason = WriteFailureText(m_archivePath, failed);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         reason = file.errorString();
         return false;
     }

@@ -12,9 +12,9 @@
 #include "common/TextSplit.h"
 #include "platform/AppBase.h"
 #include "platform/DesktopLocale.h"
+#include "platform/FileWriting.h"
 #include "platform/IniFile.h"
 
-#include <QFile>
 #include <QStringList>
 #include <limits>
 #include <type_traits>
@@ -1404,8 +1404,9 @@ bool CTermoraSessionProfile::WriteFile(SessionProfileEnvironment& environment,
     const QString path = environment.DataFolder() + fileName;
     if (HasSecret()) {
         platform::iniMarkSecret(path);
-        if (QFile::exists(path))
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        // A file written before the secret was: the user's alone from now on (by the rule for
+        // names written for the user; nothing there is no error).
+        platform::setFileMode(path, 0600);
     }
 
     Writer write(path);

@@ -5,7 +5,9 @@
 #include "common/FileErrorCause.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
 #include "platform/MessageBox.h"
+#include "platform/SaveFile.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/CTermoraTerminalTypes.h"
@@ -14,9 +16,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
 #include <cerrno>
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace scriptids;
 
@@ -49,6 +54,28 @@ QString Unquoted(QString value)
 QString ConverterText(std::uint16_t id)
 {
     return LoadResourceString(id);
+}
+
+// The whole file and its permission bits, read without waiting on a pipe: 0 or the errno.
+int ReadWholeFile(const QString& path, QByteArray& bytes, mode_t& mode)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat status{};
+    const int failed = ::fstat(fd, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : EINVAL;
+    if (failed != 0) {
+        ::close(fd);
+        return failed;
+    }
+    mode = status.st_mode & 07777;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EIO;
+    }
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError ? 0 : EIO;
 }
 
 int Ask(QWidget* parent, const QString& text, unsigned buttons)
@@ -362,46 +389,46 @@ bool CTermoraScriptConverter::WriteFiles(const QString& scriptPath, const QStrin
             bytes.append(char(c.unicode() >> 8));
         }
     }
-    // The new text goes to a temporary file beside the script first; nothing is renamed before
-    // it is complete.
-    QSaveFile file(scriptPath);
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        Ask(m_dialogParent,
-            FormatString(ConverterText(IDS_FILE_OPEN_FAILURE), scriptPath,
-                         GetSystemErrorText(std::uint32_t(errno ? errno : EACCES))),
-            platform::MB_OK | platform::MB_ICONEXCLAMATION);
-        return false;
-    }
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int cause = FileErrorCauseFromErrno(errno ? errno : EIO, scriptPath);
-        file.cancelWriting();
-        Ask(m_dialogParent,
-            FormatString(ConverterText(IDS_FILE_WRITE_FAILURE), scriptPath, FileExceptionText(cause)),
-            platform::MB_OK | platform::MB_ICONEXCLAMATION);
-        return false;
-    }
-    const QString oldName = OldFileName(scriptPath);
-    auto failed = [&](int error) {
-        file.cancelWriting();
-        Ask(m_dialogParent,
-            FormatString(ConverterText(IDS_CONVERT_FILE_ERROR), scriptPath,
-                         FileErrorCauseFromErrno(error, scriptPath)),
+    const auto tell = [this](std::uint16_t id, const QString& path, const FormatArg& cause) {
+        Ask(m_dialogParent, FormatString(ConverterText(id), path, cause),
             platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     };
-    // rename replaces an old ".203" file in the same step.
-    if (std::rename(QFile::encodeName(scriptPath).constData(),
-                    QFile::encodeName(oldName).constData())
-        != 0)
-        return failed(errno);
-    if (!file.commit()) {
-        const int error = errno ? errno : EIO;
-        std::rename(QFile::encodeName(oldName).constData(),
-                    QFile::encodeName(scriptPath).constData());
-        return failed(error);
+    // The old text as it is on disk, kept under the ".203" name.
+    QByteArray oldBytes;
+    mode_t oldMode = 0;
+    if (const int failed = ReadWholeFile(scriptPath, oldBytes, oldMode); failed != 0)
+        return tell(IDS_FILE_OPEN_FAILURE, scriptPath, GetSystemErrorText(std::uint32_t(failed)));
+
+    // Both names, and every folder above them, are taken by the rule for names written for the
+    // user before anything is written: another user's link, pipe or file where others may write
+    // is refused, and the user's files stay as they were. The old copy is readable by others only
+    // when the script was.
+    const QString oldName = OldFileName(scriptPath);
+    platform::SaveFile kept(oldName, (oldMode & 0044) == 0);
+    platform::SaveFile script(scriptPath);
+    if (const int failed = kept.Open(); failed != 0) {
+        if (const QString refused = WriteRefusalText(kept.Place()); !refused.isEmpty())
+            return tell(IDS_FILE_OPEN_FAILURE, oldName, refused);
+        return tell(IDS_CONVERT_FILE_ERROR, scriptPath, FileErrorCauseFromErrno(failed, oldName));
+    }
+    if (const int failed = script.Open(); failed != 0) {
+        const QString refused = WriteRefusalText(script.Place());
+        return tell(IDS_FILE_OPEN_FAILURE, scriptPath,
+                    refused.isEmpty() ? GetSystemErrorText(std::uint32_t(failed)) : refused);
+    }
+    // The old copy first, then the new text in the script's place: a failure of either leaves
+    // the script as it was (SaveFile replaces a file whole or not at all).
+    for (auto [file, text] : {std::pair{&kept, &oldBytes}, std::pair{&script, &bytes}}) {
+        int failed = file->Write(*text) == text->size() ? 0 : EIO;
+        if (failed == 0)
+            failed = file->Commit();
+        if (failed != 0) {
+            kept.Cancel();
+            script.Cancel();
+            return tell(IDS_FILE_WRITE_FAILURE, file->FileName(),
+                        FileExceptionText(FileErrorCauseFromErrno(failed, file->FileName())));
+        }
     }
     return true;
 }

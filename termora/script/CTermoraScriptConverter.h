@@ -4,12 +4,14 @@
 // A "Connect" line of the old format becomes a session profile in the settings store and a
 // "Connect" to it; "Transfer" and its kept values become a "FileTransfer" statement.
 //
-// On disk: after the user agrees (20467), the new text is first written completely under a
-// temporary name beside the script (UTF-16 little-endian with a byte-order mark, CR LF line ends);
-// only then is the old file renamed to the ".203" name (an existing one replaced after 20468) and
-// the new one renamed to the script's name. Any failure before that last step leaves the old
-// script where it was and the script does not run; the new profiles are stored only after that
-// last step, so a refusal or a failure leaves the settings as they were. A new profile never
+// On disk: after the user agrees (20467), the old text is kept under the ".203" name (an existing
+// one replaced after 20468), then the new text (UTF-16 little-endian with a byte-order mark, CR LF
+// line ends) replaces the script's, each file written whole by platform::SaveFile: both names and
+// the folders above them are taken by the rule for names written for the user, before anything
+// is written (another user's link, pipe or file where others may write is refused, said once).
+// Any failure leaves the old script where it was and the script does not run; the new profiles
+// are stored only after the script was replaced, so a refusal or a failure leaves the settings as
+// they were. A new profile never
 // replaces an existing one: its name gets a numeric suffix when every name built from the old
 // values is taken.
 

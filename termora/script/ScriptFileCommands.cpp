@@ -8,6 +8,8 @@
 #include "common/ResourceText.h"
 #include "common/TextEncoding.h"
 #include "common/TextFiles.h"
+#include "common/WriteFailureText.h"
+#include "common/printing/OutputTarget.h"
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/ScriptCommandFrame.h"
 #include "termora/script/ScriptFileReader.h"
@@ -16,7 +18,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace scriptids;
 
@@ -56,10 +62,14 @@ QByteArray Encode(const QString& text, Encoding encoding)
     }
 }
 
-// The encoding of an existing file that a Unicode append keeps; none for an empty file.
-std::optional<Encoding> ExistingEncoding(const QString& path)
+// How long "putstring" waits, on the window's thread, for a pipe's reader to take the line.
+constexpr int kPipeStallMs = 2000;
+
+// The encoding of an existing file that a Unicode append keeps (what was opened is given); none
+// for an empty file, a pipe or a device.
+std::optional<Encoding> ExistingEncoding(const QString& path, const struct stat& opened)
 {
-    if (QFileInfo(path).size() == 0)
+    if (!S_ISREG(opened.st_mode) || opened.st_size == 0)
         return std::nullopt;
     switch (DetectTextFileEncoding(path)) {
     case TEXT_FILE_UTF16LE:
@@ -84,12 +94,14 @@ ScriptResult FileFailure(CTermoraScript& script, ScriptStatement& statement, con
     return script.ReportError(statement, message, true);
 }
 
+// `cause`: what the user is told of the error; the system's text when empty.
 ScriptResult OpenFailure(CTermoraScript& script, ScriptStatement& statement, const QString& label,
-                         const QString& path, int error)
+                         const QString& path, int error, const QString& cause = QString())
 {
     return FileFailure(script, statement, label, ScriptFileCommands::RuntimeErrorNumber(error),
                        FormatString(LoadResourceString(IDS_FILE_OPEN_FAILURE), path,
-                                    GetSystemErrorText(std::uint32_t(error))));
+                                    cause.isEmpty() ? GetSystemErrorText(std::uint32_t(error))
+                                                    : cause));
 }
 
 // The access bits of a "filestat" modes text; false for a word that is not one of the seven (the
@@ -144,14 +156,27 @@ int ScriptFileCommands::TryOpen(const QString& path, int access)
 {
     if (!QFileInfo::exists(path))
         return FILE_ERROR_FILE_NOT_FOUND;
-    QFile file(path);
-    errno = 0;
-    const QIODevice::OpenMode mode = access == 0   ? QIODevice::ReadOnly
-                                     : access == 1 ? QIODevice::WriteOnly | QIODevice::Append
-                                                   : QIODevice::ReadWrite;
-    if (file.open(mode))
-        return FILE_ERROR_NONE;
-    return FileErrorCauseFromErrno(errno ? errno : EACCES, path);
+    const QByteArray native = QFile::encodeName(path);
+    int fd = -1;
+    int error = 0;
+    if (access == 0) {
+        // A pipe opens at once, without waiting for a writer.
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        error = fd < 0 ? errno : 0;
+    } else {
+        // Opened as every name written for the user is (platform::WritePlace): another user's
+        // link, pipe or file where others may write is refused (access denied), nothing waits
+        // for a pipe's reader, nothing is made or emptied.
+        platform::WritePlace place;
+        error = place.Open(native.constData(), access == 1 ? O_WRONLY : O_RDWR, 0, fd);
+    }
+    struct stat opened{};
+    // A folder is no file to open.
+    if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode))
+        error = EISDIR;
+    if (fd >= 0)
+        ::close(fd);
+    return error == 0 ? FILE_ERROR_NONE : FileErrorCauseFromErrno(error, path);
 }
 
 ScriptResult ScriptFileCommands::CmdGetString(CTermoraScript& script, ScriptStatement& statement)
@@ -197,21 +222,24 @@ ScriptResult ScriptFileCommands::CmdPutString(CTermoraScript& script, ScriptStat
     const bool unicode = mode.endsWith(u'U');
     const bool exists = QFileInfo::exists(path);
     const bool append = exists && mode.startsWith(u"APPEND");
+    script.SetVariable(kFileError, QStringLiteral("0"));
+    if (QFileInfo(path).isDir())
+        return OpenFailure(script, statement, label, path, EACCES);
+    // The name and every folder above it by the rule for names written for the user: another
+    // user's link, pipe or file where others may write is refused, with what was refused said
+    // once. A pipe without a reader fails at once; one whose reader takes nothing, soon.
+    OutputTarget file(OutputTarget::Rules{0, kPipeStallMs, {}});
+    if (const int failed = file.Open(path, O_CREAT | (append ? O_APPEND : O_TRUNC)); failed != 0)
+        return OpenFailure(script, statement, label, path, failed, WriteRefusalText(file.Place()));
     Encoding encoding = unicode ? Encoding::Utf16Le : Encoding::Ansi;
     bool mark = unicode;
     if (append && unicode) {
-        const auto existing = ExistingEncoding(path);
+        const auto existing = ExistingEncoding(path, file.Status());
         mark = !existing;
         encoding = existing.value_or(Encoding::Utf16Le);
     } else if (append) {
         mark = false;
     }
-    script.SetVariable(kFileError, QStringLiteral("0"));
-    QFile file(path);
-    errno = 0;
-    if (QFileInfo(path).isDir() || !file.open(append ? QIODevice::WriteOnly | QIODevice::Append
-                                                     : QIODevice::WriteOnly | QIODevice::Truncate))
-        return OpenFailure(script, statement, label, path, errno ? errno : EACCES);
     QString lines = CollapseCrLf(QString(text + QStringLiteral("\r\n")));
     lines.replace(u'\n', QStringLiteral("\r\n"));
     QByteArray bytes;
@@ -219,12 +247,11 @@ ScriptResult ScriptFileCommands::CmdPutString(CTermoraScript& script, ScriptStat
         bytes = encoding == Encoding::Utf16Le ? QByteArray("\xFF\xFE", 2)
                                               : QByteArray("\xEF\xBB\xBF", 3);
     bytes += Encode(lines, encoding);
-    errno = 0;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    const int writeError = errno;
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        const int cause = FileErrorCauseFromErrno(writeError ? writeError : EIO, path);
+    int writeError = file.Write(bytes);
+    if (const int closed = file.Close(); writeError == 0)
+        writeError = closed;
+    if (writeError != 0) {
+        const int cause = FileErrorCauseFromErrno(writeError, path);
         return FileFailure(script, statement, label, cause,
                            FormatString(LoadResourceString(IDS_FILE_WRITE_FAILURE), path,
                                         FileExceptionText(cause)));

@@ -48,9 +48,9 @@ QString AppPreferencesEnvironment::InstallFolder()
     return app ? app->GetInstallPath() : QString();
 }
 
-int AppPreferencesEnvironment::CreateFolder(const QString& folder)
+int AppPreferencesEnvironment::CreateFolder(const QString& folder, QString& refusal)
 {
-    return ::CreateFolder(folder);
+    return ::CreateFolder(folder, &refusal);
 }
 
 bool AppPreferencesEnvironment::CopyConfigurationFiles(const QString& from, const QString& to)

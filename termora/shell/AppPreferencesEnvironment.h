@@ -23,7 +23,7 @@ public:
     QString DataPathSetting() override;
     void WriteDataPathSetting(const QString& folder) override;
     QString InstallFolder() override;
-    int CreateFolder(const QString& folder) override;
+    int CreateFolder(const QString& folder, QString& refusal) override;
     bool CopyConfigurationFiles(const QString& from, const QString& to) override;
     void Help(std::uint32_t topic) override;
     void ApplySettings() override;

@@ -7,8 +7,10 @@
 #include "common/printing/PrinterThreadJob.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
 #include "common/ui/CAboutDialog.h"
 #include "platform/AppBase.h"
+#include "platform/FileWriting.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CDesktopShortcutDialog.h"
@@ -33,6 +35,7 @@
 #include "termora/shell/AppPreferencesEnvironment.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraView.h"
+#include "termora/shell/DesktopShortcut.h"
 #include "termora/shell/CLanguages.h"
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/MainMenuResource.h"
@@ -49,12 +52,13 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QApplication>
 #include <QMenuBar>
 #include <QStatusBar>
+
+#include <unistd.h>
 
 namespace {
 
@@ -698,16 +702,19 @@ void CMainFrame::EditScript(const QString& path)
 
 bool CMainFrame::PrintKeyList(const QString& header, const QByteArray& text)
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/OrvaneXXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
+    // A new file of the user's alone in the temporary folder, reached by the rule for names
+    // written for the user.
+    QByteArray made;
+    const int fd = platform::createUniqueFile(QFile::encodeName(QDir::tempPath() + QStringLiteral("/Orvane")),
+                                              QByteArray(), 0600, &made);
+    if (fd < 0)
         return false;
-    const QString path = file.fileName();
-    if (file.write(text) != text.size()) {
-        file.remove();
+    const QString path = QFile::decodeName(made);
+    const bool written = platform::writeAll(fd, text) == 0;
+    if (::close(fd) != 0 || !written) {
+        QFile::remove(path);
         return false;
     }
-    file.close();
     auto job = std::make_unique<PrinterThreadJob>();
     job->inputFiles = QStringList {path};
     job->title = header;
@@ -839,6 +846,8 @@ void CMainFrame::OnDesktopShortcut()
     const int error = app ? app->CreateDesktopShortcut(dialog.ShortcutName(), arguments) : ENOENT;
     if (error != 0)
         platform::messageBox(FormatString(LoadResourceString(shelltext::ShortcutFailed),
-                                          GetSystemErrorText(std::uint32_t(error)).trimmed()),
+                                          WriteFailureText(DesktopShortcut::FilePath(
+                                                               dialog.ShortcutName()),
+                                                           error)),
                              QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }

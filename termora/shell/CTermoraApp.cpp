@@ -4,7 +4,9 @@
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "platform/FileWriting.h"
 #include "platform/MessageBox.h"
+#include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"
 #include "termora/engine/connection/SshErrorText.h"
 #include "termora/model/ProgramConfiguration.h"
@@ -53,6 +55,15 @@ QString makerFolder(const QString& dataHome)
 QString productFolder(const QString& dataHome)
 {
     return makerFolder(dataHome) + QStringLiteral("Termora/");
+}
+
+// The folder is this user's own and other users may not write it.
+bool isOwnFolder(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    platform::WritePlace place;
+    return place.CheckOwnFolder(QFile::encodeName(folder).constData()) == 0;
 }
 
 // '*' and '?' of a Windows file pattern; every other character stands for itself.
@@ -211,39 +222,49 @@ QString CTermoraApp::GetDataPath()
 QString CTermoraApp::resolveDataPath()
 {
     // A configured folder: what follows the last '/' names a file and is dropped. A value
-    // without any folder part names no folder.
+    // without any folder part names no folder. One that is not the user's own, or that others
+    // may write, is refused by name.
     const QString configured = GetProfileStringEx(kConfiguration, QStringLiteral("DataPath"),
                                                   QString(), QString(), 1);
     const qsizetype slash = configured.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0) {
         const QString folder = configured.left(slash + 1);
-        if (CreateFolder(folder) == 0)
+        QString refusal;
+        if (CreateFolder(folder, &refusal) == 0)
             return folder;
+        if (!refusal.isEmpty())
+            reportFolderFailure(folder, refusal);
     }
 
-    // A current folder that already holds session profiles.
+    // A current folder that already holds session profiles, when it is the user's own and other
+    // users may not write it: anyone who may write a folder could have put profiles there.
     const QString current = GetCurrentFolder();
-    if (!current.isEmpty() && FileExists(current + QStringLiteral("*.tsp")))
+    if (!current.isEmpty() && FileExists(current + QStringLiteral("*.tsp"))
+        && isOwnFolder(current))
         return current;
 
-    // The per-user data folder.
+    // The per-user data folder; the folders above it are the desktop's, taken whoever made them.
     const QString dataHome = userDataHome();
-    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+    if (dataHome.isEmpty() || platform::makeFolders(dataHome, 0700) != 0)
         return current;
     const QString product = productFolder(dataHome);
-    if (QFileInfo(product).isDir())
-        return product;
     for (const QString& folder : {makerFolder(dataHome), product}) {
-        const int error = CreateFolder(folder);
-        if (error != 0) {
-            platform::messageBox(
-                FormatString(LoadResourceString(shelltext::CreateFolderFailed), folder,
-                             GetSystemErrorText(static_cast<std::uint32_t>(error))),
-                QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        QString refusal;
+        if (const int error = CreateFolder(folder, &refusal); error != 0) {
+            reportFolderFailure(folder, refusal.isEmpty()
+                                            ? GetSystemErrorText(static_cast<std::uint32_t>(error))
+                                            : refusal);
             return current;
         }
     }
     return product;
+}
+
+void CTermoraApp::reportFolderFailure(const QString& folder, const QString& cause)
+{
+    platform::messageBox(FormatString(LoadResourceString(shelltext::CreateFolderFailed), folder,
+                                      cause),
+                         QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 QString CTermoraApp::GetInstallPath()

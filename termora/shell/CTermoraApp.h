@@ -197,6 +197,8 @@ private:
     std::optional<std::uint32_t> preferencesPolicy();
     bool preferencesBit(std::uint32_t bit);
     QString resolveDataPath();
+    // "Unable to create folder" with the folder and the cause (a refusal names what it refused).
+    static void reportFolderFailure(const QString& folder, const QString& cause);
     bool instancesExceeded();
     void takeHandOver(const QStringList& arguments);
     static Desktop systemDesktop();

@@ -1,8 +1,12 @@
 #include "termora/shell/CreateFolder.h"
 
+#include "common/WriteFailureText.h"
+#include "platform/WritePlace.h"
+
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -12,8 +16,10 @@ constexpr int kNotAFolder = 161;
 
 } // namespace
 
-int CreateFolder(const QString& folder)
+int CreateFolder(const QString& folder, QString* refusal)
 {
+    if (refusal)
+        refusal->clear();
     QString path = folder;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -21,14 +27,25 @@ int CreateFolder(const QString& folder)
         return ENOENT;
     const QByteArray native = QFile::encodeName(path);
 
-    struct stat info {};
-    if (::stat(native.constData(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? 0 : kNotAFolder;
-    if (::mkdir(native.constData(), 0777) == 0)
-        return 0;
-    const int error = errno;
-    // Another process may have made it in the meantime.
-    if (error == EEXIST && ::stat(native.constData(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? 0 : kNotAFolder;
-    return error;
+    // The folder above is reached by the rule for links; the last name is made there.
+    platform::WritePlace place;
+    const auto refused = [&](int failed) {
+        if (refusal)
+            *refusal = WriteRefusalText(place);
+        return failed;
+    };
+    if (const int failed = place.Reach(native.constData()); failed != 0)
+        return refused(failed);
+    struct stat status {};
+    if (const int looked = place.Look(status); looked == ENOENT) {
+        // Another process may make it in the meantime: what is there is then checked as well.
+        if (::mkdirat(place.Folder(), place.Name().c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    } else if (looked != 0) {
+        return looked;
+    } else if (!S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode)) {
+        return kNotAFolder;
+    }
+    const int checked = place.CheckOwnFolder(native.constData());
+    return checked == ENOTDIR ? kNotAFolder : refused(checked);
 }

@@ -1,10 +1,9 @@
 #include "termora/shell/DesktopShortcut.h"
 
 #include "platform/DesktopEntry.h"
+#include "platform/FileWriting.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -29,25 +28,38 @@ QByteArray Entry(const QString& name, const QString& program, const QStringList&
     return text.toUtf8();
 }
 
+namespace {
+
+QString folderOf(const QString& folder)
+{
+    return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                            : folder;
+}
+
+} // namespace
+
+QString FilePath(const QString& name, const QString& folder)
+{
+    const QString where = folderOf(folder);
+    return where.isEmpty() ? QString() : QDir(where).filePath(name + QStringLiteral(".desktop"));
+}
+
 int Create(const QString& name, const QString& program, const QStringList& arguments,
            const QString& workingFolder, const QString& folder)
 {
-    QString where = folder;
+    const QString where = folderOf(folder);
     if (where.isEmpty())
-        where = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (where.isEmpty() || !QDir().mkpath(where))
         return ENOENT;
-    QSaveFile file(QDir(where).filePath(name + QStringLiteral(".desktop")));
-    if (!file.open(QIODevice::WriteOnly))
-        return EACCES;
-    const QByteArray entry = Entry(name, program, arguments, workingFolder);
-    if (file.write(entry) != entry.size() || !file.commit())
-        return EIO;
+    if (const int failed = platform::makeFolders(where, 0700); failed != 0)
+        return failed;
+    // The launcher's name and the folders above it are taken by the rule for the user's files.
+    const QString path = FilePath(name, where);
+    if (const int failed =
+            platform::writeFileAtomically(path, Entry(name, program, arguments, workingFolder), false);
+        failed != 0)
+        return failed;
     // A launcher on the desktop must be executable to be started from there.
-    QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                               | QFile::ReadGroup | QFile::ExeGroup
-                                               | QFile::ReadOther | QFile::ExeOther);
-    return 0;
+    return platform::setFileMode(path, 0755);
 }
 
 } // namespace DesktopShortcut

@@ -14,8 +14,12 @@ QString ExecLine(const QString& program, const QStringList& arguments);
 // The whole file.
 QByteArray Entry(const QString& name, const QString& program, const QStringList& arguments,
                  const QString& workingFolder);
+// The file's path in the folder (the desktop folder when empty); empty when there is no desktop
+// folder.
+QString FilePath(const QString& name, const QString& folder = QString());
 // Writes the file into the folder (the desktop folder when empty), replacing one of the same
-// name; 0 on success, else the errno.
+// name, by the rule for names written for the user (platform::WritePlace): 0 on success, else
+// the errno (EACCES for what the rule refused).
 int Create(const QString& name, const QString& program, const QStringList& arguments,
            const QString& workingFolder, const QString& folder = QString());
 

@@ -1,13 +1,14 @@
 #include "termora/shell/InstanceSection.h"
 
+#include "platform/FileWriting.h"
 #include "platform/LocalEndpoint.h"
 #include "platform/LocalListener.h"
 #include "platform/LocalStream.h"
+#include "platform/WritePlace.h"
 
 #include <QDataStream>
 #include <QtEndian>
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,20 +35,26 @@ const QString kInstanceSuffix = QStringLiteral(".lock");
 
 int openFile(const QString& path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    platform::WritePlace place;
+    int fd = -1;
+    if (const int failed = place.Open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0600, fd);
+        failed != 0) {
+        errno = failed;
+        return -1;
+    }
+    return fd;
 }
 
-// The folder exists (created when missing), is no link, belongs to this user and is closed to
-// everyone else.
-bool isPrivateFolder(const QString& folder)
+// The folder exists (created when missing, with any missing above it), is reached by the rule
+// for names written for the user, belongs to this user and is closed to everyone else.
+bool isPrivateFolder(QString folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    platform::WritePlace place;
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+    return place.MakeOwnFolder(QFile::encodeName(folder).constData(), 0700) == 0
+           && place.Look(info) == 0 && (info.st_mode & 077) == 0;
 }
 
 } // namespace
@@ -111,11 +118,7 @@ int InstanceSection::readNumber(const QString& name) const
 
 void InstanceSection::writeNumber(const QString& name, int value) const
 {
-    QSaveFile file(m_folder + name);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QByteArray::number(value));
-        file.commit();
-    }
+    platform::writeFileAtomically(m_folder + name, QByteArray::number(value), false);
 }
 
 bool InstanceSection::Join(const QString& folder)

@@ -347,27 +347,7 @@ TEST(TermoraPipeExitRoadTest, AsAnOrdinaryUserExitEndsTheProgramWhileAJobWaitsFo
     ASSERT_NO_FATAL_FAILURE(piped.AnswersTheHost(ControllerJob('e')));
     // The keys; a box that came first (the log's, the job's) is closed, and the keys pressed
     // again.
-    QElapsedTimer exiting;
-    exiting.start();
-    bool ended = false;
-    while (!ended && exiting.elapsed() < kExitMs) {
-        const QString box = XdoTool::output({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--pid"),
-                                             QString::number(termora.processId()),
-                                             QStringLiteral("--name"), QStringLiteral("^Termora$")},
-                                            kHostWaitMs);
-        for (const QString& shown : box.split(u'\n', Qt::SkipEmptyParts)) {
-            if (shown != window) {
-                XdoTool::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), shown});
-                XdoTool::run({QStringLiteral("key"), QStringLiteral("Return")});
-            }
-        }
-        XdoTool::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        XdoTool::run({QStringLiteral("key"), QStringLiteral("alt+h")});
-        XdoTool::run({QStringLiteral("key"), QStringLiteral("x")});
-        ended = termora.waitForExit(2000);
-    }
-    EXPECT_TRUE(ended) << termora.describe().toStdString();
+    EXPECT_TRUE(XdoTool::exitTermora(termora, window, kExitMs)) << termora.describe().toStdString();
     termora.stop();
     piped.sandbox.Restore();
 }

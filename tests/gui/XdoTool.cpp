@@ -1,9 +1,12 @@
 #include "tests/gui/XdoTool.h"
 
+#include "tests/gui/GuiPatience.h"
 #include "tests/gui/XvfbServer.h"
+#include "tests/peers/PeerProcess.h"
 
 #include "platform/MessagePump.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -78,4 +81,28 @@ QString XdoTool::shownWindowOf(qint64 processId, std::uint32_t timeoutMs)
                   timeoutMs)
         .split(u'\n')
         .last();
+}
+
+bool XdoTool::exitTermora(PeerProcess& termora, const QString& window, qint64 withinMs)
+{
+    QElapsedTimer exiting;
+    exiting.start();
+    bool ended = false;
+    while (!ended && exiting.elapsed() < withinMs) {
+        const QString boxes = output({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--pid"), QString::number(termora.processId()),
+                                      QStringLiteral("--name"), QStringLiteral("^Termora$")},
+                                     kHostWaitMs);
+        for (const QString& shown : boxes.split(u'\n', Qt::SkipEmptyParts)) {
+            if (shown != window) {
+                run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), shown});
+                run({QStringLiteral("key"), QStringLiteral("Return")});
+            }
+        }
+        run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        run({QStringLiteral("key"), QStringLiteral("alt+h")});
+        run({QStringLiteral("key"), QStringLiteral("x")});
+        ended = termora.waitForExit(2000);
+    }
+    return ended;
 }

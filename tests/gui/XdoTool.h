@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <cstdint>
 
+class PeerProcess;
+
 class XdoTool
 {
 public:
@@ -33,4 +35,9 @@ public:
     // The id of the process's window shown last (its main window once that shows), waited for;
     // empty when none shows in time.
     static QString shownWindowOf(qint64 processId, std::uint32_t timeoutMs = 30000);
+
+    // Host > Exit by its keys in Termora's main window, as a person ends the program: a box of
+    // the program's that came first is closed with Return and the keys pressed again, until the
+    // process ends or withinMs have passed. True when it ended.
+    static bool exitTermora(PeerProcess& termora, const QString& window, qint64 withinMs);
 };

@@ -6,8 +6,10 @@
 #include "common/CommonStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,6 +217,39 @@ TEST_F(CopyFilesDialogTest, NothingToCopyAndAFileThatCannotBeCopiedFail)
     EXPECT_GT(boxes.requests()[0].text.size(),
               QStringLiteral("Error copying file a.tsp to folder %1: ").arg(target).size());
     EXPECT_TRUE(dialog.Failed());
+}
+
+// As a user who is not root, copying into a folder everyone may write where another user put a
+// link named like a profile, leading to a file of the user's: the copy stops there with what was
+// refused said once, and the user's file keeps its bytes and its mode.
+TEST_F(CopyFilesDialogTest, AnotherUsersLinkInTheTargetIsNotWrittenThrough)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& root) {
+            ASSERT_TRUE(planted::folder(root + QStringLiteral("/home"), 0700, planted::kNobody));
+            ASSERT_TRUE(planted::file(root + QStringLiteral("/home/keys"), "mine\n", 0600,
+                                      planted::kNobody));
+            ASSERT_TRUE(planted::folder(root + QStringLiteral("/shared"), 0777, 0));
+            ASSERT_TRUE(planted::link(root + QStringLiteral("/home/keys"),
+                                      root + QStringLiteral("/shared/Host.tsp"), planted::kOther));
+        }))
+        return;
+    const QString root = testsupport::UnprivilegedRun::PreparedFolder();
+    if (root.isEmpty())
+        GTEST_SKIP() << "another user's names can be made only by root";
+    Put(source, "Host.tsp", "[Session Profile]\nPassword=stored\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(source + QStringLiteral("Host.tsp")).constData(), 0644), 0);
+    target = root + QStringLiteral("/shared/");
+    testsupport::ScriptedMessageBoxes boxes{platform::IDYES};
+    CProgressDialog dialog;
+    RunCopy(dialog);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_EQ(boxes.requests()[1].text,
+              QStringLiteral("Error copying file Host.tsp to folder %1: %1Host.tsp is another user's "
+                             "link in a folder other users may write: it is not followed")
+                  .arg(target));
+    EXPECT_TRUE(dialog.Failed());
+    EXPECT_EQ(testfiles::readBytes(root + QStringLiteral("/home/keys")), QByteArray("mine\n"));
+    EXPECT_EQ(testfiles::modeOf(root + QStringLiteral("/home/keys")), 0600u);
 }
 
 } // namespace

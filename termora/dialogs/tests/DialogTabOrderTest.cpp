@@ -58,7 +58,7 @@ public:
     QString DataPathSetting() override { return m_folder; }
     void WriteDataPathSetting(const QString&) override {}
     QString InstallFolder() override { return QString(); }
-    int CreateFolder(const QString&) override { return 0; }
+    int CreateFolder(const QString&, QString&) override { return 0; }
     bool CopyConfigurationFiles(const QString&, const QString&) override { return true; }
     void Help(std::uint32_t) override {}
     void ApplySettings() override {}

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace Qt::StringLiterals;
 using namespace settings_controls;
 
@@ -39,8 +41,12 @@ public:
         ++dataPathWrites;
     }
     QString InstallFolder() override { return QString(); }
-    int CreateFolder(const QString& folder) override
+    int CreateFolder(const QString& folder, QString& refused) override
     {
+        if (!refusal.isEmpty()) {
+            refused = refusal;
+            return EACCES;
+        }
         return QDir().mkdir(folder) || QFileInfo(folder).isDir() ? 0 : 161;
     }
     bool CopyConfigurationFiles(const QString& from, const QString& to) override
@@ -52,6 +58,8 @@ public:
     void ApplySettings() override { ++applied; }
 
     QString current;
+    // What CreateFolder refuses every folder with, when set.
+    QString refusal;
     QString dataPath;
     int dataPathWrites = 0;
     bool copySucceeds = true;
@@ -218,6 +226,18 @@ TEST_F(PreferencesDialogTest, AChangedFolderIsCheckedCopiedOnYesAndWrittenUnless
         }
         EXPECT_EQ(environment.dataPath, c.dataPath) << c.name;
     }
+    // A folder refused as not the user's own, or one others may write: what was refused is said
+    // by name, nothing is asked, copied or written, and the dialog stays open.
+    environment = FakeEnvironment();
+    environment.current = folder;
+    environment.refusal = target + u" is not a folder of your own, or other users may write it: it is not used"_s;
+    bool accepted = true;
+    EXPECT_EQ(ConfirmFolder(target, 0, accepted),
+              QStringList{u"The Configuration Files Folder '"_s + target + u"/' cannot be written: "_s
+                          + environment.refusal});
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(environment.copies.isEmpty());
+    EXPECT_EQ(environment.dataPathWrites, 0);
     // A configured folder is what the dialog shows.
     environment.dataPath = target + u"/"_s;
     CTermoraPreferencesDialog dialog(*store, environment);

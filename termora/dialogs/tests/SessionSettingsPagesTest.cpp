@@ -25,6 +25,7 @@
 #include "termora/model/TerminalFamilies.h"
 #include "testsupport/ListedFontFaces.h"
 #include "testsupport/ConfigSandbox.h"
+#include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "termora/dialogs/tests/SettingsControls.h"
 
@@ -1140,6 +1141,44 @@ TEST_F(SessionSettingsPagesTest, SecurityChecksAndWarnings)
     EXPECT_EQ(profile->ClientCertificatePassword, u"secret"_s);
     EXPECT_EQ(control<QLineEdit>(*page, SecurityIds::ClientPassword)->echoMode(),
               QLineEdit::Password);
+}
+
+// Refresh writes the machine's certificates into the data folder's "Termora.pem", which sessions
+// trust: a refresh that fails part way (here: no file may grow past one byte) says so and leaves
+// the file as it was, whole; the next refresh replaces it.
+TEST_F(SessionSettingsPagesTest, AFailedCertificateRefreshKeepsTheTrustedFile)
+{
+    const QString pem = folder + u"Termora.pem"_s;
+    const QByteArray before = "-----BEGIN CERTIFICATE-----\r\nkept\r\n-----END CERTIFICATE-----\r\n";
+    {
+        QFile file(pem);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(before), before.size());
+    }
+    auto page = open<CSetupSSLDialog>();
+    choose(*page, SecurityIds::Protocol, u"TLSv1.3"_s);
+    click(*page, SecurityIds::SystemCertificateStore);
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        const testsupport::ScopedFileSizeLimit noRoom(1);
+        click(*page, SecurityIds::Refresh);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text, u"Error creating %1."_s.arg(pem));
+    }
+    QFile kept(pem);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    kept.close();
+    EXPECT_EQ(QDir(folder).entryList({u"*Termora.pem*"_s}, QDir::Files | QDir::Hidden),
+              QStringList{u"Termora.pem"_s});
+
+    testsupport::ScriptedMessageBoxes boxes;
+    click(*page, SecurityIds::Refresh);
+    EXPECT_TRUE(boxes.requests().empty());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray refreshed = kept.readAll();
+    EXPECT_NE(refreshed, before);
+    EXPECT_TRUE(refreshed.startsWith("-----BEGIN CERTIFICATE-----\r\n"));
 }
 
 } // namespace settings_pages_test

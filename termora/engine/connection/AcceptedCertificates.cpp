@@ -1,10 +1,10 @@
 #include "termora/engine/connection/AcceptedCertificates.h"
 
 #include "common/CertificateFingerprint.h"
+#include "platform/FileWriting.h"
 
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 
 QByteArray AcceptedCertificates::Fingerprint(X509* certificate)
@@ -58,12 +58,10 @@ bool AcceptedCertificates::Remember(const QString& host, int port,
     entries.removeIf([&](const Entry& entry) { return entry.host == name && entry.port == port; });
     entries.append({name, port, fingerprint});
 
-    QSaveFile file(m_file);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray text;
     for (const Entry& entry : entries)
-        file.write(entry.host.toPercentEncoding() + ' ' + QByteArray::number(entry.port) + ' '
-                   + entry.fingerprint.toHex() + '\n');
-    return file.commit();
+        text += entry.host.toPercentEncoding() + ' ' + QByteArray::number(entry.port) + ' '
+                + entry.fingerprint.toHex() + '\n';
+    // The user's alone when new; written by the rule for the user's files.
+    return platform::writeFileAtomically(m_file, text, true) == 0;
 }

@@ -1,13 +1,17 @@
 // The converter of the older script format: lines converted (a table), "Connect" making profiles
 // whose names never replace one, old scripts converted on disk and run, and the failure paths
 // leaving the old script in place.
+#include "common/CommonStrings.h"
 #include "platform/AppBase.h"
+#include "platform/StringTable.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/OldTerminalTypeNames.h"
 #include "termora/model/StoreStrings.h"
 #include "termora/script/CTermoraScriptConverter.h"
 #include "termora/script/tests/ScriptCommandBed.h"
 #include "testsupport/ConfigSandbox.h"
+#include "testsupport/PlantedNames.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,6 +274,62 @@ TEST_F(ScriptConverterFilesTest, FailuresLeaveTheOldScriptInPlace)
         EXPECT_TRUE(boxes.requests()[1].text.contains(QStringLiteral("Line:\t1")));
         EXPECT_EQ(Read(bad), QByteArray("Terminal \"IBM 9999\"\r\nLookfor \"x\"\r\n"));
     }
+    EXPECT_TRUE(bed.frame.events.empty());
+}
+
+// As a user who is not root, with the script in a folder everyone may write: another user's link
+// at the old copy's name, or at the script's own name, leads to one of the user's files. The
+// conversion is refused with what was refused said once; the file the link leads to keeps its
+// bytes, nothing is made beside it, and the script does not run.
+TEST_F(ScriptConverterFilesTest, AnotherUsersLinksBesideTheScriptLeaveTheUsersFilesAlone)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& root) {
+            ASSERT_TRUE(planted::folder(root + QStringLiteral("/home"), 0700, planted::kNobody));
+            ASSERT_TRUE(planted::file(root + QStringLiteral("/home/private.txt"), "private\n", 0600,
+                                      planted::kNobody));
+            ASSERT_TRUE(planted::file(root + QStringLiteral("/home/mine.scr"), kOldScript, 0600,
+                                      planted::kNobody));
+            ASSERT_TRUE(planted::folder(root + QStringLiteral("/shared"), 0777, 0));
+            ASSERT_TRUE(planted::file(root + QStringLiteral("/shared/old.scr"), kOldScript, 0644,
+                                      planted::kNobody));
+            ASSERT_TRUE(planted::link(root + QStringLiteral("/home/private.txt"),
+                                      root + QStringLiteral("/shared/old.203"), planted::kOther));
+            ASSERT_TRUE(planted::link(root + QStringLiteral("/home/mine.scr"),
+                                      root + QStringLiteral("/shared/via.scr"), planted::kOther));
+        }))
+        return;
+    const QString root = testsupport::UnprivilegedRun::PreparedFolder();
+    if (root.isEmpty())
+        GTEST_SKIP() << "another user's names can be made only by root";
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    const QString shared = root + QStringLiteral("/shared/");
+    const QString linkRefused =
+        QStringLiteral(" is another user's link in a folder other users may write: it is not followed");
+    {
+        // Their link at the old copy's name: Yes to the conversion and to replacing the old copy.
+        const QString link = shared + QStringLiteral("old.203");
+        testsupport::ScriptedMessageBoxes boxes{platform::IDYES, platform::IDYES, platform::IDOK};
+        EXPECT_FALSE(bed.host.Run(&bed.session, shared + QStringLiteral("old.scr"), false));
+        ASSERT_EQ(boxes.requests().size(), 3u);
+        EXPECT_EQ(boxes.requests()[2].text,
+                  link + QStringLiteral(" file open failure: ") + link + linkRefused);
+    }
+    {
+        // Their link at the script's name, to a script of the user's.
+        const QString link = shared + QStringLiteral("via.scr");
+        testsupport::ScriptedMessageBoxes boxes{platform::IDYES, platform::IDOK};
+        EXPECT_FALSE(bed.host.Run(&bed.session, link, false));
+        ASSERT_EQ(boxes.requests().size(), 2u);
+        EXPECT_EQ(boxes.requests()[1].text,
+                  link + QStringLiteral(" file open failure: ") + link + linkRefused);
+    }
+    EXPECT_EQ(Read(root + QStringLiteral("/home/private.txt")), QByteArray("private\n"));
+    EXPECT_EQ(Read(root + QStringLiteral("/home/mine.scr")), kOldScript);
+    EXPECT_EQ(Read(shared + QStringLiteral("old.scr")), kOldScript);
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("old.203"), QStringLiteral("old.scr"), QStringLiteral("via.scr")}));
+    EXPECT_EQ(QDir(root + QStringLiteral("/home")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("mine.scr"), QStringLiteral("private.txt")}));
     EXPECT_TRUE(bed.frame.events.empty());
 }
 

@@ -3,10 +3,16 @@
 // "command" and "run" against small real programs.
 #include "termora/script/ScriptProgramCommands.h"
 #include "termora/script/tests/ScriptCommandBed.h"
+
+#include "common/CommonStrings.h"
+#include "platform/StringTable.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/FakeUrlHandler.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/ScopedFileSizeLimit.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,6 +24,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -260,6 +270,102 @@ TEST_F(ScriptFileCommandsTest, FileStatAndFileSpec)
     alone.Script(false);
     EXPECT_EQ(alone.Run(QStringLiteral("filespec Log,x")).message,
               QStringLiteral("Terminal Emulation is not active"));
+}
+
+// As a user who is not root, among names another user put into a folder everyone may write:
+// "putstring" into their link, pipe or file is refused with what was refused said once, in either
+// mode, and neither the user's file the link leads to nor theirs changes, nor does their pipe's
+// reader get a byte; "filestat" finds them closed to writing without waiting on the pipe. The
+// user's own link there is written through.
+TEST_F(ScriptFileCommandsTest, AnotherUsersNamesAreNeverWrittenThrough)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& root) {
+            ASSERT_TRUE(planted::folder(root + QStringLiteral("/home"), 0700, planted::kNobody));
+            ASSERT_TRUE(planted::file(root + QStringLiteral("/home/private.txt"), "private\n", 0600,
+                                      planted::kNobody));
+            ASSERT_TRUE(planted::folder(root + QStringLiteral("/shared"), 0777, 0));
+            ASSERT_TRUE(planted::link(root + QStringLiteral("/home/private.txt"),
+                                      root + QStringLiteral("/shared/theirs-link"), planted::kOther));
+            ASSERT_TRUE(planted::fifo(root + QStringLiteral("/shared/theirs-fifo"), planted::kOther));
+            ASSERT_TRUE(planted::file(root + QStringLiteral("/shared/theirs-file"), "theirs\n", 0666,
+                                      planted::kOther));
+            ASSERT_TRUE(planted::link(root + QStringLiteral("/home/private.txt"),
+                                      root + QStringLiteral("/shared/my-link"), planted::kNobody));
+        }))
+        return;
+    const QString root = testsupport::UnprivilegedRun::PreparedFolder();
+    if (root.isEmpty())
+        GTEST_SKIP() << "another user's names can be made only by root";
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    const QString shared = root + QStringLiteral("/shared/");
+    const QString privateFile = root + QStringLiteral("/home/private.txt");
+    // Their pipe has a reader, as it would when they wait for what comes.
+    const int reader = ::open(QFile::encodeName(shared + QStringLiteral("theirs-fifo")).constData(),
+                              O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const struct
+    {
+        const char* name;
+        const char* refusal;
+    } rows[] = {
+        {"theirs-link", " is another user's link in a folder other users may write: it is not followed"},
+        {"theirs-fifo", " is another user's pipe or device in a folder other users may write: nothing is written into it"},
+        {"theirs-file", " is another user's file, or a file with other names, in a folder other users may write: it is not written"},
+    };
+    for (const auto& row : rows) {
+        const QString path = shared + QString::fromLatin1(row.name);
+        bed.Script().SetVariable(QStringLiteral("$p"), path);
+        for (const char* mode : {"CREATE", "APPENDU"}) {
+            SCOPED_TRACE(std::string(row.name) + ' ' + mode);
+            testsupport::ScriptedMessageBoxes boxes{platform::IDIGNORE};
+            auto statements = ScriptParser(true).BuildStatements(
+                {QStringLiteral("putstring \"typed secret\",$p,%1").arg(QString::fromLatin1(mode))});
+            EXPECT_EQ(bed.Script().Dispatch(statements[0]), ScriptContinue);
+            EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QStringLiteral("13"));
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            const QString text = boxes.requests()[0].text;
+            EXPECT_EQ(text.mid(text.lastIndexOf(QStringLiteral("\n\n")) + 2),
+                      path + QStringLiteral(" file open failure: ") + path
+                          + QString::fromLatin1(row.refusal));
+        }
+        EXPECT_EQ(bed.Run(QStringLiteral("filestat $r,$p,modeWrite")).value, QStringLiteral("5"))
+            << row.name;
+        EXPECT_EQ(bed.Run(QStringLiteral("filestat $r,$p,modeReadWrite")).value, QStringLiteral("5"))
+            << row.name;
+    }
+    char got[16];
+    EXPECT_EQ(::read(reader, got, sizeof got), 0);
+    ::close(reader);
+    EXPECT_EQ(testfiles::readBytes(privateFile), QByteArray("private\n"));
+    EXPECT_EQ(testfiles::readBytes(shared + QStringLiteral("theirs-file")), QByteArray("theirs\n"));
+
+    bed.Script().SetVariable(QStringLiteral("$p"), shared + QStringLiteral("my-link"));
+    EXPECT_EQ(bed.Run(QStringLiteral("putstring \"mine\",$p,APPEND")).message, QString());
+    EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QStringLiteral("0"));
+    EXPECT_EQ(bed.Run(QStringLiteral("filestat $r,$p,modeWrite")).value, QStringLiteral("0"));
+    EXPECT_EQ(testfiles::readBytes(privateFile), QByteArray("private\nmine\r\n"));
+}
+
+// A pipe nobody reads, the user's own: "putstring" fails at once instead of holding the window,
+// and "filestat" answers for reading and for writing without waiting.
+TEST_F(ScriptFileCommandsTest, APipeWithoutAReaderNeverHoldsTheScript)
+{
+    const QString pipe = Path(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    bed.Script().SetVariable(QStringLiteral("$p"), pipe);
+    EXPECT_EQ(bed.Run(QStringLiteral("filestat $r,$p,modeRead")).value, QStringLiteral("0"));
+    EXPECT_EQ(bed.Run(QStringLiteral("filestat $r,$p,modeWrite")).value, QStringLiteral("1"));
+    EXPECT_EQ(bed.Run(QStringLiteral("putstring x,$p,APPEND")).message,
+              pipe + QStringLiteral(" file open failure: No such device or address\r\n"));
+    EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QStringLiteral("6"));
+    // With a reader the line goes through.
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(bed.Run(QStringLiteral("putstring x,$p,APPEND")).message, QString());
+    char got[8] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 3);
+    EXPECT_EQ(QByteArray(got, 3), QByteArray("x\r\n"));
+    ::close(reader);
 }
 
 TEST_F(ScriptFileCommandsTest, EnvironmentCommands)

@@ -7,7 +7,9 @@
 #include "termora/model/StoreStrings.h"
 #include "termora/shell/TermoraStrings.h"
 #include "testsupport/EnvironmentGuard.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -537,6 +539,42 @@ TEST_F(CTermoraAppTest, PerUserDataFolderThatCannotBeMadeIsReported)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to create folder '%1': ")
                                     .arg(dataHome() + QStringLiteral("/Orvane/"))))
         << text.toStdString();
+}
+
+// As a user who is not root: a folder anyone may write that holds another user's session profile
+// is not taken as the data folder when Termora starts there, nor is a configured folder of another
+// user's; that one is refused by name. The per-user folder is used, and nothing is made in theirs.
+TEST_F(CTermoraAppTest, AFolderOthersMayWriteIsNeverTheDataFolder)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& prepared) {
+            ASSERT_TRUE(planted::folder(prepared + QStringLiteral("/shared"), 0777, 0));
+            ASSERT_TRUE(planted::file(prepared + QStringLiteral("/shared/Theirs.tsp"),
+                                      "[Session]\nHost=elsewhere\n", 0644, planted::kOther));
+            ASSERT_TRUE(planted::folder(prepared + QStringLiteral("/theirs"), 0755, planted::kOther));
+        }))
+        return;
+    const QString prepared = testsupport::UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's names can be made only by root";
+    const QString shared = prepared + QStringLiteral("/shared/");
+    ScopedCurrentFolder current(shared);
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        EXPECT_EQ(m_app->GetDataPath(), perUserDataFolder());
+        EXPECT_TRUE(boxes.requests().empty());
+    }
+    const QString theirs = prepared + QStringLiteral("/theirs/");
+    setUserText(QStringLiteral("DataPath"), theirs);
+    CTermoraApp configured;
+    testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+    EXPECT_EQ(configured.GetDataPath(), perUserDataFolder());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text,
+              QStringLiteral("Unable to create folder '%1': %2 is not a folder of your own, or other "
+                             "users may write it: it is not used")
+                  .arg(theirs, theirs.chopped(1)));
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Theirs.tsp")});
 }
 
 TEST_F(CTermoraAppTest, InstallPathFromSettingsElseProgramFolder)

@@ -7,7 +7,10 @@
 
 #include "platform/ModalDialog.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -17,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using ShortcutIds = CDesktopShortcutDialog::Control;
 
@@ -115,6 +120,32 @@ TEST(DesktopShortcutTest, HostileSessionNamesStayOneArgumentAndValidate)
     const QByteArray entry = DesktopShortcut::Entry(QStringLiteral("a\nExec=evil"), program, {}, {});
     EXPECT_TRUE(entry.contains("Name=a\\nExec=evil\n")) << entry.constData();
     EXPECT_EQ(entry.count("\nExec="), 1);
+}
+
+// As a user who is not root, with the desktop folder one everyone may write: another user's link
+// named like the shortcut, leading to a file of the user's, is refused and the file keeps its
+// bytes and mode; a new shortcut beside it is the user's and can be started.
+TEST(DesktopShortcutTest, AnotherUsersLinkOnTheDesktopIsNotWrittenThrough)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& root) {
+            ASSERT_TRUE(planted::folder(root + QStringLiteral("/home"), 0700, planted::kNobody));
+            ASSERT_TRUE(planted::file(root + QStringLiteral("/home/.profile"), "umask 077\n", 0600,
+                                      planted::kNobody));
+            ASSERT_TRUE(planted::folder(root + QStringLiteral("/Desktop"), 0777, 0));
+            ASSERT_TRUE(planted::link(root + QStringLiteral("/home/.profile"),
+                                      root + QStringLiteral("/Desktop/Host.desktop"), planted::kOther));
+        }))
+        return;
+    const QString root = testsupport::UnprivilegedRun::PreparedFolder();
+    if (root.isEmpty())
+        GTEST_SKIP() << "another user's names can be made only by root";
+    const QString desktop = root + QStringLiteral("/Desktop");
+    const QString program = QStringLiteral("/usr/bin/termora");
+    EXPECT_EQ(DesktopShortcut::Create(QStringLiteral("Host"), program, {}, QString(), desktop), EACCES);
+    EXPECT_EQ(testfiles::readBytes(root + QStringLiteral("/home/.profile")), QByteArray("umask 077\n"));
+    EXPECT_EQ(testfiles::modeOf(root + QStringLiteral("/home/.profile")), 0600u);
+    ASSERT_EQ(DesktopShortcut::Create(QStringLiteral("Other"), program, {}, QString(), desktop), 0);
+    EXPECT_EQ(testfiles::modeOf(DesktopShortcut::FilePath(QStringLiteral("Other"), desktop)), 0755u);
 }
 
 TEST(DesktopShortcutTest, DialogRefusesBadNamesAndFrameChoosesArguments)
