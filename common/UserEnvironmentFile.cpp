@@ -1,6 +1,7 @@
 #include "common/UserEnvironmentFile.h"
 
 #include "platform/FileWriting.h"
+#include "platform/MakeFolder.h"
 #include "platform/XdgFolders.h"
 
 #include <QFile>

@@ -148,16 +148,6 @@ int writeFileAtomically(const QString& path, const QByteArray& data, bool secret
     return file.Commit();
 }
 
-int makeFolders(const QString& folder, mode_t mode)
-{
-    QString path = folder;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    WritePlace place;
-    const int failed = place.MakeOwnFolder(QFile::encodeName(path).constData(), mode);
-    return failed == EACCES && place.Refused() == WritePlace::Refusal::Folder ? 0 : failed;
-}
-
 int setFileMode(const QString& path, mode_t mode)
 {
     WritePlace place;

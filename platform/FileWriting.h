@@ -38,13 +38,6 @@ int createUniqueFile(const QByteArray& prefix, const QByteArray& suffix, mode_t 
 // WritePlace's rule). Folders are not created. Returns 0 or errno.
 int writeFileAtomically(const QString& path, const QByteArray& data, bool secret);
 
-// Makes the folder and any folder missing above it with `mode` (less the umask), walking the path
-// by WritePlace's rule; an existing folder is taken whoever owns it, for what is written in it
-// keeps to the rule as well. For the desktop's shared folders (the desktop, the applications
-// folder, the data home); a folder the program takes as its own is made by
-// WritePlace::MakeOwnFolder. 0 or the errno.
-int makeFolders(const QString& folder, mode_t mode);
-
 // Gives the regular file at the name, reached by WritePlace's rule, the permission bits `mode`;
 // anything else at the name is left as it is. 0 or the errno (EACCES when the rule refuses what
 // is there).

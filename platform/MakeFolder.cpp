@@ -1,5 +1,7 @@
 #include "platform/MakeFolder.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -24,6 +26,16 @@ int makeFolder(const QByteArray& path, mode_t mode, bool takeExisting, WritePlac
     if (const int failed = place.Look(status); failed != 0)
         return failed;
     return S_ISDIR(status.st_mode) ? 0 : EEXIST;
+}
+
+int makeFolders(const QString& folder, mode_t mode)
+{
+    QString path = folder;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    WritePlace place;
+    const int failed = place.MakeOwnFolder(QFile::encodeName(path).constData(), mode);
+    return failed == EACCES && place.Refused() == WritePlace::Refusal::Folder ? 0 : failed;
 }
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/WritePlace.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <sys/types.h>
 
@@ -20,5 +21,12 @@ namespace platform {
 // EACCES when the rule refused (place.Refused() says what and where); or the errno. `place`
 // holds the folder above the new one and its name in it afterwards.
 int makeFolder(const QByteArray& path, mode_t mode, bool takeExisting, WritePlace& place);
+
+// Makes the folder and any folder missing above it with `mode` (less the umask), walking the path
+// by WritePlace's rule; an existing folder is taken whoever owns it, for what is written in it
+// keeps to the rule as well. For the desktop's shared folders (the desktop, the applications
+// folder, the data home); a folder the program takes as its own is made by
+// WritePlace::MakeOwnFolder. 0 or the errno.
+int makeFolders(const QString& folder, mode_t mode);
 
 } // namespace platform

@@ -4,7 +4,7 @@
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "platform/FileWriting.h"
+#include "platform/MakeFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"

@@ -1,13 +1,12 @@
 #include "termora/shell/CreateFolder.h"
 
 #include "common/WriteFailureText.h"
+#include "platform/MakeFolder.h"
 #include "platform/WritePlace.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -27,25 +26,16 @@ int CreateFolder(const QString& folder, QString* refusal)
         return ENOENT;
     const QByteArray native = QFile::encodeName(path);
 
-    // The folder above is reached by the rule for links; the last name is made there.
+    // The folder above is reached by the rule for links; the last name is made there, or taken
+    // as the rule reaches it when another process made it first.
     platform::WritePlace place;
     const auto refused = [&](int failed) {
         if (refusal)
             *refusal = WriteRefusalText(place);
         return failed;
     };
-    if (const int failed = place.Reach(native.constData()); failed != 0)
-        return refused(failed);
-    struct stat status {};
-    if (const int looked = place.Look(status); looked == ENOENT) {
-        // Another process may make it in the meantime: what is there is then checked as well.
-        if (::mkdirat(place.Folder(), place.Name().c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-    } else if (looked != 0) {
-        return looked;
-    } else if (!S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode)) {
-        return kNotAFolder;
-    }
+    if (const int made = platform::makeFolder(native, 0700, true, place); made != 0)
+        return made == EEXIST ? kNotAFolder : refused(made);
     const int checked = place.CheckOwnFolder(native.constData());
     return checked == ENOTDIR ? kNotAFolder : refused(checked);
 }

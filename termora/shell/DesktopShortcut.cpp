@@ -2,6 +2,7 @@
 
 #include "platform/DesktopEntry.h"
 #include "platform/FileWriting.h"
+#include "platform/MakeFolder.h"
 
 #include <QDir>
 #include <QStandardPaths>
