@@ -1,7 +1,10 @@
 #include "common/CSocketTrace.h"
 
 #include "common/CodePageConverter.h"
+#include "common/ErrorText.h"
 #include "common/FileErrorCause.h"
+#include "common/WriteFailureText.h"
+#include "platform/FileWriting.h"
 
 #include <QFile>
 
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +26,8 @@ constexpr qsizetype kMaxPayload = 0xFFFF;
 constexpr int kDumpBytesPerLine = 32;
 constexpr char kHiddenMask[] = "[hidden]";
 constexpr unsigned kAnsiCodePage = 0;
+// How long a pipe's reader may take nothing before the write fails.
+constexpr int kPipeStallMs = 5000;
 
 // The IPv4 peer of a socket; not known for no socket, a socket without a peer or an IPv6 one.
 struct Peer
@@ -145,13 +151,15 @@ int CSocketTrace::Open(const QString& fileName, const QString& firstLine, bool b
         Stop();
     m_paused = false;
 
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    int fd;
-    do {
-        fd = ::open(QFile::encodeName(fileName).constData(), flags, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return FileErrorCauseFromErrno(errno, fileName);
+    // The name and every folder above it by the rule; never waiting for a pipe's reader.
+    m_place = platform::WritePlace();
+    int fd = -1;
+    const int failed = m_place.Open(QFile::encodeName(fileName).constData(),
+                                    O_CREAT | (append ? O_APPEND : O_TRUNC), 0600, fd);
+    if (failed != 0)
+        return FileErrorCauseFromErrno(failed, fileName);
+    struct stat status {};
+    m_pipe = ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
 
     m_fd = fd;
     m_fileName = fileName;
@@ -163,6 +171,12 @@ int CSocketTrace::Open(const QString& fileName, const QString& firstLine, bool b
             return cause;
     }
     return writeStateLine("started");
+}
+
+QString CSocketTrace::OpenFailureText(int cause) const
+{
+    const QString refused = WriteRefusalText(m_place);
+    return refused.isEmpty() ? FileExceptionText(cause) : refused;
 }
 
 int CSocketTrace::Write(Kind kind, int socket, QStringView text)
@@ -301,22 +315,15 @@ int CSocketTrace::writeStateLine(const char* state)
 
 int CSocketTrace::writeAll(const QByteArray& bytes)
 {
-    const char* next = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, next, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            const int cause = FileErrorCauseFromErrno(errno);
-            closeFile();
-            m_paused = false;
-            return cause;
-        }
-        next += written;
-        left -= written;
-    }
-    return 0;
+    // A pipe is written without blocking: a reader that takes nothing fails the write.
+    const int failed = m_pipe ? platform::writeAllWaiting(m_fd, bytes.constData(), bytes.size(),
+                                                          kPipeStallMs, {})
+                              : platform::writeAll(m_fd, bytes);
+    if (failed == 0)
+        return 0;
+    closeFile();
+    m_paused = false;
+    return FileErrorCauseFromErrno(failed);
 }
 
 void CSocketTrace::closeFile()
@@ -324,4 +331,5 @@ void CSocketTrace::closeFile()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_pipe = false;
 }

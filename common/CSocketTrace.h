@@ -33,8 +33,15 @@
 // ';' "[hidden]", '~' "KeyStroke: [hidden]", '<' "[hidden] bytes rcvd", '>' "[hidden] bytes sent"
 // (no dump lines); binary form: a record of the kind whose payload is the 8 bytes "[hidden]".
 //
+// The file is taken by platform::WritePlace's rule (another user's link, pipe, device or file
+// where other users may write is refused), without blocking: a pipe is written only while a
+// reader takes what comes (none at the open, or one that takes nothing for a few seconds, fails
+// as any write does).
+//
 // A write that fails closes the trace and returns the file error cause (FileErrorCause.h); the
 // caller learns of it only through that value and IsActive().
+
+#include "platform/WritePlace.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -76,6 +83,9 @@ public:
     // first. Returns 0, or the file error cause; on failure (writing the first lines included) the
     // trace is closed.
     int Open(const QString& fileName, const QString& firstLine, bool binary, bool append);
+    // The cause of the last Open's failure in words, for the program's message: the refusal of
+    // the rule naming what was refused, else the text of the cause Open returned.
+    QString OpenFailureText(int cause) const;
 
     // One record; nothing (and 0) while the trace is closed or paused. Text is converted to the
     // ANSI code page; bytes are taken as they are (for ';' and '~', as ANSI text). Returns 0 or
@@ -114,7 +124,10 @@ private:
     void closeFile();
 
     Clock m_clock = &SystemTime;
+    // Where the last Open led, or what it refused.
+    platform::WritePlace m_place;
     int m_fd = -1;
+    bool m_pipe = false;
     QString m_fileName;
     bool m_binary = false;
     bool m_paused = false;

@@ -1,19 +1,56 @@
 #include "common/TextFiles.h"
 
 #include "common/CodePageConverter.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The bytes of the regular file at the place's name, never through a link and never waiting (a
+// pipe or a device there is no text file); false when there is none or it cannot be read.
+bool ReadPlacedFile(const platform::WritePlace& place, QByteArray& bytes)
+{
+    const int fd = ::openat(place.Folder(), place.Name().c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    char buffer[65536];
+    while (read) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            read = got == 0;
+            break;
+        }
+        bytes.append(buffer, got);
+    }
+    ::close(fd);
+    return read;
+}
+
+} // namespace
 
 bool ConvertTextFileToUnicode(const QString& path)
 {
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
+    // The file is taken as every name written for the user is (platform::SaveFile): what the rule
+    // refuses is neither read nor written.
+    platform::SaveFile target(path);
+    if (target.Open() != 0)
         return false;
-    const QByteArray ansi = source.readAll();
-    if (source.error() != QFileDevice::NoError)
+    QByteArray ansi;
+    if (!ReadPlacedFile(target.Place(), ansi)) {
+        target.Cancel();
         return false;
-    source.close();
+    }
 
     // Collapsing first and then writing each LF as CR LF turns every line end into one CR LF, the
     // way a text-mode writer would, without doubling the CR of a CR LF.
@@ -30,12 +67,11 @@ bool ConvertTextFileToUnicode(const QString& path)
         put(c.unicode());
     }
 
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
+    if (target.Write(bytes) != bytes.size()) {
+        target.Cancel();
         return false;
-    if (target.write(bytes) != bytes.size())
-        return false;
-    return target.commit();
+    }
+    return target.Commit() == 0;
 }
 
 QString CollapseCrLf(QStringView text)

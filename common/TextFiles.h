@@ -14,8 +14,11 @@ enum TextFileEncoding : int {
 };
 
 // Rewrites an ANSI (Windows-1252) text file as UTF-16 little-endian text with a byte-order mark.
-// Every line end becomes CR LF: a CR LF stays one CR LF, a lone LF gets its CR. The new content
-// replaces the old one in one step, so a failure leaves the file as it was. True when done.
+// Every line end becomes CR LF: a CR LF stays one CR LF, a lone LF gets its CR. The file is taken
+// by platform::WritePlace's rule (another user's link, file or pipe where other users may write is
+// neither read nor written) and written as platform::SaveFile writes: in a folder of the user's
+// own the new content replaces the old one in one step, so a failure leaves the file as it was.
+// A name that holds no regular file fails. True when done.
 bool ConvertTextFileToUnicode(const QString& path);
 
 // A copy of the text in which each CR LF is one LF; every other character is copied.

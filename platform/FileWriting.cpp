@@ -60,6 +60,17 @@ private:
 };
 
 
+// Six letters for a name nobody holds yet.
+QByteArray uniqueLetters()
+{
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray letters;
+    for (int i = 0; i < 6; ++i)
+        letters += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    return letters;
+}
+
 } // namespace
 
 int writeAll(int descriptor, const char* bytes, qsizetype count)
@@ -113,13 +124,8 @@ int writeAllWaiting(int descriptor, const char* bytes, qsizetype count, int stal
 int createUniqueFile(const QByteArray& prefix, const QByteArray& suffix, mode_t mode,
                      QByteArray* path)
 {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = prefix;
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        name += suffix;
+        const QByteArray name = prefix + uniqueLetters() + suffix;
         WritePlace place;
         int descriptor = -1;
         const int failed = place.Open(name.constData(), O_CREAT | O_EXCL, mode, descriptor);
@@ -131,6 +137,24 @@ int createUniqueFile(const QByteArray& prefix, const QByteArray& suffix, mode_t 
             errno = failed;
             return -1;
         }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int createUniqueFileAt(int folder, const QByteArray& prefix, const QByteArray& suffix, mode_t mode,
+                       QByteArray* name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray tried = prefix + uniqueLetters() + suffix;
+        const int descriptor = ::openat(folder, tried.constData(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (descriptor >= 0) {
+            *name = tried;
+            return descriptor;
+        }
+        if (errno != EEXIST && errno != EINTR)
+            return -1;
     }
     errno = EEXIST;
     return -1;
@@ -175,19 +199,6 @@ int setFileMode(const QString& path, mode_t mode)
         failed = errno;
     ::close(fd);
     return failed;
-}
-
-bool renameCanReplace(const QByteArray& path, const struct stat& existing)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    struct stat info {};
-    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0
-        || ::stat(folder.constData(), &info) != 0)
-        return false;
-    // Root may replace any file of a sticky folder; anyone else only one the rule above allows.
-    const uid_t user = ::geteuid();
-    return !(info.st_mode & S_ISVTX) || user == 0 || existing.st_uid == user || info.st_uid == user;
 }
 
 } // namespace platform

@@ -34,6 +34,12 @@ int writeAllWaiting(int descriptor, const char* bytes, qsizetype count, int stal
 int createUniqueFile(const QByteArray& prefix, const QByteArray& suffix, mode_t mode,
                      QByteArray* path);
 
+// The same in a folder already reached (a descriptor, as WritePlace::Folder() gives): the file is
+// made there (O_EXCL, never through a link) as prefix + six random letters + suffix, a name
+// without a slash; its descriptor and that name, or -1 with errno set.
+int createUniqueFileAt(int folder, const QByteArray& prefix, const QByteArray& suffix, mode_t mode,
+                       QByteArray* name);
+
 // Writes the whole file as SaveFile does (a rename in a folder of the user's own, else in place, by
 // WritePlace's rule). Folders are not created. Returns 0 or errno.
 int writeFileAtomically(const QString& path, const QByteArray& data, bool secret);
@@ -42,11 +48,5 @@ int writeFileAtomically(const QString& path, const QByteArray& data, bool secret
 // anything else at the name is left as it is. 0 or the errno (EACCES when the rule refuses what
 // is there).
 int setFileMode(const QString& path, mode_t mode);
-
-// Whether this user could put a file made beside the existing file (whose state is given) in its
-// place by a rename: the folder takes new names, and a sticky folder (such as /tmp) lets a user
-// replace only a file of that user's own or any file of a folder of that user's own. Where it
-// could not, a file the user may write is written into instead.
-bool renameCanReplace(const QByteArray& path, const struct stat& existing);
 
 } // namespace platform

@@ -3,7 +3,6 @@
 #include "platform/FileWriting.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,17 +15,6 @@ namespace {
 
 // How long a pipe at the name may take nothing before the write gives up.
 constexpr int kStallMs = 5000;
-
-QByteArray besideName(const std::string& name)
-{
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    // The longest name a folder takes (255 bytes) leaves room for what is added around it.
-    QByteArray beside = '.' + QByteArray::fromStdString(name).left(200) + '.';
-    for (int i = 0; i < 6; ++i)
-        beside += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-    return beside + ".tmp";
-}
 
 } // namespace
 
@@ -67,14 +55,9 @@ int SaveFile::Open()
     m_byRename = m_place.FolderIsOwn() && (!m_existed || S_ISREG(m_existing.st_mode));
     if (m_byRename) {
         const mode_t mode = (m_existed || m_secret) ? 0600 : 0666;
-        int fd = -1;
-        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-            m_besideName = besideName(m_place.Name());
-            fd = ::openat(m_place.Folder(), m_besideName.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
+        // The longest name a folder takes (255 bytes) leaves room for what is added around it.
+        const QByteArray prefix = '.' + QByteArray::fromStdString(m_place.Name()).left(200) + '.';
+        const int fd = createUniqueFileAt(m_place.Folder(), prefix, ".tmp", mode, &m_besideName);
         if (fd < 0) {
             const int failed = errno;
             m_besideName.clear();

@@ -106,9 +106,17 @@ int OutputTarget::OpenReached(const std::function<int(int&)>& open, platform::Wr
 
 int OutputTarget::OpenUnlessPipe(const QString& path, int flags, bool& pipe)
 {
-    pipe = NamesPipe(path);
-    if (pipe)
+    Close();
+    pipe = false;
+    // A pipe is left for the caller only as the rule allows it: another user's is refused here.
+    struct stat status{};
+    if (!path.isEmpty() && m_place.Reach(QFile::encodeName(path).constData()) == 0
+        && m_place.Look(status) == 0 && S_ISFIFO(status.st_mode)) {
+        if (const int refused = m_place.Allow(status); refused != 0)
+            return refused;
+        pipe = true;
         return 0;
+    }
     const int readerWaitMs = std::exchange(m_rules.readerWaitMs, 0);
     const int failed = Open(path, flags);
     m_rules.readerWaitMs = readerWaitMs;

@@ -60,7 +60,8 @@ public:
     // Where the name led: the folder and name opened, or what was refused.
     const platform::WritePlace& Place() const { return m_place; }
     // Opens the name as Open does, without waiting for a reader, unless it holds a pipe: a pipe is
-    // left unopened (its reader would see an end), `pipe` is set and 0 given.
+    // left unopened (its reader would see an end), `pipe` is set and 0 given; another user's pipe
+    // that the rule refuses is not (EACCES, Place() tells).
     int OpenUnlessPipe(const QString& path, int flags, bool& pipe);
     bool IsOpen() const { return m_fd >= 0; }
     int Handle() const { return m_fd; }

@@ -1,5 +1,8 @@
 #include "common/CSocketTrace.h"
 
+#include "common/CommonStrings.h"
+#include "platform/StringTable.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/ScopedFileSizeLimit.h"
 
 #include <QFile>
@@ -25,6 +28,8 @@ void PrintTo(const QByteArray& bytes, std::ostream* out)
 }
 
 namespace {
+
+using testsupport::PlantedNames;
 
 using Kind = CSocketTrace::Kind;
 
@@ -567,6 +572,59 @@ TEST_F(CSocketTraceTest, OpenFailsWhenItsFirstLinesCannotBeWritten)
         EXPECT_FALSE(trace.IsActive());
         EXPECT_EQ(trace.Write(Kind::Log, 0, u"x"), 0);
     }
+}
+
+// As an ordinary user, where another user planted a link (at the name or at a folder of the
+// path), a pipe or a file: the trace is not opened there, the user's file keeps its bytes, nothing
+// reaches the other user, and the refusal is the cause said; the user's own link and the user's
+// own pipe with a reader take the trace.
+TEST(CSocketTraceRule, AsAnOrdinaryUserAnotherUsersNamesAreRefusedAndTheUsersOwnWork)
+{
+    if (PlantedNames::RanAsNobody())
+        return;
+    PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << PlantedNames::kOnlyRoot;
+    std::setlocale(LC_ALL, "C");
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+
+    for (const auto& refused : PlantedNames::Refusals()) {
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(std::string(refused.what) + (append ? ", appended" : ", replaced"));
+            FixedClockTrace trace;
+            const int cause = trace.Open(planted.Path(refused.path), QStringLiteral("first"), false, append);
+            EXPECT_EQ(cause, 5);
+            EXPECT_EQ(trace.OpenFailureText(cause), planted.RefusalText(refused));
+            EXPECT_FALSE(trace.IsActive());
+        }
+    }
+    planted.ExpectUntouched();
+
+    // The user's own link, and the user's own pipe while a reader reads it.
+    {
+        FixedClockTrace trace;
+        ASSERT_EQ(trace.Open(planted.Path("shared/mine-link"), QString(), false, false), 0);
+        EXPECT_TRUE(trace.Stop());
+        EXPECT_EQ(planted.Read("private/mine"), stateLine("started") + stateLine("stopped"));
+    }
+    const int reader = ::open(QFile::encodeName(planted.Path("shared/mine-fifo")).constData(),
+                              O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    {
+        FixedClockTrace trace;
+        ASSERT_EQ(trace.Open(planted.Path("shared/mine-fifo"), QString(), false, false), 0);
+        EXPECT_EQ(trace.Write(Kind::Log, 0, u"through the pipe"), 0);
+        EXPECT_TRUE(trace.Stop());
+    }
+    QByteArray read(4096, '\0');
+    const ssize_t got = ::read(reader, read.data(), std::size_t(read.size()));
+    ::close(reader);
+    read.truncate(std::max<ssize_t>(got, 0));
+    EXPECT_EQ(read, stateLine("started") + kStamp + "through the pipe\r\n" + stateLine("stopped"));
+    // Without a reader the pipe is not waited for: the open fails at once.
+    FixedClockTrace unread;
+    EXPECT_NE(unread.Open(planted.Path("shared/mine-fifo"), QString(), false, false), 0);
+    EXPECT_FALSE(unread.IsActive());
 }
 
 } // namespace

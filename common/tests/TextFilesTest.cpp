@@ -1,10 +1,15 @@
 #include "common/TextFiles.h"
 
+#include "testsupport/PlantedNames.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::PlantedNames;
 
 class TextFilesTest : public ::testing::Test
 {
@@ -117,6 +122,31 @@ TEST_F(TextFilesTest, ConvertingAMissingFileFailsAndCreatesNothing)
     const QString path = m_dir.filePath(QStringLiteral("missing.txt"));
     EXPECT_FALSE(ConvertTextFileToUnicode(path));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// As an ordinary user, another user's link (at the name or at a folder of the path), pipe or file
+// where others may write is neither read nor rewritten: the user's file keeps its bytes and
+// nothing reaches the other user. The user's own link is converted where it points.
+TEST(TextFilesRule, AsAnOrdinaryUserAnotherUsersNamesAreNotConverted)
+{
+    if (PlantedNames::RanAsNobody())
+        return;
+    PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << PlantedNames::kOnlyRoot;
+    for (const auto& refused : PlantedNames::Refusals()) {
+        SCOPED_TRACE(refused.what);
+        EXPECT_FALSE(ConvertTextFileToUnicode(planted.Path(refused.path)));
+    }
+    planted.ExpectUntouched();
+
+    QFile mine(planted.Path("private/mine"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("A\r\n");
+    mine.close();
+    ASSERT_TRUE(ConvertTextFileToUnicode(planted.Path("shared/mine-link")));
+    EXPECT_EQ(planted.Read("private/mine"), QByteArray("\xFF\xFE" "A\0\r\0\n\0", 8));
+    EXPECT_TRUE(QFileInfo(planted.Path("shared/mine-link")).isSymLink());
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "orvaneftp/ui/CMainFrame.h"
 
-#include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
@@ -553,7 +552,7 @@ void CMainFrame::OnTraceSocket()
     }
     const int cause = StartTrace(path, binary != 0, append);
     if (cause != 0)
-        platform::messageBox(FormatString(LoadResourceString(ftpuitext::TraceFileNotOpened), FileExceptionText(cause)),
+        platform::messageBox(FormatString(LoadResourceString(ftpuitext::TraceFileNotOpened), m_trace.OpenFailureText(cause)),
                              QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
 }
 

@@ -2,7 +2,7 @@
 
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"
-#include "testsupport/PlantedNames.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 

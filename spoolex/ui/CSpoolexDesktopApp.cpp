@@ -1,6 +1,5 @@
 #include "spoolex/ui/CSpoolexDesktopApp.h"
 
-#include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
@@ -99,7 +98,7 @@ void CSpoolexDesktopApp::OnTraceSocket()
     const int cause = trace.Open(path, GetVersionText(), binary, chosen->append);
     if (cause != 0)
         platform::messageBox(FormatString(LoadResourceString(IDS_TRACE_OPEN_FAILED),
-                                          FileExceptionText(cause)),
+                                          trace.OpenFailureText(cause)),
                              LoadResourceString(IDS_PRODUCT_NAME),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION, m_frame.get());
 }

@@ -9,7 +9,6 @@
 #include "termora/script/ScriptHost.h"
 #include "termora/shell/MainFrameScriptPort.h"
 
-#include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
@@ -486,7 +485,7 @@ bool CMainFrame::StartTrace(const QString& path, bool append)
     if (cause == 0)
         return true;
     platform::messageBox(FormatString(LoadResourceString(shelltext::TraceOpenFailed), path,
-                                      FileExceptionText(cause)),
+                                      m_trace.OpenFailureText(cause)),
                          QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
     return false;
 }

@@ -311,7 +311,13 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         selectSessionPrinter(printer, *session);
         QPrintPreviewDialog preview(&printer, this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                [session](QPrinter* page) { session->PrintScreens().PrintScreenOn(*page); });
+                [session](QPrinter* page) {
+                    // A file chosen in the preview's print dialog is written by the session.
+                    if (!page->outputFileName().isEmpty())
+                        session->PrintScreens().PrintScreenToFile(*page);
+                    else
+                        session->PrintScreens().PrintScreenOn(*page);
+                });
         platform::runModalDialog(preview);
         return true;
     }
@@ -540,9 +546,13 @@ void CTermoraView::PrintScreen(CTermoraSession& session, bool printCommand)
             return;
         PaperTray::Apply(printer, profile.PaperTray);
     }
-    // No printer (and no file chosen in the print dialog): the user is told, as a failed start.
-    const bool noPrinter = printer.outputFileName().isEmpty()
-        && QPrinterInfo::printerInfo(printer.printerName()).isNull();
+    // A file chosen in the print dialog is written by the session, which says a failure itself.
+    if (!printer.outputFileName().isEmpty()) {
+        session.PrintScreens().PrintScreenToFile(printer);
+        return;
+    }
+    // No printer: the user is told, as a failed start.
+    const bool noPrinter = QPrinterInfo::printerInfo(printer.printerName()).isNull();
     if (noPrinter || !session.PrintScreens().PrintScreenOn(printer))
         platform::messageBox(ScreenPrinter::StartFailureText(noPrinter), QString(),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION, this);

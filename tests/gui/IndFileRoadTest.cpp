@@ -8,16 +8,11 @@
 // server and under openbox, which places and focuses the dialogs as a desktop does.
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
-#include "common/ControlId.h"
-#include "termora/dialogs/CTermoraConnectDialog.h"
-#include "termora/dialogs/CTermoraFileTransferDialog.h"
 #include "termora/engine/CTermoraSession.h"
-#include "termora/model/CTermoraPersistentData.h"
-#include "termora/model/CTermoraSessionProfile.h"
-#include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
 #include "tests/gui/GuiPatience.h"
+#include "tests/gui/IndFileRoad.h"
 #include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/RoadPerson.h"
 #include "tests/gui/XdoTool.h"
@@ -28,17 +23,11 @@
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
 
-#include <QAbstractButton>
-#include <QDialog>
 #include <QFile>
-#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
 #include <optional>
-
-using ConnectIds = CTermoraConnectDialog::Control;
-using TransferIds = CTermoraFileTransferDialog::Control;
 
 namespace indfile_road {
 
@@ -102,45 +91,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
         CMainFrame& frame = *m_termora.frame;
         ASSERT_TRUE(platform::pumpUntil([&] { return frame.isVisible(); }, kHostWaitMs));
-        CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
-        auto profile = std::make_shared<CTermoraSessionProfile>(store);
-        profile->SetName(store, QStringLiteral("Mainframe"));
-        profile->SetTerminalType(store, kFamily3278, 24, 80);
-        profile->TelnetTerminalType = QStringLiteral("IBM-3278-2-E");
-        profile->LUname = QStringLiteral("TERMLU1");
-        profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
-        // Binary: the PC file takes the bytes as they travel.
-        profile->FileTransferFlags = 0;
-        store.AddSessionProfile(profile, false);
-        store.configuration.sessionName = profile->Name;
-
-        RoadPerson::PlayDialogs([&](QDialog& dialog) {
-            if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
-                ASSERT_NO_FATAL_FAILURE(RoadPerson::ClickOn(
-                    dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))));
-                ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("Return")));
-            } else if (dialog.objectName() == ControlName(TransferIds::Dialog)) {
-                ASSERT_NO_FATAL_FAILURE(RoadPerson::Retype(
-                    dialog.findChild<QLineEdit*>(ControlName(TransferIds::HostFile)),
-                    QStringLiteral("MONTHLY REPORT A")));
-                ASSERT_NO_FATAL_FAILURE(RoadPerson::Retype(
-                    dialog.findChild<QLineEdit*>(ControlName(TransferIds::PcFile)), m_pcFile));
-                ASSERT_NO_FATAL_FAILURE(RoadPerson::ClickOn(
-                    dialog.findChild<QAbstractButton*>(ControlName(TransferIds::Receive))));
-            } else {
-                ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
-                dialog.reject();
-            }
-        });
-        ASSERT_NO_FATAL_FAILURE(RoadPerson::ChooseFromMenu(frame, menuid::kHost, menuid::Connect));
-        ASSERT_TRUE(platform::pumpUntil(
-            [&] {
-                const CTermoraSession* session = frame.GetActiveSession();
-                return host.ready() && session && session->CursorAddress() == 1
-                       && !session->Keyboard().locked;
-            },
-            kHostWaitMs))
-            << host.failure();
+        indfileroad::AddMainframeProfile(*m_termora.app->GetPersistentData(), host.port());
+        indfileroad::PlayConnectAndReceive([this] { return m_pcFile; });
+        ASSERT_NE(indfileroad::Connect(frame, host), nullptr);
 
         m_closed.emplace(m_termora.root("pc"));
         ASSERT_TRUE(m_closed->Closed());

@@ -6,7 +6,7 @@
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TermoraSandbox.h"
-#include "testsupport/PlantedNames.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QDir>

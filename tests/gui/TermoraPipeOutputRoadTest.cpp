@@ -24,6 +24,7 @@
 #include "tests/gui/GuiPatience.h"
 #include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/RoadPerson.h"
+#include "tests/gui/WindowAnswers.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TermoraSandbox.h"
@@ -47,8 +48,6 @@
 
 namespace pipe_output_road {
 
-// The window answers within this, whatever a pipe does.
-constexpr qint64 kAnswerMs = 1000;
 // Exit ends the program well within the printer thread's own bound (30 s): a job that waits for a
 // pipe ends by its own wait (a moment without a reader, some seconds without progress).
 constexpr std::uint32_t kExitMs = 8000;
@@ -57,14 +56,6 @@ constexpr std::uint32_t kExitMs = 8000;
 QByteArray ControllerJob(char fill)
 {
     return "\x1b[5i" + QByteArray(100 * 1024, fill) + "\r\n\x1b[4i";
-}
-
-QByteArray HostLines(int count)
-{
-    QByteArray lines;
-    for (int number = 1; number <= count; ++number)
-        lines += "host line " + QByteArray::number(number) + "\r\n";
-    return lines;
 }
 
 // The sandbox, the FIFOs, the host and the session "Piped" on disk: a VT session to the host,
@@ -107,19 +98,8 @@ public:
         store.Save();
     }
 
-    // The host's data, then its request for the terminal's attributes: the answer comes within
-    // kAnswerMs.
-    void AnswersTheHost(const QByteArray& data = QByteArray())
-    {
-        host.clearReceived();
-        QElapsedTimer answered;
-        answered.start();
-        ASSERT_TRUE(host.write(data + "\x1b[c"));
-        ASSERT_TRUE(platform::pumpUntil([&] { return host.readAvailable().contains("\x1b[?"); },
-                                        kHostWaitMs))
-            << "the window did not answer";
-        EXPECT_LT(answered.elapsed(), kAnswerMs);
-    }
+    // The host's data, then its request for the terminal's attributes: the window answers.
+    void AnswersTheHost(const QByteArray& data = QByteArray()) { ExpectTheWindowAnswers(host, data); }
 
     TermoraSandbox sandbox;
     LoopbackFarEnd host;

@@ -6,7 +6,7 @@
 #include "common/CommonStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
-#include "testsupport/PlantedNames.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"

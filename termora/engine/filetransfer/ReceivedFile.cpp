@@ -1,12 +1,13 @@
 #include "termora/engine/filetransfer/ReceivedFile.h"
 
+#include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
 #include "platform/FileWriting.h"
 #include "termora/engine/SessionStringIds.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -26,28 +27,20 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The file a name stands for: symbolic links followed (a link to a file not there yet names
-// where the file is to be made).
-QString FinalName(const QString& name)
-{
-    QFileInfo file(name);
-    for (int links = 0; file.isSymLink() && links < 16; ++links)
-        file.setFile(file.symLinkTarget());
-    return file.filePath();
-}
-
-// The letters createUniqueFile adds after the stem.
+// The letters createUniqueFileAt adds after the stem.
 constexpr int kUniqueLetters = 6;
+// How long a pipe's reader may take nothing before the download's write fails.
+constexpr int kPipeStallMs = 5000;
 
-// The stem of the temporary file beside the PC file: its name and a point, the name cut (at a
-// character's start) so that stem and letters stay within the file system's longest name.
-QByteArray TemporaryStem(const QFileInfo& info)
+// The stem of the temporary file beside the PC file (a name in its folder): the PC file's name and
+// a point, the name cut (at a character's start) so that stem and letters stay within the
+// longest name the folder's file system takes.
+QByteArray TemporaryStem(int folder, const std::string& pcName)
 {
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    long longest = ::fpathconf(folder, _PC_NAME_MAX);
     if (longest <= 0)
         longest = NAME_MAX;
-    QByteArray name = QFile::encodeName(info.fileName());
+    QByteArray name = QByteArray::fromStdString(pcName);
     const qsizetype room = qsizetype(longest) - 1 - kUniqueLetters;
     if (name.size() > room) {
         qsizetype cut = std::max<qsizetype>(room, 0);
@@ -56,7 +49,7 @@ QByteArray TemporaryStem(const QFileInfo& info)
             --cut;
         name.truncate(cut);
     }
-    return QFile::encodeName(info.dir().path()) + '/' + name + '.';
+    return name + '.';
 }
 
 // No new file could be made in the folder itself (as opposed to a name or a device error).
@@ -64,6 +57,12 @@ bool FolderRefusesNewFiles(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS || error == EDQUOT
         || error == ENOSPC;
+}
+
+// A pipe or a device: written into, never given a new file in its place.
+bool WrittenInto(const struct stat& status)
+{
+    return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
 }
 
 // Where the received bytes go when the PC file's folder takes no new file: the user's cache
@@ -96,8 +95,9 @@ ReceivedFile::~ReceivedFile()
 bool ReceivedFile::Open(const QString& pcFile, Mode mode)
 {
     Discard();
-    m_pcFile = mode == Mode::Replace ? FinalName(pcFile) : pcFile;
+    m_pcFile = pcFile;
     m_mode = mode;
+    m_place = platform::WritePlace();
     m_pending.clear();
     m_failed = false;
     m_error.clear();
@@ -105,23 +105,42 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
     m_inPlaceOffered = false;
     m_keptLength = 0;
     m_emptied = false;
-    mode_t permissions = 0666; // less the umask, which open applies
+    // The name and every folder above it by the rule; a link it allows is followed, so that a
+    // link is replaced where it points.
+    if (const int failed = m_place.Reach(QFile::encodeName(pcFile).constData()); failed != 0)
+        return Fail(failed);
     struct stat existing {};
-    const QByteArray target = QFile::encodeName(m_pcFile);
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    // A PC file that may not be written is not replaced either (a rename would get past it).
-    if (mode == Mode::Replace && exists && ::access(target.constData(), W_OK) != 0)
-        return Fail(errno);
-    if (mode == Mode::Append) {
-        // Append needs the file (it is not made here).
-        const int probe = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
-        if (probe < 0)
+    const int looked = m_place.Look(existing);
+    if (looked != 0 && looked != ENOENT)
+        return Fail(looked);
+    const bool exists = looked == 0;
+    if (exists) {
+        // A link that came to the name since it was reached.
+        if (S_ISLNK(existing.st_mode))
+            return Fail(ELOOP);
+        if (S_ISDIR(existing.st_mode))
+            return Fail(EISDIR);
+        if (const int refused = m_place.Allow(existing); refused != 0)
+            return Fail(refused);
+        // A PC file that may not be written is not replaced either (a rename would get past it).
+        if (::faccessat(m_place.Folder(), m_place.Name().c_str(), W_OK, 0) != 0)
             return Fail(errno);
-        ::close(probe);
-        permissions = 0600;
+    } else if (mode == Mode::Append) {
+        // Append needs the file (it is not made here).
+        return Fail(ENOENT);
     }
-    const QByteArray stem = TemporaryStem(QFileInfo(m_pcFile));
-    const int descriptor = platform::createUniqueFile(stem, QByteArray(), permissions, &m_temporaryPath);
+    if (exists && WrittenInto(existing)) {
+        // The user's pipe or device takes the bytes as they arrive; a pipe without a reader fails
+        // now, without waiting.
+        m_stream = true;
+        int descriptor = -1;
+        if (const int failed = OpenPcFile(descriptor); failed != 0)
+            return Fail(failed);
+        m_descriptor = descriptor;
+        return true;
+    }
+    // A new file gets 0666 less the umask; an appended download waits in a file of the user's.
+    const int descriptor = OpenBeside(mode == Mode::Append ? 0600 : 0666);
     if (descriptor < 0) {
         const int error = errno;
         if (!exists || !S_ISREG(existing.st_mode) || !FolderRefusesNewFiles(error))
@@ -136,9 +155,22 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
     }
     m_descriptor = descriptor;
     // A replaced file keeps its permissions.
-    if (mode == Mode::Replace && exists && S_ISREG(existing.st_mode))
+    if (mode == Mode::Replace && exists)
         ::fchmod(descriptor, existing.st_mode & 07777);
     return true;
+}
+
+int ReceivedFile::OpenBeside(mode_t permissions)
+{
+    return platform::createUniqueFileAt(m_place.Folder(),
+                                        TemporaryStem(m_place.Folder(), m_place.Name()),
+                                        QByteArray(), permissions, &m_temporaryName);
+}
+
+int ReceivedFile::OpenPcFile(int& descriptor)
+{
+    // Nothing is made here, and nothing waits: a pipe without a reader fails with ENXIO.
+    return m_place.OpenName(0, 0, descriptor);
 }
 
 bool ReceivedFile::OpenElsewhere(dev_t device, mode_t permissions)
@@ -163,8 +195,8 @@ bool ReceivedFile::OpenInPlace()
     m_inPlaceOffered = false;
     m_failed = false;
     m_error.clear();
-    const int descriptor = ::open(QFile::encodeName(m_pcFile).constData(), O_WRONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    int descriptor = -1;
+    if (OpenPcFile(descriptor) != 0)
         return Fail(m_createError);
     const off_t end = m_mode == Mode::Append ? ::lseek(descriptor, 0, SEEK_END) : 0;
     if (end < 0) {
@@ -187,7 +219,12 @@ bool ReceivedFile::Fail(int error, bool pcFileWritten)
 {
     m_failed = true;
     if (m_error.isEmpty()) {
-        m_error = ErrorText(error);
+        // What the rule refused is named; a pipe that takes nothing is said as such.
+        m_error = WriteRefusalText(m_place);
+        if (m_error.isEmpty())
+            m_error = m_stream && error == ENXIO
+                          ? FormatString(LoadResourceString(sessiontext::NoPipeReader), m_pcFile)
+                          : ErrorText(error);
         // What the PC file holds now is not what it held before.
         if (pcFileWritten)
             m_error += LoadResourceString(sessiontext::TransferWrittenInPlace);
@@ -205,7 +242,9 @@ bool ReceivedFile::WriteOut(const char* bytes, qsizetype count)
         if (::ftruncate(m_descriptor, 0) != 0)
             return Fail(errno);
     }
-    const int error = platform::writeAll(m_descriptor, bytes, count);
+    const int error = m_stream
+                          ? platform::writeAllWaiting(m_descriptor, bytes, count, kPipeStallMs, {})
+                          : platform::writeAll(m_descriptor, bytes, count);
     return error == 0 || Fail(error);
 }
 
@@ -238,6 +277,13 @@ bool ReceivedFile::Commit()
     if (m_descriptor < 0)
         return false;
     bool done = Flush();
+    if (m_stream) {
+        // The pipe's reader, or the device, has had every byte.
+        if (::close(std::exchange(m_descriptor, -1)) != 0 && done && errno != EINTR)
+            done = Fail(errno);
+        Discard();
+        return done;
+    }
     if (m_inPlace) {
         // An empty download still empties a replaced file.
         if (done && m_mode == Mode::Replace && !m_emptied && ::ftruncate(m_descriptor, 0) != 0)
@@ -251,10 +297,19 @@ bool ReceivedFile::Commit()
     }
     ::close(std::exchange(m_descriptor, -1));
     if (done && m_mode == Mode::Replace && !m_elsewhere) {
-        if (::rename(m_temporaryPath.constData(), QFile::encodeName(m_pcFile).constData()) == 0)
-            m_temporaryPath.clear();
+        // Renamed within the folder reached at Open; what another user put at the name since is
+        // not replaced.
+        const int folder = m_place.Folder();
+        struct stat now {};
+        int failed = m_place.Look(now);
+        failed = failed == ENOENT ? 0 : failed == 0 ? m_place.Allow(now) : failed;
+        if (failed == 0
+            && ::renameat(folder, m_temporaryName.constData(), folder, m_place.Name().c_str()) != 0)
+            failed = errno;
+        if (failed == 0)
+            m_temporaryName.clear();
         else
-            done = Fail(errno);
+            done = Fail(failed);
     } else if (done) {
         done = CopyIntoPcFile();
     }
@@ -264,14 +319,16 @@ bool ReceivedFile::Commit()
 
 bool ReceivedFile::CopyIntoPcFile()
 {
-    const int source = ::open(m_temporaryPath.constData(), O_RDONLY | O_CLOEXEC);
+    const int source =
+        m_elsewhere ? ::open(m_temporaryPath.constData(), O_RDONLY | O_CLOEXEC)
+                    : ::openat(m_place.Folder(), m_temporaryName.constData(),
+                               O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (source < 0)
         return Fail(errno);
-    const int target = ::open(QFile::encodeName(m_pcFile).constData(), O_WRONLY | O_CLOEXEC);
-    if (target < 0) {
-        const int error = errno;
+    int target = -1;
+    if (const int failed = OpenPcFile(target); failed != 0) {
         ::close(source);
-        return Fail(error);
+        return Fail(failed);
     }
     const bool replace = m_mode == Mode::Replace;
     struct stat sourceInfo {};
@@ -324,8 +381,12 @@ void ReceivedFile::Discard()
     }
     m_inPlace = false;
     m_elsewhere = false;
+    m_stream = false;
     if (m_descriptor >= 0)
         ::close(std::exchange(m_descriptor, -1));
+    if (!m_temporaryName.isEmpty() && m_place.IsReached())
+        ::unlinkat(m_place.Folder(), m_temporaryName.constData(), 0);
+    m_temporaryName.clear();
     if (!m_temporaryPath.isEmpty())
         ::unlink(std::exchange(m_temporaryPath, QByteArray()).constData());
     m_pending.clear();

@@ -3,7 +3,16 @@
 // complete. Commit then puts it in the PC file's place (Replace: a rename, the PC file's
 // permissions kept; a new file gets 0666 less the umask) or appends it to the PC file's end
 // (Append: whole or not at all); Discard, or an object that goes uncommitted, leaves the PC file
-// as it was. A PC file that is a symbolic link is replaced where the link points.
+// as it was.
+//
+// The PC file's name and every folder above it are taken by platform::WritePlace's rule: where
+// other users may write a folder, another user's link (at the name or at a folder of the path) is
+// not followed, and another user's pipe, device or file is not written (the error names what was
+// refused). A link the rule follows is replaced where it points. The folder reached is the one
+// used to the end: the file of the download is made in it (O_EXCL, never through a link) and
+// renamed within it. A pipe or a device at the name (the user's own) is written into as the bytes
+// arrive, never waiting long: a pipe without a reader fails at once, one whose reader takes
+// nothing fails after a few seconds.
 //
 // The file is made beside the PC file; its name is the PC file's with a point and six letters
 // added, cut short so that it never exceeds what the folder's file system takes. Where no new file
@@ -25,6 +34,8 @@
 // bytes shows there (or at the write that filled the buffer) and at Commit, which flushes first.
 // Commit does not wait for the disk: like any copy made on Linux, the file reaches it with the
 // system's write-back.
+
+#include "platform/WritePlace.h"
 
 #include <QByteArray>
 #include <QString>
@@ -75,11 +86,19 @@ private:
     bool Fail(int error);
     // With the PC file's bytes changed already, the error says so.
     bool Fail(int error, bool pcFileWritten);
+    // The file of the download beside the PC file, in the folder reached; -1 with errno.
+    int OpenBeside(mode_t permissions);
     // A file in the cache or temporary folder; false when neither takes one.
     bool OpenElsewhere(dev_t device, mode_t permissions);
+    // The PC file itself, opened by the rule (never made, never through a link): 0 or the errno.
+    int OpenPcFile(int& descriptor);
 
     QString m_pcFile;
     Mode m_mode = Mode::Replace;
+    // Where the PC file's name led: its folder (kept open to the end) and its name there.
+    platform::WritePlace m_place;
+    // The file of the download: a name in m_place's folder, or a path elsewhere.
+    QByteArray m_temporaryName;
     QByteArray m_temporaryPath;
     // The temporary file is not beside the PC file (Commit copies it).
     bool m_elsewhere = false;
@@ -88,6 +107,8 @@ private:
     bool m_inPlaceOffered = false;
     // Writing the PC file itself: its length before (Append), and whether Replace emptied it.
     bool m_inPlace = false;
+    // The PC file is a pipe or a device of the user's, written into as the bytes arrive.
+    bool m_stream = false;
     qint64 m_keptLength = 0;
     bool m_emptied = false;
     QByteArray m_pending;

@@ -13,6 +13,7 @@
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
 #include "common/TextEncoding.h"
+#include "common/WriteFailureText.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/OutputTarget.h"
 #include "common/printing/PrinterJobStatus.h"
@@ -440,6 +441,10 @@ QString PrinterSession::FailureReason(const PrinterThreadJob& job, int status)
     if (job.error == ENXIO && (job.flags & PrinterJobFlags::PrintToFile)
         && OutputTarget::NamesPipe(job.outputFile))
         return FormatString(Text(sessiontext::NoPipeReader), job.outputFile);
+    // What the rule refused at the output file's name is named.
+    if (job.error != 0 && (job.flags & PrinterJobFlags::PrintToFile)
+        && (status == st::OutputOpenFailed || status == st::OutputWriteFailed))
+        return WriteFailureText(job.outputFile, job.error);
     if (job.error != 0)
         return GetSystemErrorText(std::uint32_t(job.error)).trimmed();
     // 5 to 12 and 14 have texts of their own (20680 to 20688, in the order below).

@@ -145,7 +145,8 @@ ScreenTextFile::Result ScreenFileWriter::AppendLogText(const QString& text)
     ScreenTextFile::Result result = ScreenTextFile::Write(
         files.logFile, files.logAppend, files.logFormat, text, m_session.m_ansiCodePage);
     if (result.pipe) {
-        WriteToPipe(files.logFile, !files.logAppend, files.logFormat, text);
+        WriteToPipe(files.logFile, ScreenTextFile::Encode(text, files.logFormat, m_session.m_ansiCodePage,
+                                                          !files.logAppend));
         result.ok = true;
     }
     if (result.ok)
@@ -153,15 +154,13 @@ ScreenTextFile::Result ScreenFileWriter::AppendLogText(const QString& text)
     return result;
 }
 
-void ScreenFileWriter::WriteToPipe(const QString& path, bool atStart, int encoding,
-                                   const QString& text)
+void ScreenFileWriter::WriteToPipe(const QString& path, const QByteArray& bytes)
 {
     if (!m_pipes)
         m_pipes = std::make_unique<ScreenPipeWriter>(
             [this](const QString& pipe, int error, bool opening) { OnPipeFailed(pipe, error, opening); });
     const bool keepOpen = m_session.m_files.loggingEnabled && IsLogPath(path);
-    m_pipes->Write(path, ScreenTextFile::Encode(text, encoding, m_session.m_ansiCodePage, atStart),
-                   keepOpen);
+    m_pipes->Write(path, bytes, keepOpen);
 }
 
 bool ScreenFileWriter::IsLogPath(const QString& path) const
@@ -175,7 +174,7 @@ void ScreenFileWriter::OnPipeFailed(const QString& path, int error, bool opening
     // A pipe that no program reads is named as such; any other cause is the system's.
     const QString cause = error == ENXIO
                               ? FormatString(LoadResourceString(sessiontext::NoPipeReader), path)
-                              : ScreenTextFile::ErrorText(error);
+                              : ScreenTextFile::FailureText(path, error);
     if (IsLogPath(path)) {
         if (m_session.m_files.loggingEnabled)
             EndLogging(opening, cause);
@@ -199,17 +198,34 @@ bool ScreenFileWriter::WriteTextFile(const QString& name, bool& append, int& enc
                                                   ansiCodePage,
                                                   FontCodePages::IsDoubleByte(ansiCodePage), text);
     const ScreenTextFile::Result result = ScreenTextFile::Write(path, append, encoding, text, ansiCodePage);
-    if (result.pipe) {
-        WriteToPipe(path, !append, encoding, text);
-    } else if (!result.ok) {
-        const std::uint16_t textId =
-            result.openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
-        m_session.TellUser(FormatString(LoadResourceString(textId), path, result.error),
-                           platform::MB_ICONEXCLAMATION);
-        return false;
-    }
+    if (result.pipe)
+        WriteToPipe(path, ScreenTextFile::Encode(text, encoding, ansiCodePage, !append));
+    else if (!result.ok)
+        return TellFailure(path, result);
     append = true;
     return true;
+}
+
+bool ScreenFileWriter::WriteDocumentFile(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return false;
+    const ScreenTextFile::Result result =
+        ScreenTextFile::WriteBytes(path, false, [&bytes](bool) { return bytes; });
+    if (result.pipe)
+        WriteToPipe(path, bytes);
+    else if (!result.ok)
+        return TellFailure(path, result);
+    return true;
+}
+
+bool ScreenFileWriter::TellFailure(const QString& path, const ScreenTextFile::Result& result)
+{
+    const std::uint16_t textId =
+        result.openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
+    m_session.TellUser(FormatString(LoadResourceString(textId), path, result.error),
+                       platform::MB_ICONEXCLAMATION);
+    return false;
 }
 
 bool ScreenFileWriter::SaveScreenToFile(int kind, bool showNonDisplay)

@@ -2,7 +2,9 @@
 // ScreenFileWriter: the session's screen files: the screen written to the log or print file, the
 // clipboard's text to the clipboard file, each in its encoding (the print file with its header
 // and footer lines), and the log while logging is on (rows of line mode, the character families'
-// text). A file that is a pipe is written off the GUI thread (ScreenPipeWriter), and its failure
+// text). Every file is taken by platform::WritePlace's rule (OutputTarget): where other users may
+// write a folder, another user's link, pipe, device or file there is not written, and the refusal
+// names it. A file that is a pipe is written off the GUI thread (ScreenPipeWriter), and its failure
 // is told as any other's, once. The session owns one among its collaborators and the shell
 // reaches it through the session's ScreenFiles() accessor. It works on the session's files (files/SessionFiles), so it is
 // compiled into the engine beside the session. GUI thread only.
@@ -36,6 +38,10 @@ public:
     // to the user (20405, 20472). Once written `append` is set. A pipe is written off the GUI
     // thread: true once the text is handed on; its failure is told when it comes.
     bool WriteTextFile(const QString& name, bool& append, int& encoding, const QString& text);
+    // A document (a printed page) written whole to the file, which it replaces; a failure is told
+    // as WriteTextFile tells it, and a pipe is written off the GUI thread as well. True when
+    // written or handed on.
+    bool WriteDocumentFile(const QString& path, const QByteArray& bytes);
     // Header, footer and file-name variables; a header or footer line as wide as the screen.
     QString ExpandPrintVariables(const QString& text, bool fileNameMode) const;
     QString ExpandTitleLine(const QString& text) const;
@@ -66,8 +72,11 @@ public:
     ScreenTextFile::Result AppendLogText(const QString& text);
 
 private:
-    // A file's text written to its pipe off the GUI thread (the log's pipe stays open).
-    void WriteToPipe(const QString& path, bool atStart, int encoding, const QString& text);
+    // A file's bytes written to its pipe off the GUI thread (the log's pipe stays open).
+    void WriteToPipe(const QString& path, const QByteArray& bytes);
+    // A file that could not be written is told to the user, once, with its cause (20405, 20472);
+    // false.
+    bool TellFailure(const QString& path, const ScreenTextFile::Result& result);
     // A pipe's failure: the log's ends logging as any log failure does, another's is told.
     void OnPipeFailed(const QString& path, int error, bool opening);
     // The path is the log file's (as written by the log or by the screen saved to it).

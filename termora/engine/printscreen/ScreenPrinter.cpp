@@ -7,6 +7,7 @@
 #include "common/printing/PrinterThreadJob.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/ports/SessionFrame.h"
@@ -20,9 +21,12 @@
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -111,15 +115,20 @@ bool ScreenPrinter::FlushPrintScreens()
 
 bool ScreenPrinter::PrintText(const QString& text)
 {
-    // UTF-16 code units, no byte-order mark.
-    const QString path = NewTemporaryFile();
-    QFile file(path);
+    // UTF-16 code units, no byte-order mark; written through the file as it was made (never opened
+    // again by its name).
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/OrvaneXXXXXX"));
+    file.setAutoRemove(false);
     const QByteArray bytes = ScreenTextFile::Encode(text, TEXT_FILE_UTF16LE, m_session.m_ansiCodePage, false);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    if (!file.open())
+        return false;
+    const QString path = file.fileName();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written) {
         QFile::remove(path);
         return false;
     }
-    file.close();
     return SubmitPrintFile(path, PrinterJobFlags::Utf16Input);
 }
 
@@ -148,4 +157,26 @@ bool ScreenPrinter::PrintScreenOn(QPagedPaintDevice& printer)
     // The view paints afresh what the pass left dirty.
     m_presentation.RepaintAfterPass();
     return printed;
+}
+
+bool ScreenPrinter::PrintScreenToFile(QPrinter& printer)
+{
+    const QString path = printer.outputFileName();
+    QByteArray pdf;
+    bool painted = false;
+    {
+        QBuffer document(&pdf);
+        document.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&document);
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        writer.setTitle(printer.docName());
+        writer.setCreator(printer.creator());
+        painted = PrintScreenOn(writer);
+    }
+    if (!painted) {
+        m_session.TellUser(StartFailureText(false), platform::MB_ICONEXCLAMATION);
+        return false;
+    }
+    return m_session.ScreenFiles().WriteDocumentFile(path, pdf);
 }

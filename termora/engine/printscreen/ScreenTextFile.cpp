@@ -2,6 +2,7 @@
 
 #include "common/CodePageConverter.h"
 #include "common/ErrorText.h"
+#include "common/WriteFailureText.h"
 #include "common/printing/OutputTarget.h"
 
 #include <fcntl.h>
@@ -44,6 +45,14 @@ QByteArray ScreenTextFile::Encode(const QString& text, int encoding, int ansiCod
 ScreenTextFile::Result ScreenTextFile::Write(const QString& path, bool append, int encoding,
                                              const QString& text, int ansiCodePage)
 {
+    return WriteBytes(path, append, [&](bool atStart) {
+        return Encode(text, encoding, ansiCodePage, atStart);
+    });
+}
+
+ScreenTextFile::Result ScreenTextFile::WriteBytes(const QString& path, bool append,
+                                                  const std::function<QByteArray(bool)>& bytes)
+{
     Result result;
     // A pipe is not written here, nor opened (its reader would see an end); anything else is
     // opened without blocking and without waiting.
@@ -54,11 +63,12 @@ ScreenTextFile::Result ScreenTextFile::Write(const QString& path, bool append, i
         return result;
     if (failed != 0) {
         result.openFailed = true;
-        result.error = ErrorText(failed);
+        // What the rule refused, named once; else the system's cause.
+        const QString refused = WriteRefusalText(target.Place());
+        result.error = refused.isEmpty() ? ErrorText(failed) : refused;
         return result;
     }
-    const QByteArray bytes = Encode(text, encoding, ansiCodePage, target.Status().st_size == 0);
-    int written = target.Write(bytes);
+    int written = target.Write(bytes(target.Status().st_size == 0));
     if (const int closed = target.Close(); written == 0)
         written = closed;
     if (written != 0) {
@@ -72,4 +82,9 @@ ScreenTextFile::Result ScreenTextFile::Write(const QString& path, bool append, i
 QString ScreenTextFile::ErrorText(int error)
 {
     return GetSystemErrorText(std::uint32_t(error)).trimmed();
+}
+
+QString ScreenTextFile::FailureText(const QString& path, int error)
+{
+    return WriteFailureText(path, error);
 }

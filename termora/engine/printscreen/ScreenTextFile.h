@@ -6,7 +6,10 @@
 
 #include "common/TextFiles.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 class ScreenTextFile
 {
@@ -16,10 +19,11 @@ public:
     // 256 or above, else the ANSI code page (TEXT_FILE_NO_BOM).
     static int ChooseEncoding(bool hostDoubleByte, int ansiCodePage, bool ansiDoubleByte,
                               const QString& text);
-    // Writes the text, appending or replacing; an empty `error` on success, else the system's
-    // error text and whether opening (rather than writing) failed. Never waits: a name that holds
-    // a pipe is not written (`pipe`), for the caller writes it off the GUI thread
-    // (ScreenPipeWriter).
+    // Writes the text, appending or replacing; an empty `error` on success, else the cause (the
+    // refusal of platform::WritePlace's rule naming what was refused, or the system's error text)
+    // and whether opening (rather than writing) failed. Never waits: a name that holds a pipe is
+    // not written (`pipe`), for the caller writes it off the GUI thread (ScreenPipeWriter);
+    // another user's pipe is refused as any other name the rule refuses.
     struct Result
     {
         bool ok = false;
@@ -29,8 +33,13 @@ public:
     };
     static Result Write(const QString& path, bool append, int encoding, const QString& text,
                         int ansiCodePage);
+    // The same for bytes made once the file is open, knowing whether it is at its start (empty).
+    static Result WriteBytes(const QString& path, bool append,
+                             const std::function<QByteArray(bool atStart)>& bytes);
     // The system's text of an errno, as the failures above give it.
     static QString ErrorText(int error);
+    // The cause of a failure to write `path`: the rule's refusal at the name, else ErrorText.
+    static QString FailureText(const QString& path, int error);
     // The text's bytes in the encoding (with the byte-order mark when `atStart`).
     static QByteArray Encode(const QString& text, int encoding, int ansiCodePage, bool atStart);
 };

@@ -10,7 +10,7 @@
 #include "termora/script/CTermoraScriptConverter.h"
 #include "termora/script/tests/ScriptCommandBed.h"
 #include "testsupport/ConfigSandbox.h"
-#include "testsupport/PlantedNames.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/FakeUrlHandler.h"
-#include "testsupport/PlantedNames.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"

@@ -7,7 +7,7 @@
 #include "termora/model/StoreStrings.h"
 #include "termora/shell/TermoraStrings.h"
 #include "testsupport/EnvironmentGuard.h"
-#include "testsupport/PlantedNames.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/UnprivilegedRun.h"
 

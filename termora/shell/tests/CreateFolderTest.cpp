@@ -2,7 +2,7 @@
 
 #include "common/CommonStrings.h"
 #include "platform/StringTable.h"
-#include "testsupport/PlantedNames.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 

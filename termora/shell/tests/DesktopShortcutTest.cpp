@@ -7,7 +7,7 @@
 
 #include "platform/ModalDialog.h"
 #include "termora/model/SessionProfileOptions.h"
-#include "testsupport/PlantedNames.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"

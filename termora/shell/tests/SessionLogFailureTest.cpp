@@ -10,10 +10,15 @@
 #include "common/printing/OutputTarget.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
+#include "termora/engine/printscreen/ScreenPrinter.h"
 #include "testsupport/FilledPipe.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/UnprivilegedRun.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPrinter>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,6 +34,8 @@
 using frametest::FrameBed;
 
 namespace {
+
+using testsupport::PlantedNames;
 
 // Host lines "line <first>" to "line <last>", more than a screen holds: the first ones leave the
 // screen and go to the log.
@@ -284,6 +291,99 @@ TEST(SessionPipeOutput, APrintFilePipeThatTakesNothingIsSaid)
     ASSERT_TRUE(bed.PumpUntil([&] { return bed.boxes.requests().size() == 2; }));
     EXPECT_EQ(bed.boxes.requests()[1].text, readerLeft);
     EXPECT_TRUE(bed.frame->IsSessionOpen(session));
+}
+
+// As an ordinary user, a session whose log, print file, clipboard file or printed file ("print to
+// file" of the print dialog) another user planted where others may write (a link at the name or at
+// a folder of the path, a pipe, a file): nothing is written there or through it, the user's file
+// keeps its bytes and nothing reaches the other user; each is said once, with the file and the
+// refusal as the cause, and the session goes on. The user's own link takes the log, and the user's
+// own pipe, while a reader reads it, the print file and the printed page.
+TEST(SessionScreenFilesRule, AsAnOrdinaryUserAnotherUsersNamesGetNoScreenFile)
+{
+    if (PlantedNames::RanAsNobody())
+        return;
+    PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << PlantedNames::kOnlyRoot;
+    FrameBed bed;
+    CTermoraSession* session = ConnectedSession(bed);
+    ASSERT_NE(session, nullptr);
+    ScreenFileWriter& files = session->ScreenFiles();
+    ASSERT_NO_FATAL_FAILURE(HostWrites(bed, session, 1, 10));
+    std::size_t told = 0;
+    // The next thing said, once.
+    const auto said = [&]() -> QString {
+        if (!bed.PumpUntil([&] { return bed.boxes.requests().size() > told; }))
+            return QStringLiteral("(nothing said)");
+        return bed.boxes.requests()[told++].text;
+    };
+
+    int line = 11;
+    for (const auto& refused : PlantedNames::Refusals()) {
+        SCOPED_TRACE(refused.what);
+        const QString path = planted.Path(refused.path);
+        const QString failure = path + QStringLiteral(" file open failure: ") + planted.RefusalText(refused);
+
+        files.SetLogFile(path, false);
+        files.StartLogging(false);
+        ASSERT_NO_FATAL_FAILURE(HostWrites(bed, session, line, line + 39));
+        line += 40;
+        EXPECT_EQ(said(), failure + QStringLiteral(". Logging is turned off."));
+        EXPECT_FALSE(files.LoggingEnabled());
+
+        files.SetPrintFile(path);
+        EXPECT_FALSE(files.SaveScreenToFile(ScreenFileWriter::PrintScreenFile, false));
+        EXPECT_EQ(said(), failure);
+
+        // Appended to, and with a character the file's encoding lacks: the file is not converted
+        // either.
+        files.SetClipboardFile(path, true);
+        QGuiApplication::clipboard()->setText(QStringLiteral("clipboard \u20ac"));
+        EXPECT_FALSE(files.SaveScreenToFile(ScreenFileWriter::ClipboardScreenFile, false));
+        EXPECT_EQ(said(), failure);
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        EXPECT_FALSE(session->PrintScreens().PrintScreenToFile(printer));
+        EXPECT_EQ(said(), failure);
+    }
+    // More lines, and nothing more said.
+    ASSERT_NO_FATAL_FAILURE(HostWrites(bed, session, line, line + 39));
+    platform::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(bed.boxes.requests().size(), told);
+    planted.ExpectUntouched();
+    EXPECT_TRUE(bed.frame->IsSessionOpen(session));
+
+    // The user's own link takes the log.
+    files.SetLogFile(planted.Path("shared/mine-link"), false);
+    files.StartLogging(false);
+    ASSERT_NO_FATAL_FAILURE(HostWrites(bed, session, 1001, 1040));
+    files.StopLogging();
+    EXPECT_TRUE(planted.Read("private/mine").contains("line 1001"));
+    // The user's own pipe, with its reader, takes the print file and the printed page.
+    const QString pipe = planted.Path("shared/mine-fifo");
+    const int reader = OpenReader(pipe);
+    ASSERT_GE(reader, 0);
+    files.SetPrintFile(pipe);
+    EXPECT_TRUE(files.SaveScreenToFile(ScreenFileWriter::PrintScreenFile, false));
+    QByteArray got;
+    bool ended = false;
+    EXPECT_TRUE(bed.PumpUntil([&] {
+        got += ReadNow(reader, ended);
+        return got.contains("line 1040");
+    }));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pipe);
+    EXPECT_TRUE(session->PrintScreens().PrintScreenToFile(printer));
+    EXPECT_TRUE(bed.PumpUntil([&] {
+        got += ReadNow(reader, ended);
+        return got.contains("%PDF-") && got.contains("%%EOF");
+    }));
+    ::close(reader);
+    EXPECT_EQ(bed.boxes.requests().size(), told);
 }
 
 } // namespace

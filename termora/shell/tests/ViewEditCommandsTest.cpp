@@ -14,6 +14,7 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ListedFontFaces.h"
 #include "testsupport/PdfWords.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
@@ -36,6 +37,8 @@
 #include <array>
 
 namespace {
+
+using testsupport::PlantedNames;
 
 class EditCommandView : public CTermoraView
 {
@@ -355,6 +358,47 @@ TEST_F(ViewEditCommands, PrintAsksWithThePrintDialogOnlyWithTheOption)
             << c.command << " " << c.option;
     }
     platform::setModalDialogHandler(previous);
+}
+
+// As an ordinary user, a file another user planted where others may write, chosen as the print
+// dialog's output file of Print (or of Print Preview's print): the printed page is not written
+// there nor through it, the user's file keeps its bytes, nothing reaches the other user, and one
+// box says why.
+TEST_F(ViewEditCommands, AsAnOrdinaryUserPrintingToAnotherUsersNameIsRefusedAndSaidOnce)
+{
+    if (PlantedNames::RanAsNobody())
+        return;
+    PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << PlantedNames::kOnlyRoot;
+    testsupport::ScriptedMessageBoxes boxes;
+    session->Profile().PrintOptions = printopt::AbortDialog;
+    QString target;
+    const platform::ModalDialogHandler previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog))
+            return frametest::PrintPreviewToPdf(*preview, target) ? int(QDialog::Accepted)
+                                                                 : int(QDialog::Rejected);
+        auto* print = qobject_cast<QPrintDialog*>(&dialog);
+        if (!print)
+            return int(QDialog::Rejected);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(target);
+        return int(QDialog::Accepted);
+    });
+    std::size_t told = 0;
+    for (const auto& refused : PlantedNames::Refusals()) {
+        for (const std::uint32_t command : {57607u, 57609u}) {
+            SCOPED_TRACE(std::string(refused.what) + (command == 57607u ? ", Print" : ", Print Preview"));
+            target = planted.Path(refused.path);
+            ASSERT_TRUE(Run(command));
+            ASSERT_EQ(boxes.requests().size(), told + 1);
+            EXPECT_EQ(boxes.requests()[told].text, target + QStringLiteral(" file open failure: ")
+                                                       + planted.RefusalText(refused));
+            ++told;
+        }
+    }
+    platform::setModalDialogHandler(previous);
+    planted.ExpectUntouched();
 }
 
 struct FontStepCase

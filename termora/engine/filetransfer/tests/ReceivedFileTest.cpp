@@ -3,7 +3,10 @@
 // symbolic link replaced where it points, and bytes gathered across the buffer's bounds.
 #include "termora/engine/filetransfer/ReceivedFile.h"
 
+#include "common/CommonStrings.h"
 #include "platform/StringTable.h"
+#include "termora/engine/SessionStrings.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScopedClosedFolder.h"
 #include "testsupport/ScopedFileSizeLimit.h"
@@ -18,11 +21,15 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+using testsupport::PlantedNames;
 
 QByteArray ReceivedBytes(qsizetype size, int seed)
 {
@@ -303,6 +310,76 @@ TEST_F(ReceivedFileTest, APcFileWrittenInPlaceThatRefusesBytesSaysSoInTheProgram
         EXPECT_TRUE(file.ChangedInPlace());
     }
     platform::StringTable::clearLanguage();
+}
+
+// As an ordinary user, where another user planted a link (at the PC file's name or at a folder
+// of its path), a pipe or a file: a download neither replaces nor appends to it, nothing is made
+// there or in the folder a link leads to, nothing reaches the other user, and the refusal is the
+// error. The user's own link is replaced where it points; the user's own pipe, with a reader,
+// takes the download as it arrives, and without one fails at once.
+TEST(ReceivedFileRule, AsAnOrdinaryUserAnotherUsersNamesAreRefusedAndTheUsersOwnWork)
+{
+    if (PlantedNames::RanAsNobody())
+        return;
+    PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << PlantedNames::kOnlyRoot;
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    platform::StringTable::install(kSessionStrings, kSessionStringCount);
+    const QStringList shared = planted.Names("shared");
+    const QStringList own = planted.Names("private");
+
+    for (const auto& refused : PlantedNames::Refusals()) {
+        for (const ReceivedFile::Mode mode : {ReceivedFile::Mode::Replace, ReceivedFile::Mode::Append}) {
+            SCOPED_TRACE(std::string(refused.what)
+                         + (mode == ReceivedFile::Mode::Replace ? ", replaced" : ", appended"));
+            ReceivedFile file;
+            EXPECT_FALSE(file.Open(planted.Path(refused.path), mode));
+            EXPECT_EQ(file.ErrorString(), planted.RefusalText(refused));
+            EXPECT_FALSE(file.CanWriteInPlace());
+            EXPECT_FALSE(file.IsOpen());
+        }
+    }
+    planted.ExpectUntouched();
+    EXPECT_EQ(planted.Names("shared"), shared);
+    EXPECT_EQ(planted.Names("private"), own);
+
+    // The user's own link: replaced where it points, and appended to there.
+    for (const auto& [mode, expected] : {std::pair{ReceivedFile::Mode::Replace, "new"},
+                                         std::pair{ReceivedFile::Mode::Append, "newmore"}}) {
+        ReceivedFile file;
+        ASSERT_TRUE(file.Open(planted.Path("shared/mine-link"), mode)) << file.ErrorString().toStdString();
+        const QByteArray bytes = mode == ReceivedFile::Mode::Replace ? "new" : "more";
+        EXPECT_TRUE(file.Write(bytes.constData(), bytes.size()));
+        EXPECT_TRUE(file.Commit()) << file.ErrorString().toStdString();
+        EXPECT_EQ(planted.Read("private/mine"), expected);
+    }
+    EXPECT_TRUE(QFileInfo(planted.Path("shared/mine-link")).isSymLink());
+    EXPECT_EQ(planted.Names("shared"), shared);
+    EXPECT_EQ(planted.Names("private"), (QStringList{QStringLiteral("mine"), QStringLiteral("secret")}));
+
+    // The user's own pipe: a reader takes the download, which leaves the pipe a pipe.
+    const QString pipe = planted.Path("shared/mine-fifo");
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const ReceivedFile::Mode mode : {ReceivedFile::Mode::Replace, ReceivedFile::Mode::Append}) {
+        ReceivedFile file;
+        ASSERT_TRUE(file.Open(pipe, mode)) << file.ErrorString().toStdString();
+        EXPECT_TRUE(file.Write("piped", 5));
+        EXPECT_TRUE(file.Commit()) << file.ErrorString().toStdString();
+    }
+    QByteArray read(64, '\0');
+    const ssize_t got = ::read(reader, read.data(), std::size_t(read.size()));
+    ::close(reader);
+    read.truncate(std::max<ssize_t>(got, 0));
+    EXPECT_EQ(read, "pipedpiped");
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    // Nobody reads it now: the open fails at once and says so.
+    ReceivedFile unread;
+    EXPECT_FALSE(unread.Open(pipe, ReceivedFile::Mode::Append));
+    EXPECT_EQ(unread.ErrorString(), QStringLiteral("no program reads the pipe ") + pipe);
 }
 
 } // namespace
