@@ -2,10 +2,13 @@
 // loopback through a relay that cuts or holds the data connection alone, run as an ordinary user
 // (nobody: the tests run as root, and root's folders and files are laid out before): a download
 // cut, cancelled or stopped part way leaves the file at its target as it was, its bytes, owner and
-// inode, whatever the folder (one the user may not write, a sticky one, an open one holding
-// another user's file); the same download again goes on from its part (REST), and only the whole
-// file gives the target its bytes, in the same file. A part another user left under the part's
-// name is never used. A pipe or a device at the target is written into and stays what it is. A
+// inode, whatever the folder (one the user may not write, holding the user's file or another
+// user's writable one; a sticky or an open one holding the user's file); the same download again
+// goes on from its part (REST), and only the whole file gives the target its bytes. A part another
+// user left under the part's name is never used. Another user's link (at the name or at a folder
+// of the path), pipe or file where other users may write is refused before a byte is fetched,
+// and the user's own link is followed. A pipe or a device at the target is written into and
+// stays what it is. A
 // folder download stopped inside a file that then changed on the server fetches that file whole
 // again. In the window, Retry after a cut goes on from the part.
 
@@ -13,6 +16,7 @@
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 #include "tests/peers/FtpDataCutRelay.h"
@@ -118,9 +122,11 @@ protected:
 };
 
 // {cut, cancel, stop} x {the user's own file in a folder the user may not write, another user's
-// writable file in a sticky folder, another user's writable file in an open folder}: the target
-// keeps its bytes, owner and inode until the download is whole; the download again goes on from
-// its part and fills the same file.
+// writable file in a folder no other user may write, the user's own file in a sticky folder and
+// in an open folder}: the target keeps its bytes, owner and inode until the download is whole;
+// the download again goes on from its part. A file in a folder the user may not write is written
+// into (the same file); the user's own file in a folder the user may write is replaced by a
+// rename, with its owner and permissions.
 TEST_F(FtpDownloadTargetPeerTest, AnInterruptedDownloadLeavesTheTargetAsItWasUntilTheFileIsWhole)
 {
     struct Folder
@@ -129,10 +135,12 @@ TEST_F(FtpDownloadTargetPeerTest, AnInterruptedDownloadLeavesTheTargetAsItWasUnt
         mode_t mode;
         uid_t fileOwner;
         mode_t fileMode;
+        bool inPlace; // written into, not replaced
     };
-    static constexpr Folder kFolders[] = {{"closed", 0755, kNobody, 0644},
-                                          {"sticky", 01777, 0, 0666},
-                                          {"open", 0777, 0, 0666}};
+    static constexpr Folder kFolders[] = {{"closed", 0755, kNobody, 0644, true},
+                                          {"closed-theirs", 0755, 0, 0666, true},
+                                          {"sticky", 01777, kNobody, 0644, false},
+                                          {"open", 0777, kNobody, 0644, false}};
     static const QStringList kInterruptions = {"cut", "cancel", "stop"};
     if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& root) {
             for (const QString& interruption : kInterruptions) {
@@ -197,7 +205,9 @@ TEST_F(FtpDownloadTargetPeerTest, AnInterruptedDownloadLeavesTheTargetAsItWasUnt
             EXPECT_EQ(LogCount(QStringLiteral("^REST %1$").arg(held)), 1) << Log();
             EXPECT_EQ(LogCount("Cannot restart"), 0) << Log();
             EXPECT_TRUE(testfiles::readBytes(target) == serverBytes) << QFileInfo(target).size() << "\n" << Log();
-            EXPECT_EQ(StatOf(target).st_ino, before.st_ino);
+            if (folder.inPlace) {
+                EXPECT_EQ(StatOf(target).st_ino, before.st_ino);
+            }
             EXPECT_EQ(StatOf(target).st_uid, before.st_uid);
             EXPECT_EQ(StatOf(target).st_mode, before.st_mode);
             EXPECT_EQ(testfiles::filesBelow(where), QStringList({"data.bin"}));
@@ -244,6 +254,57 @@ TEST_F(FtpDownloadTargetPeerTest, APartFileAnotherUserLeftIsNeverUsed)
         EXPECT_EQ(StatOf(theirs).st_uid, 0u);
         EXPECT_EQ(testfiles::filesBelow(where), QStringList({"data.bin", "data.bin.orvaneftp-part"}));
     }
+}
+
+// Another user's names where other users may write, planted as a careless or hostile second user
+// would: a link at a folder of the target's path (to the user's private folder), a link at the
+// target (to the user's private file), a pipe and a writable file at the target. Each download
+// is refused before a byte is fetched, the cause naming what was refused once; the private file
+// and the other user's file keep their bytes, nothing reaches the pipe, and no part is left. The
+// user's own link at the target is followed: the file arrives where it leads.
+TEST_F(FtpDownloadTargetPeerTest, AnotherUsersLinkPipeOrFileOnTheWayIsRefusedAndTheUsersOwnLinkFollowed)
+{
+    if (testsupport::PlantedNames::RanAsNobody())
+        return;
+    testsupport::PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << testsupport::PlantedNames::kOnlyRoot;
+    QString error;
+    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+    for (const char* name : {"secret", "theirs-link", "theirs-fifo", "theirs-file", "mine-link"})
+        ASSERT_TRUE(testfiles::writeBytes(server.root() + '/' + name, serverBytes));
+    const int slot = ConnectPeerSlot(*doc, server.port(), server.userName(), server.password(),
+                                     CFtpPersistentSession::kOptionPassive,
+                                     [this] { return Log() + server.describe().toStdString(); });
+    doc->Session(slot).SetOptionWord(0xFF, 0);
+    WatchRuns(slot);
+    ASSERT_FALSE(HasFailure()) << Log();
+    for (const auto& refused : testsupport::PlantedNames::Refusals()) {
+        SCOPED_TRACE(refused.what);
+        const QString target = planted.Path(refused.path);
+        const QFileInfo info(target);
+        log.clear();
+        ASSERT_TRUE(RunQueue(slot, Download({{'/' + info.fileName(), false}}, info.path()), nullptr)) << Log();
+        EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Log();
+        EXPECT_EQ(LogCount(QStringLiteral("^Could not open target file %1: %2$")
+                               .arg(QRegularExpression::escape(target),
+                                    QRegularExpression::escape(planted.RefusalText(refused)))),
+                  1)
+            << Log();
+        EXPECT_EQ(LogCount(QStringLiteral("^RETR ")), 0) << Log();
+        planted.ExpectUntouched();
+    }
+    EXPECT_EQ(planted.Names("private"), QStringList({"secret"}));
+    EXPECT_EQ(planted.Names("shared"),
+              QStringList({"mine-fifo", "mine-link", "sub", "theirs-fifo", "theirs-file", "theirs-link"}));
+
+    log.clear();
+    ASSERT_TRUE(RunQueue(slot, Download({{"/mine-link", false}}, planted.Path("shared")), nullptr)) << Log();
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    EXPECT_TRUE(planted.Read("private/mine") == serverBytes) << Log();
+    EXPECT_EQ(StatOf(planted.Path("shared/mine-link")).st_mode & S_IFMT, mode_t(S_IFLNK));
+    EXPECT_EQ(planted.Names("private"), QStringList({"mine", "secret"}));
+    planted.ExpectUntouched();
 }
 
 // A pipe at the target is written into and stays a pipe, whatever its reader does: one that reads

@@ -81,21 +81,16 @@ QString WorkFolderFailureText(const QString& path, int error, const platform::Wr
     return LoadResourceString(ftptext::FolderNotCreated).arg(path, GetSystemErrorText(uint32_t(error)).trimmed());
 }
 
-// One folder level: 0 when it exists as a folder or was made, 161 when a file has the name, else
-// the errno of the failure.
+// One folder level, made or taken as it is by the rule for names written for the user: 0 when it
+// exists as a folder or was made, 161 when a file has the name, else the errno of the failure.
 int MakeFolder(const QString& path)
 {
     QString folder = path;
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) == 0)
-        return 0;
-    const int error = errno;
-    struct stat info {};
-    if (error == EEXIST)
-        return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : 161;
-    return error;
+    platform::WritePlace place;
+    const int failed = platform::makeFolder(QFile::encodeName(folder), 0700, true, place);
+    return failed == EEXIST ? 161 : failed;
 }
 
 } // namespace
@@ -283,7 +278,7 @@ QString COrvaneftpApp::GetDataPath()
     const QString folder = dataHome + QStringLiteral("/Orvane/Termora/FTP/");
     if (IsFolder(folder))
         return folder;
-    QDir().mkpath(dataHome);
+    platform::makeFolders(dataHome, 0700);
     for (const QString& level : {dataHome + QStringLiteral("/Orvane"),
                                  dataHome + QStringLiteral("/Orvane/Termora"), folder}) {
         const int error = MakeFolder(level);

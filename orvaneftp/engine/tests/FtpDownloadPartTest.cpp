@@ -1,8 +1,9 @@
 // Where a download's part lies, and what is refused before a byte is fetched, decided as an
 // ordinary user would meet it (nobody, in a child process: the tests run as root): beside the
 // target where its folder takes new files and no other user's file holds the part's name, else in
-// the program's own data folder; a target the user may not write, a link, or a new file in a
-// folder the user may not write is refused. A part that one run fills is held: another run
+// the program's own data folder; a target the user may not write, a new file in a folder the user
+// may not write, and another user's link or file where other users may write are refused; the
+// user's own link is followed, and the part lies beside the file it names. A part that one run fills is held: another run
 // neither opens, cuts nor removes it, and the commit gives the target only the bytes the run
 // wrote, whatever came to the part's name meanwhile.
 
@@ -14,6 +15,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -39,7 +41,7 @@ TEST(FtpDownloadPartTest, ThePartLiesBesideTheTargetOnlyWhereTheFolderTakesOneOf
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "deciding as another user needs root";
-    enum Target { kNone, kFile, kLink };
+    enum Target { kNone, kFile, kTheirLink, kOwnLink };
     struct Case
     {
         const char* name;
@@ -57,18 +59,24 @@ TEST(FtpDownloadPartTest, ThePartLiesBesideTheTargetOnlyWhereTheFolderTakesOneOf
         {"the user's folder and file", kNobody, kNogroup, 0755, kFile, kNobody, 0644, kNoPart, "beside"},
         {"nothing there yet", kNobody, kNogroup, 0755, kNone, 0, 0, kNoPart, "beside"},
         {"the user's file, a folder the user may not write", 0, 0, 0755, kFile, kNobody, 0644, kNoPart, "own"},
-        {"another's writable file in a sticky folder", 0, 0, 01777, kFile, 0, 0666, kNoPart, "beside"},
-        {"another's writable file in an open folder", 0, 0, 0777, kFile, 0, 0666, kNoPart, "beside"},
+        // Written into where it is: the part waits in the own folder.
+        {"another's writable file, a folder no other user may write", 0, 0, 0755, kFile, 0, 0666, kNoPart, "own"},
+        {"another's writable file in a sticky folder", 0, 0, 01777, kFile, 0, 0666, kNoPart,
+         "refused: Permission denied"},
+        {"another's writable file in an open folder", 0, 0, 0777, kFile, 0, 0666, kNoPart,
+         "refused: Permission denied"},
         {"another's part beside, sticky folder", 0, 0, 01777, kNone, 0, 0, 0, "own"},
         {"another's part beside, open folder", 0, 0, 0777, kNone, 0, 0, 0, "own"},
-        {"the user's stopped part beside another's file", 0, 0, 01777, kFile, 0, 0666, kNobody, "beside"},
+        {"the user's stopped part beside the user's file", 0, 0, 01777, kFile, kNobody, 0644, kNobody, "beside"},
         // A part that can be neither made anew nor given its place there.
         {"the user's stopped part, a folder the user may no longer write", 0, 0, 0755, kFile, kNobody, 0644, kNobody,
          "own"},
         {"another's read-only file", 0, kNogroup, 0775, kFile, 0, 0644, kNoPart, "refused: Permission denied"},
         {"a new file in a folder the user may not write", 0, 0, 0755, kNone, 0, 0, kNoPart,
          "refused: Permission denied"},
-        {"a link at the target", 0, 0, 01777, kLink, 0, 0, kNoPart, "refused: Too many levels of symbolic links"},
+        {"another's link at the target", 0, 0, 01777, kTheirLink, 0, 0, kNoPart, "refused: Permission denied"},
+        {"the user's own link at the target", kNobody, kNogroup, 0755, kOwnLink, 0, 0, kNoPart,
+         "beside what the link names"},
     };
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -84,8 +92,12 @@ TEST(FtpDownloadPartTest, ThePartLiesBesideTheTargetOnlyWhereTheFolderTakesOneOf
         if (c.target == kFile) {
             ASSERT_TRUE(testfiles::writeBytes(target, "old"));
             ASSERT_TRUE(Own(target, c.targetOwner, c.targetOwner == 0 ? 0 : kNogroup, c.targetMode)) << c.name;
-        } else if (c.target == kLink) {
+        } else if (c.target == kTheirLink) {
             ASSERT_EQ(::symlink("/etc/passwd", QFile::encodeName(target).constData()), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(target).constData(), 4242, 4242), 0);
+        } else if (c.target == kOwnLink) {
+            ASSERT_EQ(::symlink("named.bin", QFile::encodeName(target).constData()), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(target).constData(), kNobody, kNogroup), 0);
         }
         if (c.partOwner != kNoPart) {
             ASSERT_TRUE(testfiles::writeBytes(CFtpQueue::PartialPath(target), "part"));
@@ -103,6 +115,9 @@ TEST(FtpDownloadPartTest, ThePartLiesBesideTheTargetOnlyWhereTheFolderTakesOneOf
                     said += QByteArray("refused: ") + std::strerror(refused);
                 else if (DownloadPartFile::PathFor(target, own) == CFtpQueue::PartialPath(target))
                     said += "beside";
+                else if (DownloadPartFile::PathFor(target, own)
+                         == CFtpQueue::PartialPath(QFileInfo(target).path() + "/named.bin"))
+                    said += "beside what the link names";
                 else if (DownloadPartFile::PathFor(target, own).startsWith(own + "/Parts/"))
                     said += "own";
                 else

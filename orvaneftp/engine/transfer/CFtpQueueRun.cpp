@@ -666,7 +666,7 @@ bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, int localF
     if (committed != 0) {
         const QString cause = committed == ENXIO && OutputTarget::NamesWrittenInto(localPath)
                                   ? QStringLiteral("no program reads the pipe")
-                                  : SystemText(committed);
+                                  : WriteCause(localPath, committed);
         Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, cause));
         NoteResult(kWriteError);
         DiscardPartial();

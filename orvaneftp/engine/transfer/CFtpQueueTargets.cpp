@@ -13,6 +13,8 @@
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 
+#include "common/WriteFailureText.h"
+#include "platform/MakeFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/WritePlace.h"
 
@@ -176,10 +178,14 @@ bool CFtpQueue::DownloadFile()
     const QString path = LocalTargetPath();
     const QByteArray encoded = QFile::encodeName(path);
     if (m_folderRecord) {
-        if (::mkdir(encoded.constData(), 0777) != 0 && errno != EEXIST) {
-            const int error = errno;
+        // Made, or taken as it is, by the rule for names written for the user: never through
+        // another user's link where other users may write.
+        platform::WritePlace place;
+        if (const int error = platform::makeFolder(encoded, 0777, true, place); error != 0) {
             NoteResult(kLocalFileError);
-            Log(kLogError, QStringLiteral("Could not create folder %1: %2").arg(path, SystemText(error)));
+            const QString refused = WriteRefusalText(place);
+            Log(kLogError, QStringLiteral("Could not create folder %1: %2")
+                               .arg(path, refused.isEmpty() ? SystemText(error) : refused));
             return false;
         }
         // A folder queued while the run went on: its files are queued now.
@@ -246,7 +252,7 @@ void CFtpQueue::TargetNotOpened(const QString& path, int error, bool part)
     NoteResult(kLocalFileError);
     // The part held by another run: another download of the same target fills it.
     const QString cause = part && error == EBUSY ? QStringLiteral("its part file is in use by another transfer")
-                                                 : SystemText(error);
+                                                 : WriteCause(path, error);
     const QString text = QStringLiteral("Could not open target file %1: %2").arg(path, cause);
     Log(kLogError, text);
     if (SkipsFailedFiles())

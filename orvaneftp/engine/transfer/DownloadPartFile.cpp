@@ -2,6 +2,7 @@
 
 #include "common/printing/OutputTarget.h"
 #include "platform/FileWriting.h"
+#include "platform/WritePlace.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -17,21 +18,26 @@
 
 namespace {
 
+using platform::WritePlace;
+
 QByteArray Encoded(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-QString FolderOf(const QString& path)
+// The name reached by the rule for names written for the user: its folder held open, a link on
+// the way (and at the name, with followLast) followed only as the rule allows. 0 or the errno.
+int ReachName(const QString& path, WritePlace& place, bool followLast)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    if (path.isEmpty())
+        return ENOENT;
+    return place.Reach(Encoded(path).constData(), followLast);
 }
 
-// The part's place beside its target.
-QString BesidePart(const QString& target)
+// What the name holds now, not through a link: 0 or the errno (ENOENT when nothing).
+int LookAt(int folder, const std::string& name, struct stat& info)
 {
-    return target + QString::fromLatin1(DownloadPartFile::kSuffix);
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 // This user's own regular file with no other name: a part that may be taken up, cut or removed.
@@ -55,18 +61,37 @@ int HoldPart(int fd)
     return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
 }
 
-// Whether the name still leads to the open file (no link followed).
-bool NameLeadsTo(const QByteArray& name, int fd)
+// Whether the name in the place still leads to the open file (no link followed).
+bool NameLeadsTo(const WritePlace& place, int fd)
 {
     struct stat named {}, opened {};
-    return ::lstat(name.constData(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev
-           && named.st_ino == opened.st_ino;
+    return place.IsReached() && LookAt(place.Folder(), place.Name(), named) == 0 && ::fstat(fd, &opened) == 0
+           && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-// Whether the folder takes new files of this user's, and lets them be removed.
-bool FolderWritable(const QString& path)
+// Whether the place's folder takes new files of this user's, and lets them be removed.
+bool FolderWritable(const WritePlace& place)
 {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(FolderOf(path)).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    return ::faccessat(place.Folder(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Whether two places lie in one folder.
+bool SameFolder(const WritePlace& one, const WritePlace& other)
+{
+    struct stat a {}, b {};
+    return one.IsReached() && other.IsReached() && ::fstat(one.Folder(), &a) == 0 && ::fstat(other.Folder(), &b) == 0
+           && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a rename in the place's folder may replace the file there: the folder takes the user's
+// files, and a sticky folder lets only the file's owner, the folder's or root replace it.
+bool RenameCanReplace(const WritePlace& place, const struct stat& existing)
+{
+    struct stat info {};
+    if (!FolderWritable(place) || ::fstat(place.Folder(), &info) != 0)
+        return false;
+    const uid_t user = ::geteuid();
+    return !(info.st_mode & S_ISVTX) || user == 0 || existing.st_uid == user || info.st_uid == user;
 }
 
 // The process's umask, read without changing it (another thread may be making files).
@@ -86,6 +111,12 @@ mode_t CurrentUmask()
     return 022;
 }
 
+QString FolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 // The part's place in the own data folder: named after the target, one per target path.
 QString OwnFolderPart(const QString& target, const QString& ownFolder)
 {
@@ -100,18 +131,24 @@ QString OwnFolderPart(const QString& target, const QString& ownFolder)
            + QString::fromLatin1(DownloadPartFile::kSuffix);
 }
 
-// The folder of the own data folder's parts, this user's alone: 0 or the errno.
-int MakePartsFolder(const QString& part)
+// Where the part of the target lies, and whether that is beside the target (in the folder the
+// rule reached it in).
+QString PartPath(const QString& target, const QString& ownFolder, bool* beside = nullptr)
 {
-    const QByteArray folder = Encoded(FolderOf(part));
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return errno;
+    if (beside != nullptr)
+        *beside = false;
+    WritePlace place;
+    // Beside the target only in a folder the user may write: a part of the user's own left in a
+    // folder that no longer takes the user's files could be neither made anew nor given its place.
+    if (ReachName(target, place, true) != 0 || !FolderWritable(place))
+        return OwnFolderPart(target, ownFolder);
+    const std::string name = place.Name() + DownloadPartFile::kSuffix;
     struct stat info {};
-    if (::lstat(folder.constData(), &info) != 0)
-        return errno;
-    if (!S_ISDIR(info.st_mode))
-        return ENOTDIR;
-    return info.st_uid == ::geteuid() ? 0 : EPERM;
+    if (LookAt(place.Folder(), name, info) == 0 && !IsOwnPart(info))
+        return OwnFolderPart(target, ownFolder);
+    if (beside != nullptr)
+        *beside = true;
+    return QFile::decodeName(QByteArray::fromStdString(place.Path())) + QString::fromLatin1(DownloadPartFile::kSuffix);
 }
 
 // Every byte of the part, from its start, to the descriptor at the same places: 0 or the errno.
@@ -141,28 +178,28 @@ int CopyPart(int part, int target, off_t size)
     return 0;
 }
 
-// Renames without replacing what came to the name meanwhile: 0, EEXIST or another errno.
-int RenameNew(const QByteArray& from, const QByteArray& to)
+// Renames within the places' folders without replacing what came to the name meanwhile: 0,
+// EEXIST or another errno.
+int RenameNew(int fromFolder, const std::string& from, int toFolder, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // A file system without that rename: a second name, then the first removed.
-    if (::link(from.constData(), to.constData()) != 0)
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
         return errno;
-    ::unlink(from.constData());
+    ::unlinkat(fromFolder, from.c_str(), 0);
     return 0;
 }
 
 // The part's bytes in a new file beside the target, which then takes the target's name (over the
 // file `existing` names, or as a new name): 0, EEXIST (something came to a new name) or the errno.
-int CopyBesideAndRename(int part, off_t size, const QString& target, const struct stat* existing)
+int CopyBesideAndRename(int part, off_t size, const WritePlace& target, const struct stat* existing)
 {
-    const QString folder = FolderOf(target);
     QByteArray copyName;
-    const int copy = platform::createUniqueFile(Encoded(folder + QStringLiteral("/.") + QFileInfo(target).fileName() + u'.'),
-                                                DownloadPartFile::kSuffix, 0600, &copyName);
+    const int copy = platform::createUniqueFileAt(target.Folder(), '.' + QByteArray::fromStdString(target.Name()) + '.',
+                                                  DownloadPartFile::kSuffix, 0600, &copyName);
     if (copy < 0)
         return errno;
     int failed = CopyPart(part, copy, size);
@@ -173,32 +210,32 @@ int CopyBesideAndRename(int part, off_t size, const QString& target, const struc
         failed = errno;
     if (::close(copy) != 0 && failed == 0)
         failed = errno;
+    const std::string copied = copyName.toStdString();
     if (failed == 0) {
-        const QByteArray name = Encoded(target);
-        failed = existing != nullptr ? (::rename(copyName.constData(), name.constData()) == 0 ? 0 : errno)
-                                     : RenameNew(copyName, name);
+        failed = existing != nullptr
+                     ? (::renameat(target.Folder(), copied.c_str(), target.Folder(), target.Name().c_str()) == 0 ? 0 : errno)
+                     : RenameNew(target.Folder(), copied, target.Folder(), target.Name());
     }
     if (failed != 0)
-        ::unlink(copyName.constData());
+        ::unlinkat(target.Folder(), copied.c_str(), 0);
     return failed;
 }
 
 // The part's bytes written into the regular file `existing` names, which keeps its inode, owner
 // and permissions: 0, EAGAIN when the name holds another file by now, or the errno.
-int WriteIntoFile(int part, off_t size, const QString& target, const struct stat& existing)
+int WriteIntoFile(int part, off_t size, WritePlace& target, const struct stat& existing)
 {
-    // Never blocking: a pipe that another user put in the file's place opens at once, and is
-    // refused as not the file looked at.
-    const int fd = ::open(Encoded(target).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    // Never blocking, and by the rule again: a pipe that another user put in the file's place is
+    // never opened, one of the user's own is refused as not the file looked at.
+    int fd = -1;
+    if (const int failed = target.OpenName(0, 0, fd); failed != 0)
+        return failed == ELOOP || failed == ENXIO ? EAGAIN : failed;
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != existing.st_dev
         || opened.st_ino != existing.st_ino) {
         ::close(fd);
         return EAGAIN;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The room first, where the file system can say: a full disk leaves the old bytes as they were.
     int failed = 0;
     if (size > opened.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0
@@ -238,70 +275,80 @@ int WriteIntoDevice(int part, off_t size, const QString& target,
     return output.Close();
 }
 
-} // namespace
-
-int DownloadPartFile::Refusal(const QString& target)
+// Why a download may not go to what the reached name holds (`info`, from LookAt), or 0.
+int RefusalOf(WritePlace& place, const struct stat& info)
 {
-    const QByteArray name = Encoded(target);
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0) {
-        if (errno != ENOENT)
-            return errno;
-        // A new file needs a folder that takes it.
-        return FolderWritable(target) ? 0 : errno;
-    }
     if (S_ISLNK(info.st_mode))
-        return ELOOP; // never written through a link
+        return ELOOP; // a link that came after the walk is never written through
     if (S_ISDIR(info.st_mode))
         return EISDIR;
     if (S_ISSOCK(info.st_mode))
         return ENXIO;
+    // Another user's file, pipe or device where others may write.
+    if (place.Allow(info) != 0)
+        return EACCES;
     // Never replaced past its permissions, whatever a rename in its folder would allow.
-    return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    return ::faccessat(place.Folder(), place.Name().c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int DownloadPartFile::Refusal(const QString& target)
+{
+    WritePlace place;
+    if (const int failed = ReachName(target, place, true); failed != 0)
+        return failed;
+    struct stat info {};
+    if (const int looked = LookAt(place.Folder(), place.Name(), info); looked != 0) {
+        if (looked != ENOENT)
+            return looked;
+        // A new file needs a folder that takes it.
+        return FolderWritable(place) ? 0 : errno;
+    }
+    return RefusalOf(place, info);
 }
 
 QString DownloadPartFile::PathFor(const QString& target, const QString& ownFolder)
 {
-    const QString beside = BesidePart(target);
-    // Beside the target only in a folder the user may write: a part of the user's own left in a
-    // folder that no longer takes the user's files could be neither made anew nor given its place.
-    if (!FolderWritable(target))
-        return OwnFolderPart(target, ownFolder);
-    struct stat info {};
-    if (::lstat(Encoded(beside).constData(), &info) == 0)
-        return IsOwnPart(info) ? beside : OwnFolderPart(target, ownFolder);
-    return beside;
+    return PartPath(target, ownFolder);
 }
 
 uint64_t DownloadPartFile::ExistingSize(const QString& target, const QString& ownFolder)
 {
-    const QString part = PathFor(target, ownFolder);
+    WritePlace place;
     struct stat info {};
-    if (part.isEmpty() || ::lstat(Encoded(part).constData(), &info) != 0 || !IsOwnPart(info))
+    if (ReachName(PathFor(target, ownFolder), place, false) != 0 || LookAt(place.Folder(), place.Name(), info) != 0
+        || !IsOwnPart(info))
         return 0;
     return uint64_t(info.st_size);
 }
 
 int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path)
 {
-    path = PathFor(target, ownFolder);
+    bool beside = false;
+    path = PartPath(target, ownFolder, &beside);
     if (path.isEmpty()) {
         const int refused = Refusal(target);
         return refused != 0 ? -refused : -EACCES;
     }
-    if (path != BesidePart(target)) {
-        if (const int failed = MakePartsFolder(path); failed != 0)
+    WritePlace place;
+    if (!beside) {
+        // The own data folder's parts: a folder of this user's alone.
+        if (const int failed = place.MakeOwnFolder(Encoded(FolderOf(path)).constData(), 0700); failed != 0)
             return -failed;
     }
-    const QByteArray name = Encoded(path);
+    if (const int failed = ReachName(path, place, false); failed != 0)
+        return -failed;
+    const int folder = place.Folder();
+    const char* name = place.Name().c_str();
     for (int attempt = 0; attempt < 3; ++attempt) {
         // A part of this user's there already is taken up (restart) or made empty, once this run
         // holds it; one that another run fills is left to that run.
         struct stat info {};
-        if (::lstat(name.constData(), &info) == 0) {
+        if (const int looked = LookAt(folder, place.Name(), info); looked == 0) {
             if (!IsOwnPart(info))
                 return -EEXIST;
-            const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const int fd = ::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) {
                 if (errno == ENOENT)
                     continue; // gone meanwhile
@@ -326,12 +373,12 @@ int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint
                 return -failed;
             }
             return fd;
+        } else if (looked != ENOENT) {
+            return -looked;
         }
-        if (errno != ENOENT)
-            return -errno;
         if (restart != 0)
             return -ENOENT;
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue; // another run made it meanwhile
@@ -349,24 +396,24 @@ int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint
 
 void DownloadPartFile::Remove(const QString& path)
 {
-    const QByteArray name = Encoded(path);
+    WritePlace place;
     struct stat info {};
-    if (path.isEmpty() || ::lstat(name.constData(), &info) != 0 || !IsOwnPart(info))
+    if (ReachName(path, place, false) != 0 || LookAt(place.Folder(), place.Name(), info) != 0 || !IsOwnPart(info))
         return;
     // Only a part that no run holds: another run's is left to it.
-    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(place.Folder(), place.Name().c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (::fstat(fd, &info) == 0 && IsOwnPart(info) && HoldPart(fd) == 0)
-        RemoveHeld(fd, path);
+    if (::fstat(fd, &info) == 0 && IsOwnPart(info) && HoldPart(fd) == 0 && NameLeadsTo(place, fd))
+        ::unlinkat(place.Folder(), place.Name().c_str(), 0);
     ::close(fd);
 }
 
 void DownloadPartFile::RemoveHeld(int part, const QString& path)
 {
-    const QByteArray name = Encoded(path);
-    if (!path.isEmpty() && part >= 0 && NameLeadsTo(name, part))
-        ::unlink(name.constData());
+    WritePlace place;
+    if (part >= 0 && ReachName(path, place, false) == 0 && NameLeadsTo(place, part))
+        ::unlinkat(place.Folder(), place.Name().c_str(), 0);
 }
 
 int DownloadPartFile::Commit(int part, const QString& partPath, const QString& target,
@@ -376,44 +423,54 @@ int DownloadPartFile::Commit(int part, const QString& partPath, const QString& t
     if (::fstat(part, &own) != 0)
         return errno;
     const off_t size = own.st_size;
-    const QByteArray name = Encoded(target);
-    const bool beside = FolderOf(partPath) == FolderOf(target);
+    WritePlace partPlace;
+    const bool partReached = ReachName(partPath, partPlace, false) == 0;
     // What the name holds is looked at again when it changed between the look and the write.
     int failed = EAGAIN;
     for (int attempt = 0; attempt < 3 && (failed == EAGAIN || failed == EEXIST); ++attempt) {
+        WritePlace place;
+        if (const int reached = ReachName(target, place, true); reached != 0)
+            return reached;
+        // The part's own name takes the target's only in one folder, and only while it still
+        // leads to the file this run wrote; else the run's bytes are copied from its descriptor.
+        const bool renameable = partReached && SameFolder(partPlace, place) && NameLeadsTo(partPlace, part);
         struct stat existing {};
-        if (::lstat(name.constData(), &existing) != 0) {
-            if (errno != ENOENT)
-                return errno;
+        if (const int looked = LookAt(place.Folder(), place.Name(), existing); looked != 0) {
+            if (looked != ENOENT)
+                return looked;
             // A new file: the whole part takes the name.
-            if (beside && NameLeadsTo(Encoded(partPath), part)) {
+            if (renameable) {
                 if (::fchmod(part, 0666 & ~CurrentUmask()) != 0)
                     return errno;
-                failed = RenameNew(Encoded(partPath), name);
+                failed = RenameNew(partPlace.Folder(), partPlace.Name(), place.Folder(), place.Name());
                 if (failed == 0)
                     return 0;
                 ::fchmod(part, 0600);
             } else {
-                failed = CopyBesideAndRename(part, size, target, nullptr);
+                failed = CopyBesideAndRename(part, size, place, nullptr);
             }
             continue;
         }
-        if (const int refused = Refusal(target); refused != 0)
+        if (S_ISLNK(existing.st_mode)) {
+            failed = EAGAIN; // a link came after the walk: walked again
+            continue;
+        }
+        if (const int refused = RefusalOf(place, existing); refused != 0)
             return refused;
         if (OutputTarget::IsWrittenInto(existing)) {
             failed = WriteIntoDevice(part, size, target, cancelled);
-        } else if (existing.st_uid == ::geteuid() && platform::renameCanReplace(name, existing)) {
+        } else if (existing.st_uid == ::geteuid() && RenameCanReplace(place, existing)) {
             // The user's own file, which a rename may replace: the old one stays whole until then.
-            // Only the file this run wrote is renamed: a name that leads elsewhere by now has the
-            // run's bytes copied from its descriptor instead.
-            if (beside && NameLeadsTo(Encoded(partPath), part)) {
+            if (renameable) {
                 if (::fchmod(part, existing.st_mode & 07777) != 0)
                     return errno;
-                return ::rename(Encoded(partPath).constData(), name.constData()) == 0 ? 0 : errno;
+                return ::renameat(partPlace.Folder(), partPlace.Name().c_str(), place.Folder(), place.Name().c_str()) == 0
+                           ? 0
+                           : errno;
             }
-            failed = CopyBesideAndRename(part, size, target, &existing);
+            failed = CopyBesideAndRename(part, size, place, &existing);
         } else {
-            failed = WriteIntoFile(part, size, target, existing);
+            failed = WriteIntoFile(part, size, place, existing);
         }
     }
     if (failed == 0)

@@ -8,10 +8,18 @@
 // The private file (mode 0600, this user's own) that a download fills until it arrived whole, and
 // how it then gives the target its bytes. Nothing at the target changes before that.
 //
+// The target, and every folder above it, is reached by the rule for every name the suite writes
+// for a user (platform::WritePlace): one folder at a time, never through another user's link where
+// other users may write (the user's own link, or root's, is followed), and never into another
+// user's file, pipe or device there. Every file of the target's folder is then made, renamed,
+// written and removed through that folder as reached, never by a name that could since lead
+// elsewhere.
+//
 // Where the part lies: beside its target, NAME.orvaneftp-part, where the target's folder takes new
 // files and that name holds no file but this user's own part; else in the program's own data
-// folder (Parts/, mode 0700). A new part is made exclusively, never through a link; a part is
-// taken up, cut or removed only when it is this user's own regular file with one name.
+// folder (Parts/, mode 0700, a folder of the user's own). A new part is made exclusively, never
+// through a link; a part is taken up, cut or removed only when it is this user's own regular file
+// with one name.
 //
 // A run holds the part it fills (a lock of its open file) until it closes it: another run of
 // this user's, in this program or another, neither fills, cuts nor removes it meanwhile, and a
@@ -20,11 +28,11 @@
 //
 // How the target gets the bytes: nothing there, or the user's own file that a rename may replace:
 // the whole file takes the name by a rename (a replaced file's permissions go with it; a new file
-// gets 0666 less the umask). Any other regular file the user may write (the user's own in a folder
-// the user may not write, another user's in a sticky or an open folder): the bytes are written
-// into it, so its inode, owner and permissions stay. A pipe or a device is written into (a pipe
-// opened without blocking, its reader waited for a short while). A link, a folder or a socket is
-// refused, as is a file, pipe or device the user may not write.
+// gets 0666 less the umask). Any other regular file the user may write and the rule allows (the
+// user's own in a folder the user may not write; another user's in a folder no other user may
+// write): the bytes are written into it, so its inode, owner and permissions stay. A pipe or a
+// device is written into (a pipe opened without blocking, its reader waited for a short while). A
+// folder or a socket is refused, as is a file, pipe or device the user may not write.
 class DownloadPartFile
 {
 public:
