@@ -1,10 +1,10 @@
 // The orvaneftp program run as an ordinary user (nobody, through setpriv: the tests run as root),
 // on a virtual X server against vsftpd on 127.0.0.1, as such a user meets it. Downloads picked in
-// the remote list (Commands > Download, Ctrl+D): a file of another user's that the user may not
-// write is never replaced, though its folder would let a rename do it: the user is told why, in
-// a box and in the log, and nothing is fetched. A file the user may write but not replace by a
-// rename (in a folder the user may not write; another user's file in a sticky folder) is written
-// into, keeping its owner. Then a save into a Sessions folder the user may not write, of a session
+// the remote list (Commands > Download, Ctrl+D): a file of another user's in a folder other users
+// may write (a group folder, a sticky one) is never replaced nor written, whatever its mode,
+// though its folder would let a rename do it: the user is told why, naming it, in a box and in
+// the log, and nothing is fetched. The user's own file in a folder the user may not write is
+// written into, keeping its inode and owner. Then a save into a Sessions folder the user may not write, of a session
 // file the user may not write either (a writable one would be written in place), fails in a box
 // (whose text the frame's own test reads), and Exit after that save failed leaves the program
 // running, still connected.
@@ -136,7 +136,8 @@ TEST_F(OrvaneftpUnprivilegedRoadTest, DownloadsReplaceOnlyWhatTheUserMayWriteAnd
 
     // group: a folder the user's group may write, holding root's file the user may only read.
     // locked: a folder the user may not write, holding the user's own file.
-    // sticky: a folder everyone may write, as /tmp, holding root's file everyone may write.
+    // sticky: a folder everyone may write, as /tmp, holding root's file everyone may write: in a
+    // folder others may write, another user's file is never written, whatever its mode.
     struct Local
     {
         const char* folder;
@@ -162,33 +163,40 @@ TEST_F(OrvaneftpUnprivilegedRoadTest, DownloadsReplaceOnlyWhatTheUserMayWriteAnd
     // Sub-folders, and existing files replaced without a question.
     ASSERT_NO_FATAL_FAILURE(StartProgramAsNobody(0x100 | 0x800));
 
-    // Root's read-only file: refused with its cause before its RETR, in a box and in the log.
-    ASSERT_NO_FATAL_FAILURE(DownloadByKeys("group", true));
-    const QString refused = "Could not open target file " + m_local.filePath("group/data.txt") + ": Permission denied";
-    ASSERT_NO_FATAL_FAILURE(AnswerBox("Return"));
-    ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == 1 && !Shown("^Copy Files$"); }, kRoadWaitMs)) << Describe();
-    EXPECT_EQ(Sent(QRegularExpression("^" + QRegularExpression::escape(refused) + "$")).size(), 1) << Describe();
+    // Root's files in the group and the sticky folder: refused with the cause, naming the file,
+    // before the RETR, in a box and in the log; each keeps its bytes and owner.
+    int runs = 0;
+    for (const Local& local : {locals[0], locals[2]}) {
+        SCOPED_TRACE(local.folder);
+        const QString file = m_local.filePath(QString::fromLatin1(local.folder) + "/data.txt");
+        ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+        ASSERT_NO_FATAL_FAILURE(DownloadByKeys(local.folder, runs == 0));
+        ASSERT_NO_FATAL_FAILURE(AnswerBox("Return"));
+        ++runs;
+        ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == runs && !Shown("^Copy Files$"); }, kRoadWaitMs))
+            << Describe();
+        const QString refused = "Could not open target file " + file + ": " + file
+                                + " is another user's file, or a file with other names, in a folder other users "
+                                  "may write: it is not written";
+        EXPECT_EQ(Sent(QRegularExpression("^" + QRegularExpression::escape(refused) + "$")).size(), 1) << Describe();
+        EXPECT_EQ(testfiles::readBytes(file), local.before);
+        EXPECT_EQ(Stat(file).st_uid, 0u);
+        EXPECT_EQ(testfiles::filesBelow(m_local.filePath(local.folder)), QStringList({"data.txt"}));
+    }
+    EXPECT_EQ(Stat(m_local.filePath("sticky/data.txt")).st_ino, stickyFile);
     EXPECT_TRUE(Sent(QRegularExpression("^RETR .*data.txt")).isEmpty()) << Describe();
-    EXPECT_EQ(testfiles::readBytes(m_local.filePath("group/data.txt")), "root's own\n");
-    EXPECT_EQ(Stat(m_local.filePath("group/data.txt")).st_uid, 0u);
-    EXPECT_EQ(testfiles::filesBelow(m_local.filePath("group")), QStringList({"data.txt"}));
 
-    // The user's own file in a folder the user may not write, and root's writable file in the
-    // sticky folder: each written into, the same file with the same owner.
+    // The user's own file in a folder the user may not write: written into, the same file with the
+    // same owner.
     ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
     ASSERT_NO_FATAL_FAILURE(DownloadByKeys("locked", false));
-    ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == 2 && !Shown("^Copy Files$"); }, kRoadWaitMs)) << Describe();
-    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
-    ASSERT_NO_FATAL_FAILURE(DownloadByKeys("sticky", false));
     ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == 3 && !Shown("^Copy Files$"); }, kRoadWaitMs)) << Describe();
-    EXPECT_TRUE(Sent(QRegularExpression("^Could not|^Error")).size() == 1) << Describe();
-    for (const auto& [folder, inode, owner] : {std::tuple{"locked", lockedFile, kNobody}, std::tuple{"sticky", stickyFile, uid_t(0)}}) {
-        const QString file = m_local.filePath(QString::fromLatin1(folder) + "/data.txt");
-        EXPECT_EQ(testfiles::readBytes(file), fresh) << folder;
-        EXPECT_EQ(Stat(file).st_ino, inode) << folder;
-        EXPECT_EQ(Stat(file).st_uid, owner) << folder;
-        EXPECT_EQ(testfiles::filesBelow(m_local.filePath(folder)), QStringList({"data.txt"})) << folder;
-    }
+    EXPECT_TRUE(Sent(QRegularExpression("^Could not|^Error")).size() == 2) << Describe();
+    const QString locked = m_local.filePath("locked/data.txt");
+    EXPECT_EQ(testfiles::readBytes(locked), fresh);
+    EXPECT_EQ(Stat(locked).st_ino, lockedFile);
+    EXPECT_EQ(Stat(locked).st_uid, kNobody);
+    EXPECT_EQ(testfiles::filesBelow(m_local.filePath("locked")), QStringList({"data.txt"}));
 
     // A Sessions folder the user may not write, holding a session file the user may not write:
     // Save (Ctrl+S) of the changed session (Ctrl+T, text mode) says why.
