@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,6 +195,72 @@ TEST(FtpDownloadPartTest, TheCommitGivesTheTargetOnlyTheFileTheRunWrote)
         EXPECT_EQ(testfiles::readBytes(target), "mine");
         EXPECT_EQ(testfiles::readBytes(part), "other");
     }
+}
+
+// Another user swaps a folder of the target's path for a link to the user's private folder while
+// the download is under way (after its target was looked at, before its part is opened and given
+// its place): the part and the commit reach the target again by the rule; the commit is refused,
+// the private file keeps its bytes, and nothing is made in the private folder.
+TEST(FtpDownloadPartTest, AFolderSwappedForAnotherUsersLinkDuringTheDownloadTakesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link is planted by root";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(Own(root.path(), 0, 0, 0755));
+    const QString shared = root.filePath("shared");
+    const QString privateFolder = root.filePath("private");
+    ASSERT_TRUE(QDir().mkpath(shared + "/sub"));
+    ASSERT_TRUE(QDir().mkpath(privateFolder));
+    ASSERT_TRUE(testfiles::writeBytes(privateFolder + "/data.bin", "secret"));
+    ASSERT_TRUE(Own(privateFolder + "/data.bin", kNobody, kNogroup, 0600));
+    ASSERT_TRUE(Own(privateFolder, kNobody, kNogroup, 0700));
+    ASSERT_TRUE(Own(shared + "/sub", kNobody, kNogroup, 0755));
+    ASSERT_TRUE(Own(shared, 0, 0, 0777));
+    const QString target = shared + "/sub/data.bin";
+    const QString own = root.filePath("own");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(Own(own, kNobody, kNogroup, 0700));
+
+    // The download's run says when it looked at the target; the other user swaps the folder then.
+    int opened[2], swapped[2];
+    ASSERT_EQ(::pipe(opened), 0);
+    ASSERT_EQ(::pipe(swapped), 0);
+    std::thread otherUser([&] {
+        char byte = 0;
+        if (::read(opened[0], &byte, 1) == 1) {
+            const QByteArray sub = QFile::encodeName(shared + "/sub");
+            const bool planted = ::rename(sub.constData(), QFile::encodeName(shared + "/was-sub").constData()) == 0
+                                 && ::symlink(QFile::encodeName(privateFolder).constData(), sub.constData()) == 0
+                                 && ::lchown(sub.constData(), 4242, 4242) == 0;
+            byte = planted ? 'y' : 'n';
+        }
+        ::write(swapped[1], &byte, 1);
+    });
+    QByteArray answer;
+    const bool ran = testsupport::runAsNobody(
+        [&] {
+            if (DownloadPartFile::Refusal(target) != 0)
+                return QByteArray("refused before the swap");
+            char byte = 'o';
+            if (::write(opened[1], &byte, 1) != 1 || ::read(swapped[0], &byte, 1) != 1 || byte != 'y')
+                return QByteArray("not swapped");
+            QString part;
+            const int fd = DownloadPartFile::Open(target, own, 0, part);
+            if (fd < 0 || ::write(fd, "downloaded", 10) != 10)
+                return QByteArray("not opened");
+            return QByteArray(std::strerror(DownloadPartFile::Commit(fd, part, target, nullptr)));
+        },
+        answer);
+    ::close(opened[1]);
+    otherUser.join();
+    for (const int end : {opened[0], swapped[0], swapped[1]})
+        ::close(end);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(answer, QByteArray(std::strerror(EACCES)));
+    EXPECT_EQ(testfiles::readBytes(privateFolder + "/data.bin"), "secret");
+    EXPECT_EQ(QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"data.bin"}));
 }
 
 } // namespace
