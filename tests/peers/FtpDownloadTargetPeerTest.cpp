@@ -260,8 +260,9 @@ TEST_F(FtpDownloadTargetPeerTest, APartFileAnotherUserLeftIsNeverUsed)
 // would: a link at a folder of the target's path (to the user's private folder), a link at the
 // target (to the user's private file), a pipe and a writable file at the target. Each download
 // is refused before a byte is fetched, the cause naming what was refused once; the private file
-// and the other user's file keep their bytes, nothing reaches the pipe, and no part is left. The
-// user's own link at the target is followed: the file arrives where it leads.
+// and the other user's file keep their bytes, nothing reaches the pipe, and no part is left; a
+// folder download makes no folder through the link. The user's own link at the target is
+// followed: the file arrives where it leads.
 TEST_F(FtpDownloadTargetPeerTest, AnotherUsersLinkPipeOrFileOnTheWayIsRefusedAndTheUsersOwnLinkFollowed)
 {
     if (testsupport::PlantedNames::RanAsNobody())
@@ -271,7 +272,8 @@ TEST_F(FtpDownloadTargetPeerTest, AnotherUsersLinkPipeOrFileOnTheWayIsRefusedAnd
         GTEST_SKIP() << testsupport::PlantedNames::kOnlyRoot;
     QString error;
     ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
-    for (const char* name : {"secret", "theirs-link", "theirs-fifo", "theirs-file", "mine-link"})
+    ASSERT_TRUE(QDir().mkpath(server.root() + "/box"));
+    for (const char* name : {"secret", "theirs-link", "theirs-fifo", "theirs-file", "mine-link", "box/inside"})
         ASSERT_TRUE(testfiles::writeBytes(server.root() + '/' + name, serverBytes));
     const int slot = ConnectPeerSlot(*doc, server.port(), server.userName(), server.password(),
                                      CFtpPersistentSession::kOptionPassive,
@@ -294,6 +296,16 @@ TEST_F(FtpDownloadTargetPeerTest, AnotherUsersLinkPipeOrFileOnTheWayIsRefusedAnd
         EXPECT_EQ(LogCount(QStringLiteral("^RETR ")), 0) << Log();
         planted.ExpectUntouched();
     }
+    // A folder download whose folder would be made through another user's link.
+    const auto& throughLink = testsupport::PlantedNames::Refusals().front();
+    log.clear();
+    ASSERT_TRUE(RunQueue(slot, Download({{"/box", true}}, planted.Path("shared/sub")), nullptr)) << Log();
+    EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Log();
+    EXPECT_EQ(LogCount(QStringLiteral("^Could not create folder %1: %2$")
+                           .arg(QRegularExpression::escape(planted.Path("shared/sub/box")),
+                                QRegularExpression::escape(planted.RefusalText(throughLink)))),
+              1)
+        << Log();
     EXPECT_EQ(planted.Names("private"), QStringList({"secret"}));
     EXPECT_EQ(planted.Names("shared"),
               QStringList({"mine-fifo", "mine-link", "sub", "theirs-fifo", "theirs-file", "theirs-link"}));
