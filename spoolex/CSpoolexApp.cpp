@@ -14,6 +14,7 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "platform/FileWriting.h"
+#include "platform/MakeFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"
@@ -97,24 +98,25 @@ QString CSpoolexApp::GetDataPath()
     const qsizetype slash = configured.lastIndexOf(u'/');
     if (slash >= 0) {
         m_dataFolder = configured.left(slash + 1);
-        QDir().mkpath(m_dataFolder);
+        platform::makeFolders(m_dataFolder, 0700);
         return m_dataFolder;
     }
     // The per-user data folder exists on most systems; below it the folders of maker and
     // product are made one by one. When they cannot be, the user hears why and the current
     // folder serves.
     const QString dataHome = appFolderWithSlash(platform::XdgFolders::dataHome());
-    QDir().mkpath(dataHome);
+    platform::makeFolders(dataHome, 0700);
     QString folder = dataHome;
     for (const char* part : {"Orvane/", "Termora/"}) {
         folder += QLatin1String(part);
-        const QByteArray encoded = QFile::encodeName(folder);
-        if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-            const int error = errno;
+        // Made, or taken as it is, by the rule for names written for the user.
+        platform::WritePlace place;
+        if (const int error = platform::makeFolder(QFile::encodeName(folder), 0700, true, place); error != 0) {
+            const QString refused = WriteRefusalText(place);
             platform::messageBox(
                 FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED),
                              dataHome + QStringLiteral("Orvane/Termora/"),
-                             GetSystemErrorText(static_cast<std::uint32_t>(error))),
+                             refused.isEmpty() ? GetSystemErrorText(static_cast<std::uint32_t>(error)) : refused),
                 QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
             m_dataFolder = GetCurrentFolder();
             return m_dataFolder;
