@@ -16,11 +16,14 @@ namespace {
 // pipe or a device there is no text file); false when there is none or it cannot be read.
 bool ReadPlacedFile(const platform::WritePlace& place, QByteArray& bytes)
 {
+    // Looked at before it is opened: opening a pipe or a device is itself an act on it.
+    struct stat status {};
+    if (place.Look(status) != 0 || !S_ISREG(status.st_mode))
+        return false;
     const int fd = ::openat(place.Folder(), place.Name().c_str(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat status {};
     bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     char buffer[65536];
     while (read) {

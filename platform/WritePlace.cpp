@@ -6,6 +6,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -72,6 +74,14 @@ std::string withoutTrailingSlashes(const char* path)
     return name;
 }
 
+// A folder of the kernel's process files (/proc/PID/fd ...), whose links the kernel resolves
+// itself: one may lead to a pipe or a socket that has no name to walk to.
+bool onProcessFiles(int folder)
+{
+    struct statfs system{};
+    return ::fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
 void replace(int& fd, int with)
 {
     if (fd >= 0)
@@ -92,6 +102,7 @@ WritePlace::WritePlace(WritePlace&& other) noexcept
       m_folderPath(std::move(other.m_folderPath)),
       m_othersMayWrite(other.m_othersMayWrite),
       m_folderOwn(other.m_folderOwn),
+      m_kernelLink(other.m_kernelLink),
       m_refused(other.m_refused),
       m_refusedName(std::move(other.m_refusedName))
 {
@@ -106,6 +117,7 @@ WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
         m_folderPath = std::move(other.m_folderPath);
         m_othersMayWrite = other.m_othersMayWrite;
         m_folderOwn = other.m_folderOwn;
+        m_kernelLink = other.m_kernelLink;
         m_refused = other.m_refused;
         m_refusedName = std::move(other.m_refusedName);
     }
@@ -146,6 +158,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
     Close();
     m_name.clear();
     m_folderPath.clear();
+    m_kernelLink = false;
     m_refused = Refusal::None;
     m_refusedName.clear();
     if (path == nullptr || *path == '\0')
@@ -206,6 +219,13 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
                 continue;
             }
             failed = errno;
+            break;
+        }
+        if (S_ISLNK(status.st_mode) && last && followLast && onProcessFiles(folder)) {
+            // /dev/stdout, /dev/fd/N: the kernel follows the link to what the process holds open.
+            // The folder is the process's own (mode 0500); what is opened is asked of the rule.
+            m_name = std::move(part);
+            m_kernelLink = true;
             break;
         }
         if (S_ISLNK(status.st_mode) && (!last || followLast)) {
@@ -297,7 +317,9 @@ int WritePlace::Look(struct stat& status) const
 {
     if (m_folder < 0)
         return EBADF;
-    return ::fstatat(m_folder, m_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    return ::fstatat(m_folder, m_name.c_str(), &status, m_kernelLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0
+               ? 0
+               : errno;
 }
 
 int WritePlace::Allow(const struct stat& status)
@@ -322,7 +344,7 @@ int WritePlace::OpenName(int flags, mode_t mode, int& fd)
     if (m_folder < 0)
         return EBADF;
     struct stat status{};
-    if (::fstatat(m_folder, m_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (const int looked = Look(status); looked == 0) {
         if (S_ISLNK(status.st_mode))
             return (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) ? EEXIST : ELOOP;
         if (S_ISDIR(status.st_mode))
@@ -330,11 +352,12 @@ int WritePlace::OpenName(int flags, mode_t mode, int& fd)
         // Looked at first, so that another user's pipe is not even opened.
         if (const int refused = Allow(status); refused != 0)
             return refused;
-    } else if (errno != ENOENT) {
-        return errno;
+    } else if (looked != ENOENT) {
+        return looked;
     }
     const int access = (flags & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY;
-    const int opened = access | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (flags & ~(O_ACCMODE | O_TRUNC));
+    const int opened = access | O_NONBLOCK | (m_kernelLink ? 0 : O_NOFOLLOW) | O_CLOEXEC
+                       | (flags & ~(O_ACCMODE | O_TRUNC));
     int descriptor = -1;
     do {
         descriptor = ::openat(m_folder, m_name.c_str(), opened, mode);

@@ -13,6 +13,9 @@
 //   - a regular file there is written only when it is this user's own and no other name leads to
 //     it (a hard link planted there could lead to any of the user's files).
 // Anything refused fails with EACCES, and Refused() says what was refused and where, once.
+// A link of the kernel's process files at the end (/proc/PID/fd/N, where /dev/stdout and /dev/fd/N
+// lead) is opened through the kernel, as it may lead to a pipe or socket without a name; those
+// folders are the process's own, and what is opened is asked of the rule.
 // Opening never blocks: a pipe without a reader fails with ENXIO, for the caller to wait or give
 // up; everything but a pipe is given back blocking. An open never truncates what it then refuses.
 //
@@ -114,6 +117,8 @@ private:
     std::string m_folderPath;
     bool m_othersMayWrite = true;
     bool m_folderOwn = false;
+    // The name is a link of the kernel's process files, opened through the kernel (Walk).
+    bool m_kernelLink = false;
     Refusal m_refused = Refusal::None;
     std::string m_refusedName;
 };

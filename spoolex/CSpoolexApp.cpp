@@ -111,7 +111,10 @@ QString CSpoolexApp::GetDataPath()
         folder += QLatin1String(part);
         // Made, or taken as it is, by the rule for names written for the user.
         platform::WritePlace place;
-        if (const int error = platform::makeFolder(QFile::encodeName(folder), 0700, true, place); error != 0) {
+        if (int error = platform::makeFolder(QFile::encodeName(folder), 0700, true, place); error != 0) {
+            // A file at the name: no folder can be made below it.
+            if (error == EEXIST)
+                error = ENOTDIR;
             const QString refused = WriteRefusalText(place);
             platform::messageBox(
                 FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED),

@@ -39,12 +39,6 @@ bool OutputTarget::IsWrittenInto(const struct stat& status)
     return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
 }
 
-bool OutputTarget::NamesWrittenInto(const QString& path)
-{
-    struct stat status{};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && IsWrittenInto(status);
-}
-
 bool OutputTarget::NamesPipe(const QString& path)
 {
     platform::WritePlace place;

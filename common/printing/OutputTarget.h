@@ -79,8 +79,6 @@ public:
 
     // A pipe or a device: what output is written into rather than given a name of its own.
     static bool IsWrittenInto(const struct stat& status);
-    // The name holds a pipe or a device (not through a link).
-    static bool NamesWrittenInto(const QString& path);
     // The name holds a pipe (through the links the rule follows).
     static bool NamesPipe(const QString& path);
     // The rule on what the name holds now, without opening it: 0, or the errno of the walk or of

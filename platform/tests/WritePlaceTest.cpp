@@ -178,6 +178,38 @@ TEST(WritePlaceTest, DevicesAndRelativeNamesWork)
     EXPECT_EQ(place.Name(), "x");
 }
 
+// What the process holds open, named as /dev/fd/N (as /dev/stdout is): a pipe and a file without
+// a name (removed, or never given one), which have no name of their own to walk to, are written
+// through the kernel's link.
+TEST(WritePlaceTest, WhatTheProcessHoldsOpenIsWrittenByItsDevFdName)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int unnamed = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(unnamed, 0);
+    const struct
+    {
+        const char* what;
+        int read;
+        int write;
+    } cases[] = {{"a pipe", pipeEnds[0], pipeEnds[1]}, {"a file without a name", unnamed, unnamed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::WritePlace place;
+        int fd = -1;
+        const std::string name = "/dev/fd/" + std::to_string(c.write);
+        ASSERT_EQ(place.Open(name.c_str(), O_APPEND, 0, fd), 0);
+        EXPECT_EQ(::write(fd, "line\n", 5), 5);
+        ::close(fd);
+        char got[8] = {};
+        // The file from its start; the pipe as it comes.
+        EXPECT_EQ(c.read == c.write ? ::pread(c.read, got, sizeof got, 0) : ::read(c.read, got, sizeof got), 5);
+        EXPECT_STREQ(got, "line\n");
+    }
+    for (const int end : {pipeEnds[0], pipeEnds[1], unnamed})
+        ::close(end);
+}
+
 // A folder the program takes as its own: the user's, and nobody else may write it.
 TEST(WritePlaceTest, OwnFolders)
 {

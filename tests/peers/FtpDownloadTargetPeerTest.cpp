@@ -262,7 +262,8 @@ TEST_F(FtpDownloadTargetPeerTest, APartFileAnotherUserLeftIsNeverUsed)
 // is refused before a byte is fetched, the cause naming what was refused once; the private file
 // and the other user's file keep their bytes, nothing reaches the pipe, and no part is left; a
 // folder download makes no folder through the link. The user's own link at the target is
-// followed: the file arrives where it leads.
+// followed: the file arrives where it leads, and what it leads to is a file that "never replace"
+// keeps.
 TEST_F(FtpDownloadTargetPeerTest, AnotherUsersLinkPipeOrFileOnTheWayIsRefusedAndTheUsersOwnLinkFollowed)
 {
     if (testsupport::PlantedNames::RanAsNobody())
@@ -317,6 +318,15 @@ TEST_F(FtpDownloadTargetPeerTest, AnotherUsersLinkPipeOrFileOnTheWayIsRefusedAnd
     EXPECT_EQ(StatOf(planted.Path("shared/mine-link")).st_mode & S_IFMT, mode_t(S_IFLNK));
     EXPECT_EQ(planted.Names("private"), QStringList({"mine", "secret"}));
     planted.ExpectUntouched();
+
+    // The file the user's own link leads to is a file there: "never replace" keeps it.
+    ASSERT_TRUE(testfiles::writeBytes(planted.Path("private/mine"), "mine\n"));
+    doc->Session(slot).SetOptionWord(0xFF, CFtpQueue::kNeverLocal);
+    log.clear();
+    ASSERT_TRUE(RunQueue(slot, Download({{"/mine-link", false}}, planted.Path("shared")), nullptr)) << Log();
+    EXPECT_EQ(LogCount(QStringLiteral("^Error: not overwriting existing file ")), 1) << Log();
+    EXPECT_EQ(LogCount(QStringLiteral("^RETR ")), 0) << Log();
+    EXPECT_EQ(planted.Read("private/mine"), "mine\n");
 }
 
 // A pipe at the target is written into and stays a pipe, whatever its reader does: one that reads

@@ -664,7 +664,7 @@ bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, int localF
     const int committed = DownloadPartFile::Commit(m_localFd, m_partialPath, localPath,
                                                    [this] { return StopWanted(); });
     if (committed != 0) {
-        const QString cause = committed == ENXIO && OutputTarget::NamesWrittenInto(localPath)
+        const QString cause = committed == ENXIO && OutputTarget::NamesPipe(localPath)
                                   ? QStringLiteral("no program reads the pipe")
                                   : WriteCause(localPath, committed);
         Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, cause));
@@ -676,7 +676,7 @@ bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, int localF
     }
     m_partialPath.clear();
     struct stat arrived {};
-    if ((m_record.dateFlags & CFtpQueueFile::kDateKnown) && ::lstat(QFile::encodeName(localPath).constData(), &arrived) == 0
+    if ((m_record.dateFlags & CFtpQueueFile::kDateKnown) && DownloadPartFile::Look(localPath, arrived) == 0
         && S_ISREG(arrived.st_mode))
         SetLocalFileTime(localPath, m_record.modified);
     FinishWholeFile(localPath);

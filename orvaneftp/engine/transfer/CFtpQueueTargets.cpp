@@ -151,7 +151,7 @@ int CFtpQueue::CheckDownloadTarget()
         // Nothing there: a file that comes meanwhile is asked about as the target opens. A pipe
         // or a device is written into, not replaced.
         struct stat existing {};
-        if (::lstat(QFile::encodeName(path).constData(), &existing) != 0 || !S_ISREG(existing.st_mode))
+        if (DownloadPartFile::Look(path, existing) != 0 || !S_ISREG(existing.st_mode))
             return 1;
         if (flags & TF_NEVER_REPLACE) {
             Log(kLogError, QStringLiteral("Error: not overwriting existing file ") + path);
@@ -205,7 +205,7 @@ bool CFtpQueue::DownloadFile()
         if ((error = DownloadPartFile::Refusal(path)) != 0)
             break;
         struct stat existing {};
-        if (restart == 0 && !replace && ::lstat(encoded.constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        if (restart == 0 && !replace && DownloadPartFile::Look(path, existing) == 0 && S_ISREG(existing.st_mode)) {
             if (flags & TF_NEVER_REPLACE)
                 return false;
             const int answer = AskReplace(path);

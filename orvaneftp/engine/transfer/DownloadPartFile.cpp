@@ -252,15 +252,18 @@ int WriteIntoFile(int part, off_t size, WritePlace& target, const struct stat& e
     return failed;
 }
 
-// The part's bytes written into a pipe or a device, as the printers' output is.
-int WriteIntoDevice(int part, off_t size, const QString& target,
+// The part's bytes written into the pipe or device `existing` names, as the printers' output is:
+// 0, EAGAIN when the name holds another file by now, or the errno.
+int WriteIntoDevice(int part, off_t size, WritePlace& target, const struct stat& existing,
                     const std::function<bool()>& cancelled)
 {
     OutputTarget::Rules rules;
     rules.cancelled = cancelled;
     OutputTarget output(std::move(rules));
-    if (const int failed = output.Open(target, O_APPEND); failed != 0)
-        return failed;
+    if (const int failed = output.OpenIn(target, O_APPEND); failed != 0)
+        return failed == ELOOP ? EAGAIN : failed;
+    if (output.Status().st_dev != existing.st_dev || output.Status().st_ino != existing.st_ino)
+        return EAGAIN;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     for (off_t offset = 0; offset < size;) {
         const ssize_t got = ::pread(part, buffer.data(), size_t(std::min<off_t>(buffer.size(), size - offset)), offset);
@@ -306,6 +309,14 @@ int DownloadPartFile::Refusal(const QString& target)
         return FolderWritable(place) ? 0 : errno;
     }
     return RefusalOf(place, info);
+}
+
+int DownloadPartFile::Look(const QString& target, struct stat& status)
+{
+    WritePlace place;
+    if (const int failed = ReachName(target, place, true); failed != 0)
+        return failed;
+    return LookAt(place.Folder(), place.Name(), status);
 }
 
 QString DownloadPartFile::PathFor(const QString& target, const QString& ownFolder)
@@ -458,7 +469,7 @@ int DownloadPartFile::Commit(int part, const QString& partPath, const QString& t
         if (const int refused = RefusalOf(place, existing); refused != 0)
             return refused;
         if (OutputTarget::IsWrittenInto(existing)) {
-            failed = WriteIntoDevice(part, size, target, cancelled);
+            failed = WriteIntoDevice(part, size, place, existing, cancelled);
         } else if (existing.st_uid == ::geteuid() && RenameCanReplace(place, existing)) {
             // The user's own file, which a rename may replace: the old one stays whole until then.
             if (renameable) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -42,6 +44,9 @@ public:
 
     // Why a download may not go to what the target names now (an errno), or 0.
     static int Refusal(const QString& target);
+    // What the target names now, reached as the download reaches it (the user's own link
+    // followed): 0 with `status`, or the errno (ENOENT when nothing is there).
+    static int Look(const QString& target, struct stat& status);
 
     // Where the part of a download to the target lies; empty when it can lie nowhere (the target's
     // folder cannot take it, and there is no own data folder).
