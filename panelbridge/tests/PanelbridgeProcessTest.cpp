@@ -96,7 +96,7 @@ TEST_F(PanelbridgeTestBed, AClientKilledWhileHoldingTheLockDoesNotKeepIt)
     QProcess helper;
     StartHelper(helper, "hold", qEnvironmentVariable("XDG_RUNTIME_DIR"));
     ASSERT_TRUE(helper.waitForStarted());
-    ASSERT_TRUE(platform::pumpUntil(SilentWindow::LockIsHeld, kPatience))
+    ASSERT_TRUE(platform::pumpUntil([&silent] { return silent.CallerHoldsTheLock(); }, kPatience))
         << helper.readAll().toStdString();
     ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
     ASSERT_TRUE(helper.waitForFinished());

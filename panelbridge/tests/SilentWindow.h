@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -42,6 +43,14 @@ public:
             return true;
         lock.Unlock();
         return false;
+    }
+
+    // True once a caller came to the window (its connection waits, never taken) and the lock is
+    // held: the caller is inside its call. The lock alone may be held a moment by anyone.
+    bool CallerHoldsTheLock() const
+    {
+        pollfd waiting{m_fd, POLLIN, 0};
+        return m_fd >= 0 && ::poll(&waiting, 1, 0) == 1 && LockIsHeld();
     }
 
     ~SilentWindow()

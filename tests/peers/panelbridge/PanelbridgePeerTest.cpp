@@ -611,7 +611,7 @@ TEST_F(PanelbridgeTwoClientsTest, ASessionClosedWhileAProgramHoldsTheLockOpensAg
         access->UnlockHllapiSharedMemory();
     }
     holder.Send(1, "K");
-    ASSERT_TRUE(platform::pumpUntil(SilentWindow::LockIsHeld, kHostWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&silent] { return silent.CallerHoldsTheLock(); }, kHostWaitMs));
 
     QElapsedTimer closing;
     closing.start();
@@ -836,7 +836,7 @@ TEST_F(PanelbridgeTwoClientsTest, ASessionReopenedWhileTheLockIsHeldLongTakesIts
         access->UnlockHllapiSharedMemory();
     }
     holder.Send(1, "K");
-    ASSERT_TRUE(platform::pumpUntil(SilentWindow::LockIsHeld, kHostWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&silent] { return silent.CallerHoldsTheLock(); }, kHostWaitMs));
     holder.Stop();
 
     m_termora.frame->CloseSession(Session());
