@@ -847,7 +847,7 @@ TEST_F(PanelbridgeTwoClientsTest, ASessionReopenedWhileTheLockIsHeldLongTakesIts
     EXPECT_EQ(again->Hllapi().ShortNameIndex(), -1);
     // Held past the longest wait for the lock there is.
     platform::pumpUntil([] { return false; }, HllapiKernelObjects::kLockTimeoutMs + 2000);
-    ASSERT_TRUE(SilentWindow::LockIsHeld());
+    ASSERT_TRUE(SilentWindow::LockIsHeld()) << "the stopped " << holder.Described();
 
     holder.Kill();
     ASSERT_TRUE(platform::pumpUntil([&] { return again->Hllapi().ShortNameIndex() == 0; },

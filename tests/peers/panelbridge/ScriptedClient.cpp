@@ -2,6 +2,7 @@
 
 #include "platform/MessagePump.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QString>
 
@@ -109,6 +110,20 @@ void ScriptedClient::Continue()
 {
     if (m_process.state() != QProcess::NotRunning)
         ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT);
+}
+
+std::string ScriptedClient::Described()
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_processId));
+    QByteArray state = "gone";
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(") ");
+        state = end < 0 ? line : "state " + line.mid(end + 2, 1);
+    }
+    return "client " + std::to_string(m_processId) + ": " + state.toStdString() + ", exit status "
+           + std::to_string(m_process.exitStatus()) + "/" + std::to_string(m_process.exitCode())
+           + ", errors: " + m_process.readAllStandardError().toStdString();
 }
 
 QByteArray ScriptedClient::Errors()

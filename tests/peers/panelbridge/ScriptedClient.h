@@ -37,6 +37,9 @@ public:
     bool Start(Dumping dumping = Dumping::On);
     std::uint32_t ThreadId() const { return m_threadId; }
     std::uint32_t ProcessId() const { return m_processId; }
+    // What the program is doing now, for a failure's message: its state as the kernel tells it
+    // ("T" stopped, "S" waiting ...), its exit, and what it wrote on its error output.
+    std::string Described();
 
     // Makes one call and waits for its answer.
     Answer Call(std::uint16_t function, const std::string& text = {}, int length = -1,
