@@ -33,6 +33,12 @@ QString WriteRefusalText(const platform::WritePlace& place)
                         QFile::decodeName(QByteArray::fromStdString(place.RefusedName())));
 }
 
+QString WriteFailureText(const platform::WritePlace& place, const QString& path, int error)
+{
+    const QString refused = WriteRefusalText(place);
+    return refused.isEmpty() ? WriteFailureText(path, error) : refused;
+}
+
 QString WriteFailureText(const QString& path, int error)
 {
     if (error == EACCES && !path.isEmpty()) {

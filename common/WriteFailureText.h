@@ -15,3 +15,5 @@ QString WriteRefusalText(const platform::WritePlace& place);
 // for again at the name (without opening anything), else the system's text. Without a trailing
 // line break.
 QString WriteFailureText(const QString& path, int error);
+// The same for a name already reached: the refusal the place met, else the text above.
+QString WriteFailureText(const platform::WritePlace& place, const QString& path, int error);

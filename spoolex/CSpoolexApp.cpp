@@ -761,10 +761,8 @@ void CSpoolexApp::WriteLogLine(const QString& fileName, const QByteArray& line)
         return;
     }
     // Said once, not for every line that follows it.
-    const QString refused = WriteRefusalText(place);
     const QString text = FormatString(LoadResourceString(IDS_LOG_NOT_WRITTEN), fileName,
-                                      refused.isEmpty() ? WriteFailureText(fileName, failed)
-                                                        : refused);
+                                      WriteFailureText(place, fileName, failed));
     if (text == m_logFailureSaid)
         return;
     m_logFailureSaid = text;

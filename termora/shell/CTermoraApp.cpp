@@ -58,10 +58,8 @@ QString productFolder(const QString& dataHome)
 }
 
 // The folder is this user's own and other users may not write it.
-bool isOwnFolder(QString folder)
+bool isOwnFolder(const QString& folder)
 {
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
     platform::WritePlace place;
     return place.CheckOwnFolder(QFile::encodeName(folder).constData()) == 0;
 }

@@ -47,10 +47,8 @@ int openFile(const QString& path)
 
 // The folder exists (created when missing, with any missing above it), is reached by the rule
 // for names written for the user, belongs to this user and is closed to everyone else.
-bool isPrivateFolder(QString folder)
+bool isPrivateFolder(const QString& folder)
 {
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
     platform::WritePlace place;
     struct stat info {};
     return place.MakeOwnFolder(QFile::encodeName(folder).constData(), 0700) == 0

@@ -54,22 +54,23 @@ QString FtpSection(const QString& section)
     return QStringLiteral("FTP\\") + section;
 }
 
-// A working folder the program takes as its own (Log, Queues, Scripts, Sessions, Temp), made one
-// level when it is not there, by the rule for names written for the user: 0 when it is a folder of
-// the user's own that no other user may write; 161 when a file has the name; EACCES when the rule
-// refused it (`place` says what: the folder, or another user's link on the way); else the errno.
+// One folder level, made or taken as it is by the rule for names written for the user: 0 when it
+// exists as a folder or was made, 161 when a file has the name, else the errno of the failure
+// (EACCES when the rule refused it: `place` says what).
+int MakeFolder(const QString& path, platform::WritePlace& place)
+{
+    const int failed = platform::makeFolder(QFile::encodeName(path), 0700, true, place);
+    return failed == EEXIST ? 161 : failed;
+}
+
+// A working folder the program takes as its own (Log, Queues, Scripts, Sessions, Temp), made as
+// above when it is not there: 0 only when it is a folder of the user's own that no other user may
+// write (else EACCES, `place` saying so).
 int MakeWorkFolder(const QString& path, platform::WritePlace& place)
 {
-    QString folder = path;
-    while (folder.size() > 1 && folder.endsWith(u'/'))
-        folder.chop(1);
-    const QByteArray name = QFile::encodeName(folder);
-    const int failed = platform::makeFolder(name, 0700, true, place);
-    if (failed == EEXIST)
-        return 161;
-    if (failed != 0)
+    if (const int failed = MakeFolder(path, place); failed != 0)
         return failed;
-    return place.CheckOwnFolder(name.constData());
+    return place.CheckOwnFolder(QFile::encodeName(path).constData());
 }
 
 // Why a working folder cannot be used, naming it: the refusal of the rule, else the system's text.
@@ -79,18 +80,6 @@ QString WorkFolderFailureText(const QString& path, int error, const platform::Wr
     if (!refused.isEmpty())
         return refused;
     return LoadResourceString(ftptext::FolderNotCreated).arg(path, GetSystemErrorText(uint32_t(error)).trimmed());
-}
-
-// One folder level, made or taken as it is by the rule for names written for the user: 0 when it
-// exists as a folder or was made, 161 when a file has the name, else the errno of the failure.
-int MakeFolder(const QString& path)
-{
-    QString folder = path;
-    while (folder.size() > 1 && folder.endsWith(u'/'))
-        folder.chop(1);
-    platform::WritePlace place;
-    const int failed = platform::makeFolder(QFile::encodeName(folder), 0700, true, place);
-    return failed == EEXIST ? 161 : failed;
 }
 
 } // namespace
@@ -281,7 +270,8 @@ QString COrvaneftpApp::GetDataPath()
     platform::makeFolders(dataHome, 0700);
     for (const QString& level : {dataHome + QStringLiteral("/Orvane"),
                                  dataHome + QStringLiteral("/Orvane/Termora"), folder}) {
-        const int error = MakeFolder(level);
+        platform::WritePlace place;
+        const int error = MakeFolder(level, place);
         if (error != 0) {
             ReportError(FormatString(LoadResourceString(ftptext::SpoolFolderFailed), folder,
                                      GetSystemErrorText(uint32_t(error)).trimmed()));

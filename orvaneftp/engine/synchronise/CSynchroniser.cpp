@@ -476,9 +476,8 @@ bool CSynchroniser::MakeLocalFolder(const QString& path)
     const int failed = platform::makeFolder(QFile::encodeName(path), 0777, true, place);
     if (failed == 0)
         return true;
-    const QString refused = WriteRefusalText(place);
     m_session.LogLine(kLogError, LoadResourceString(ftptext::FolderNotCreated)
-                                     .arg(path, refused.isEmpty() ? WriteFailureText(path, failed) : refused));
+                                     .arg(path, WriteFailureText(place, path, failed)));
     return false;
 }
 

@@ -4,12 +4,12 @@
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
+#include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/transfer/TextLineEnds.h"
 
 #include "common/WriteFailureText.h"
-#include "common/printing/OutputTarget.h"
 #include "platform/MessagePump.h"
 #include "platform/SaveFile.h"
 
@@ -40,9 +40,7 @@ QString DownloadTargetCause(const QString& path, int error, const platform::Writ
 {
     if (const QString refused = WriteRefusalText(place); !refused.isEmpty())
         return refused;
-    if (error == ENXIO && OutputTarget::NamesPipe(path))
-        return QStringLiteral("no program reads the pipe");
-    return WriteFailureText(path, error);
+    return DownloadPartFile::FailureText(path, error);
 }
 
 // Gives the download its place. Writing into a pipe waits for its reader (a while at most): on

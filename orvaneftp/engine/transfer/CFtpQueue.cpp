@@ -7,9 +7,6 @@
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpQueueProgress.h"
 
-#include "common/WriteFailureText.h"
-
-#include <cerrno>
 #include <cstring>
 
 // The queue's life and what it tells: start and stop, the amounts of a run, its log lines. Its
@@ -18,11 +15,6 @@
 QString CFtpQueue::SystemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString CFtpQueue::WriteCause(const QString& path, int error)
-{
-    return error == EACCES ? WriteFailureText(path, error) : SystemText(error);
 }
 
 CFtpQueue::CFtpQueue(FtpQueueHost& host, CFtpPersistentSession& session)

@@ -135,8 +135,6 @@ public:
 
 private:
     static QString SystemText(int error);
-    // Why `path` could not be written: the rule's refusal naming what it refused, else SystemText.
-    static QString WriteCause(const QString& path, int error);
     void ThreadProc(FtpTransferRequest request);
     // Queues the request's list (the run's questions start afresh).
     bool ProcessList(const FtpTransferRequest& request, CFtpQueueExpander& expander);

@@ -17,7 +17,6 @@
 #include "orvaneftp/engine/transfer/TransferAmountText.h"
 
 #include "common/ErrorText.h"
-#include "common/printing/OutputTarget.h"
 #include "platform/FileWriting.h"
 #include "platform/MessageBox.h"
 
@@ -664,9 +663,7 @@ bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, int localF
     const int committed = DownloadPartFile::Commit(m_localFd, m_partialPath, localPath,
                                                    [this] { return StopWanted(); });
     if (committed != 0) {
-        const QString cause = committed == ENXIO && OutputTarget::NamesPipe(localPath)
-                                  ? QStringLiteral("no program reads the pipe")
-                                  : WriteCause(localPath, committed);
+        const QString cause = DownloadPartFile::FailureText(localPath, committed);
         Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, cause));
         NoteResult(kWriteError);
         DiscardPartial();

@@ -252,7 +252,7 @@ void CFtpQueue::TargetNotOpened(const QString& path, int error, bool part)
     NoteResult(kLocalFileError);
     // The part held by another run: another download of the same target fills it.
     const QString cause = part && error == EBUSY ? QStringLiteral("its part file is in use by another transfer")
-                                                 : WriteCause(path, error);
+                                                 : DownloadPartFile::FailureText(path, error);
     const QString text = QStringLiteral("Could not open target file %1: %2").arg(path, cause);
     Log(kLogError, text);
     if (SkipsFailedFiles())

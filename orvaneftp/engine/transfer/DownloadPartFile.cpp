@@ -1,5 +1,6 @@
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 
+#include "common/WriteFailureText.h"
 #include "common/printing/OutputTarget.h"
 #include "platform/FileWriting.h"
 #include "platform/WritePlace.h"
@@ -309,6 +310,13 @@ int DownloadPartFile::Refusal(const QString& target)
         return FolderWritable(place) ? 0 : errno;
     }
     return RefusalOf(place, info);
+}
+
+QString DownloadPartFile::FailureText(const QString& target, int error)
+{
+    if (error == ENXIO && OutputTarget::NamesPipe(target))
+        return QStringLiteral("no program reads the pipe");
+    return WriteFailureText(target, error);
 }
 
 int DownloadPartFile::Look(const QString& target, struct stat& status)

@@ -44,6 +44,10 @@ public:
 
     // Why a download may not go to what the target names now (an errno), or 0.
     static int Refusal(const QString& target);
+    // Why a download could not go to the target (the errno of a refusal, an open or a write), in
+    // words: a pipe that no program reads, the rule's refusal naming what it refused, else the
+    // system's text.
+    static QString FailureText(const QString& target, int error);
     // What the target names now, reached as the download reaches it (the user's own link
     // followed): 0 with `status`, or the errno (ENOENT when nothing is there).
     static int Look(const QString& target, struct stat& status);
