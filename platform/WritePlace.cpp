@@ -1,5 +1,7 @@
 #include "platform/WritePlace.h"
 
+#include "platform/OwnGroup.h"
+
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -7,6 +9,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <stdio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -82,6 +85,30 @@ bool onProcessFiles(int folder)
     return ::fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
 }
 
+int openAt(int folder, const char* name, int flags, mode_t mode)
+{
+    for (;;) {
+        const int fd = ::openat(folder, name, flags, mode);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+// What was opened non-blocking is given back blocking, but for a pipe; or closed when the rule
+// or a step failed. 0 and the descriptor in `fd`, or the errno.
+int handOver(int descriptor, int failed, const struct stat& status, int& fd)
+{
+    if (failed == 0 && !S_ISFIFO(status.st_mode)
+        && ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+        failed = errno;
+    if (failed != 0) {
+        ::close(descriptor);
+        return failed;
+    }
+    fd = descriptor;
+    return 0;
+}
+
 void replace(int& fd, int with)
 {
     if (fd >= 0)
@@ -104,7 +131,8 @@ WritePlace::WritePlace(WritePlace&& other) noexcept
       m_folderOwn(other.m_folderOwn),
       m_kernelLink(other.m_kernelLink),
       m_refused(other.m_refused),
-      m_refusedName(std::move(other.m_refusedName))
+      m_refusedName(std::move(other.m_refusedName)),
+      m_closed(other.m_closed)
 {
 }
 
@@ -120,6 +148,7 @@ WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
         m_kernelLink = other.m_kernelLink;
         m_refused = other.m_refused;
         m_refusedName = std::move(other.m_refusedName);
+        m_closed = other.m_closed;
     }
     return *this;
 }
@@ -132,8 +161,16 @@ void WritePlace::Close()
 bool WritePlace::OthersMayWrite(const struct stat& folder)
 {
     const uid_t user = ::geteuid();
-    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0
-           || (folder.st_uid != user && folder.st_uid != 0);
+    if (folder.st_uid != user && folder.st_uid != 0)
+        return true;
+    if ((folder.st_mode & S_IWOTH) != 0)
+        return true;
+    return (folder.st_mode & S_IWGRP) != 0 && !OwnGroup::IsOnlyMember(folder.st_gid, folder.st_uid);
+}
+
+bool WritePlace::IsOwn(const struct stat& status)
+{
+    return status.st_uid == ::geteuid() && !OthersMayWrite(status);
 }
 
 std::string WritePlace::Path() const
@@ -153,7 +190,24 @@ int WritePlace::Reach(const char* path, bool followLast)
     return Walk(path, followLast, false, 0);
 }
 
-int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t folderMode)
+int WritePlace::ReachIn(const WritePlace& folder, const char* relative, bool followLast)
+{
+    if (folder.m_folder < 0 || folder.m_kernelLink)
+        return EBADF;
+    if (relative == nullptr || *relative == '/')
+        return EINVAL;
+    // The folder as its place reached it: its name is no link (Reach followed one), and a name
+    // that became one since is not followed.
+    const int start = folder.m_name.empty() ? openFolder(folder.m_folder, ".")
+                                            : openFolder(folder.m_folder, folder.m_name.c_str());
+    if (start < 0)
+        return errno == ELOOP ? ENOTDIR : errno;
+    const std::string startPath = folder.m_name.empty() ? folder.m_folderPath : folder.Path();
+    return Walk(relative, followLast, false, 0, start, startPath);
+}
+
+int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t folderMode,
+                     int start, const std::string& startPath)
 {
     Close();
     m_name.clear();
@@ -161,18 +215,28 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
     m_kernelLink = false;
     m_refused = Refusal::None;
     m_refusedName.clear();
-    if (path == nullptr || *path == '\0')
+    m_closed = false;
+    if (path == nullptr || *path == '\0') {
+        if (start >= 0)
+            ::close(start);
         return ENOENT;
+    }
     const std::string whole(path);
     // A name that ends in a folder is no file to write.
-    if (!makeFolders && whole.back() == '/')
+    if (!makeFolders && whole.back() == '/') {
+        if (start >= 0)
+            ::close(start);
         return EISDIR;
+    }
 
     const bool absolute = whole.front() == '/';
-    int folder = openFolder(AT_FDCWD, absolute ? "/" : ".");
-    if (folder < 0)
-        return errno;
-    std::string walked = absolute ? "/" : "";
+    int folder = start;
+    if (folder < 0) {
+        folder = openFolder(AT_FDCWD, absolute ? "/" : ".");
+        if (folder < 0)
+            return errno;
+    }
+    std::string walked = start >= 0 ? startPath : absolute ? "/" : "";
     std::deque<std::string> parts;
     pushFront(parts, whole);
     int links = 0;
@@ -248,8 +312,9 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
                     failed = ELOOP;
                 else
                     parts.push_front(part);
-            } else if (linkStatus.st_uid != user && linkStatus.st_uid != 0
-                       && OthersMayWrite(folderStatus)) {
+            } else if ((linkStatus.st_uid != user && linkStatus.st_uid != 0)
+                           ? OthersMayWrite(folderStatus)
+                           : linkStatus.st_nlink > 1 && OthersMayWrite(folderStatus)) {
                 failed = Refuse(Refusal::Link, joined(walked, part));
             } else if (++links > kMostLinks) {
                 failed = ELOOP;
@@ -309,7 +374,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
     m_folder = folder;
     m_folderPath = std::move(walked);
     m_othersMayWrite = OthersMayWrite(folderStatus);
-    m_folderOwn = folderStatus.st_uid == user && (folderStatus.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    m_folderOwn = folderStatus.st_uid == user && !m_othersMayWrite;
     return 0;
 }
 
@@ -327,15 +392,96 @@ int WritePlace::Allow(const struct stat& status)
     if (!m_othersMayWrite)
         return 0;
     const uid_t user = ::geteuid();
-    const bool own = status.st_uid == user;
+    // A second name makes anything another user's: it may have been given where others write.
+    const bool own = status.st_uid == user && status.st_nlink <= 1;
+    const bool roots = status.st_uid == 0 && status.st_nlink <= 1;
     if (S_ISLNK(status.st_mode))
-        return own || status.st_uid == 0 ? 0 : Refuse(Refusal::Link, Path());
+        return own || roots ? 0 : Refuse(Refusal::Link, Path());
     if (S_ISDIR(status.st_mode))
         return 0;
     if (S_ISREG(status.st_mode))
-        return own && status.st_nlink <= 1 ? 0 : Refuse(Refusal::File, Path());
+        return own ? 0 : Refuse(Refusal::File, Path());
     const bool device = S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
-    return own || (device && status.st_uid == 0) ? 0 : Refuse(Refusal::PipeOrDevice, Path());
+    return own || (device && roots) ? 0 : Refuse(Refusal::PipeOrDevice, Path());
+}
+
+int WritePlace::AllowRead(const struct stat& status)
+{
+    if (!m_othersMayWrite)
+        return 0;
+    // Another user's regular file is read as it is: it holds what its owner put there. A second
+    // name of the user's own may be another user's doing, leading to a private file.
+    if (S_ISREG(status.st_mode))
+        return status.st_uid != ::geteuid() || status.st_nlink <= 1 ? 0 : Refuse(Refusal::File, Path());
+    return Allow(status);
+}
+
+int WritePlace::OpenNameToRead(int& fd, struct stat& status)
+{
+    fd = -1;
+    if (m_folder < 0)
+        return EBADF;
+    struct stat looked{};
+    if (const int failed = Look(looked); failed != 0)
+        return failed;
+    if (S_ISLNK(looked.st_mode))
+        return ELOOP;
+    if (S_ISSOCK(looked.st_mode))
+        return ENXIO;
+    // Looked at first, so that another user's pipe is not even opened.
+    if (const int refused = AllowRead(looked); refused != 0)
+        return refused;
+    const int descriptor = openAt(m_folder, m_name.c_str(),
+                                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | (m_kernelLink ? 0 : O_NOFOLLOW), 0);
+    if (descriptor < 0)
+        return errno;
+    // What was opened decides, and it must be what was looked at.
+    int failed = ::fstat(descriptor, &status) == 0 ? AllowRead(status) : errno;
+    if (failed == 0 && (status.st_dev != looked.st_dev || status.st_ino != looked.st_ino))
+        failed = EAGAIN;
+    return handOver(descriptor, failed, status, fd);
+}
+
+int WritePlace::OpenToRead(const char* path, int& fd, struct stat& status)
+{
+    fd = -1;
+    for (int tries = 0;; ++tries) {
+        if (const int failed = Reach(path, true); failed != 0)
+            return failed;
+        const int failed = OpenNameToRead(fd, status);
+        // A link or another file that came to the name meanwhile is looked at again.
+        if ((failed != ELOOP && failed != EAGAIN) || tries >= kMostLinks)
+            return failed;
+    }
+}
+
+int WritePlace::RemoveName(const struct stat& expected)
+{
+    if (m_folder < 0 || m_kernelLink)
+        return EBADF;
+    struct stat now{};
+    if (::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (now.st_dev != expected.st_dev || now.st_ino != expected.st_ino)
+        return ESTALE;
+    return ::unlinkat(m_folder, m_name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) == 0
+               ? 0
+               : errno;
+}
+
+int WritePlace::RenameName(const struct stat& expected, const WritePlace& to, bool noReplace)
+{
+    if (m_folder < 0 || to.m_folder < 0 || m_kernelLink || to.m_kernelLink)
+        return EBADF;
+    struct stat now{};
+    if (::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (now.st_dev != expected.st_dev || now.st_ino != expected.st_ino)
+        return ESTALE;
+    return ::renameat2(m_folder, m_name.c_str(), to.m_folder, to.m_name.c_str(),
+                       noReplace ? RENAME_NOREPLACE : 0) == 0
+               ? 0
+               : errno;
 }
 
 int WritePlace::OpenName(int flags, mode_t mode, int& fd)
@@ -358,10 +504,7 @@ int WritePlace::OpenName(int flags, mode_t mode, int& fd)
     const int access = (flags & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY;
     const int opened = access | O_NONBLOCK | (m_kernelLink ? 0 : O_NOFOLLOW) | O_CLOEXEC
                        | (flags & ~(O_ACCMODE | O_TRUNC));
-    int descriptor = -1;
-    do {
-        descriptor = ::openat(m_folder, m_name.c_str(), opened, mode);
-    } while (descriptor < 0 && errno == EINTR);
+    const int descriptor = openAt(m_folder, m_name.c_str(), opened, mode);
     if (descriptor < 0)
         return errno;
     // What was opened decides, whatever the name held a moment before.
@@ -369,15 +512,7 @@ int WritePlace::OpenName(int flags, mode_t mode, int& fd)
     if (failed == 0 && (flags & O_TRUNC) && S_ISREG(status.st_mode)
         && ::ftruncate(descriptor, 0) != 0)
         failed = errno;
-    if (failed == 0 && !S_ISFIFO(status.st_mode)
-        && ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
-        failed = errno;
-    if (failed != 0) {
-        ::close(descriptor);
-        return failed;
-    }
-    fd = descriptor;
-    return 0;
+    return handOver(descriptor, failed, status, fd);
 }
 
 int WritePlace::Open(const char* path, int flags, mode_t mode, int& fd)
@@ -395,21 +530,44 @@ int WritePlace::Open(const char* path, int flags, mode_t mode, int& fd)
     }
 }
 
-int WritePlace::CheckOwnFolder(const char* path)
+int WritePlace::CheckOwnFolder(const char* path, OpenFolder open)
 {
     if (const int failed = Walk(withoutTrailingSlashes(path).c_str(), true, false, 0); failed != 0)
         return failed;
+    return CheckFolderAtName(open);
+}
+
+int WritePlace::CheckFolderAtName(OpenFolder open)
+{
     struct stat status{};
     if (const int failed = Look(status); failed != 0)
         return failed;
     if (!S_ISDIR(status.st_mode))
         return S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
-    if (status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if (IsOwn(status))
+        return 0;
+    if (status.st_uid != ::geteuid() || open != OpenFolder::Close)
         return Refuse(Refusal::Folder, Path());
-    return 0;
+    // The user's own, open to others: closed through the folder as reached, if it still is the
+    // folder looked at.
+    const int folder = ::openat(m_folder, m_name.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return Refuse(Refusal::Folder, Path());
+    struct stat opened{};
+    int failed = ::fstat(folder, &opened) == 0 ? 0 : errno;
+    if (failed == 0
+        && (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino
+            || opened.st_uid != ::geteuid()
+            || ::fchmod(folder, opened.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH)) != 0))
+        failed = Refuse(Refusal::Folder, Path());
+    ::close(folder);
+    if (failed == 0)
+        m_closed = true;
+    return failed;
 }
 
-int WritePlace::MakeOwnFolder(const char* path, mode_t mode)
+int WritePlace::MakeOwnFolder(const char* path, mode_t mode, OpenFolder open)
 {
     for (int tries = 0;; ++tries) {
         if (const int failed = Walk(withoutTrailingSlashes(path).c_str(), true, true, mode); failed != 0)
@@ -420,7 +578,7 @@ int WritePlace::MakeOwnFolder(const char* path, mode_t mode)
         // A link made at the last name meanwhile is followed on the next walk.
         if (S_ISLNK(status.st_mode) && tries < kMostLinks)
             continue;
-        return CheckOwnFolder(path);
+        return CheckOwnFolder(path, open);
     }
 }
 

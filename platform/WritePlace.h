@@ -8,10 +8,13 @@
 // a folder (it is group or world writable, or another user's but root's; root may write anywhere
 // but needs no guard against itself):
 //   - a symbolic link there, on the way or at the end, is followed only when it is this user's
-//     own or root's (a link in a folder others may not write is followed whoever owns it);
-//   - a pipe or a device there is opened only when it is this user's own (a device also root's);
+//     own or root's and has no other name (a link in a folder others may not write is followed
+//     whoever owns it);
+//   - a pipe or a device there is opened only when it is this user's own (a device also root's)
+//     and has no other name;
 //   - a regular file there is written only when it is this user's own and no other name leads to
-//     it (a hard link planted there could lead to any of the user's files).
+//     it (a hard link planted there could lead to any of the user's files: where the kernel does
+//     not protect hard links, another user can give a second name to anything of the user's).
 // Anything refused fails with EACCES, and Refused() says what was refused and where, once.
 // A link of the kernel's process files at the end (/proc/PID/fd/N, where /dev/stdout and /dev/fd/N
 // lead) is opened through the kernel, as it may lead to a pipe or socket without a name; those
@@ -19,9 +22,14 @@
 // Opening never blocks: a pipe without a reader fails with ENXIO, for the caller to wait or give
 // up; everything but a pipe is given back blocking. An open never truncates what it then refuses.
 //
+// What is read to be sent out (an upload, a file sent to the host, a script's read) is reached by
+// the same walk (OpenToRead): another user's link is not followed where others may write, another
+// user's pipe or device there is not opened, nor a second name of the user's own file there.
+//
 // The place stays open (a folder descriptor and the last name in it) so that a writer makes,
 // links, renames and removes files of that folder through it (the *at calls), never by a name
-// that could since lead elsewhere.
+// that could since lead elsewhere; a name in a folder already reached is reached from it
+// (ReachIn), without walking the path again.
 
 #include <string>
 
@@ -46,6 +54,11 @@ public:
         Folder,
     };
 
+    // What CheckOwnFolder and MakeOwnFolder do with a folder of the user's own that others may
+    // write: refuse it, or take group and other write off it (a folder the program keeps for
+    // itself, in the user's data folder).
+    enum class OpenFolder { Refuse, Close };
+
     WritePlace() = default;
     ~WritePlace();
     WritePlace(WritePlace&& other) noexcept;
@@ -59,6 +72,10 @@ public:
     // 40 links, ENOENT or ENOTDIR for a folder on the way that is missing or not a folder, EISDIR
     // for a name that ends in a folder ("/", ".", "..").
     int Reach(const char* path, bool followLast = true);
+    // The same for `relative` (a name, or names below it) in the folder that `folder` reached:
+    // its Name() when that is a folder (a link there was followed by its Reach), else its
+    // Folder() when its Name() is empty. Nothing above that folder is walked again.
+    int ReachIn(const WritePlace& folder, const char* relative, bool followLast = true);
 
     bool IsReached() const { return m_folder >= 0; }
     // The folder holding the last name: a descriptor for the *at calls (O_PATH).
@@ -90,27 +107,60 @@ public:
     // Reach and OpenName in one, reaching again when a link came to the name meanwhile.
     int Open(const char* path, int flags, mode_t mode, int& fd);
 
+    // The rule on what a name in Folder() holds that is read to be sent out: where others may
+    // write, another user's link, pipe or device (a device of root's is allowed), or one with
+    // another name, and a second name of the user's own regular file are refused (EACCES,
+    // Refused() set); everything else is 0, whatever it is (the caller sends only what it sends).
+    int AllowRead(const struct stat& status);
+    // Opens the name for reading (O_RDONLY, O_NONBLOCK, O_NOFOLLOW, O_CLOEXEC), asking AllowRead
+    // of what is there before and of what was opened, which must be what was looked at. 0 and
+    // the descriptor and what it is (`status`), or the errno: ELOOP when a link is at the name,
+    // ENXIO for a socket. A pipe stays non-blocking (its reader waits for a writer with poll, and
+    // a read with no writer yet finds nothing); the rest blocks.
+    int OpenNameToRead(int& fd, struct stat& status);
+    // Reach and OpenNameToRead in one, reaching again when a link came to the name meanwhile.
+    int OpenToRead(const char* path, int& fd, struct stat& status);
+
+    // Removes the name from Folder(), only while it still is `expected` (device and inode, as
+    // the program looked at it or opened it): 0; ESTALE when another file is there now (it is
+    // kept), ENOENT when nothing is, or the errno. A folder is removed as one (empty).
+    int RemoveName(const struct stat& expected);
+    // Renames the name to `to`'s name in `to`'s folder on the same terms; with noReplace, a name
+    // taken there fails with EEXIST.
+    int RenameName(const struct stat& expected, const WritePlace& to, bool noReplace);
     // `path` is a folder the program takes as its own (a data, spool, log or work folder; its name
     // may end in "/"): it is reached by the rule above and must be a folder of this user's own that others may not
     // write. 0, ENOENT when it is not there, ENOTDIR, or EACCES (Refused() is Folder, or what
     // the walk refused).
-    int CheckOwnFolder(const char* path);
+    // With OpenFolder::Close, a folder of the user's own that others may write is closed to
+    // them instead (group and other write taken off through the folder as reached): Closed()
+    // then says so, for the program to say once.
+    int CheckOwnFolder(const char* path, OpenFolder open = OpenFolder::Refuse);
     // The same, making the folder first, and any folder missing above it, with `mode` (less the
     // umask). Folders above that exist are taken as they are (the rule for links still holds).
-    int MakeOwnFolder(const char* path, mode_t mode);
+    int MakeOwnFolder(const char* path, mode_t mode, OpenFolder open = OpenFolder::Refuse);
+    // The last CheckOwnFolder or MakeOwnFolder closed the folder to other users.
+    bool Closed() const { return m_closed; }
 
     Refusal Refused() const { return m_refused; }
     // The name refused, as walked (a folder of the path, or the name itself).
     const std::string& RefusedName() const { return m_refusedName; }
 
-    // The rule's questions, for a folder descriptor or status.
+    // The rule's questions, for a folder descriptor or status: others may write it (world
+    // writable, group writable by a group with a member but its owner, or another user's but
+    // root's); it is a folder or file of this user's own that nobody else may write.
     static bool OthersMayWrite(const struct stat& folder);
+    static bool IsOwn(const struct stat& status);
 
     void Close();
 
 private:
     int Refuse(Refusal refusal, const std::string& name);
-    int Walk(const char* path, bool followLast, bool makeFolders, mode_t folderMode);
+    // From `start` (a folder descriptor, taken) named `startPath` for a relative path, else from
+    // the root or the current folder.
+    int Walk(const char* path, bool followLast, bool makeFolders, mode_t folderMode,
+             int start = -1, const std::string& startPath = std::string());
+    int CheckFolderAtName(OpenFolder open);
 
     int m_folder = -1;
     std::string m_name;
@@ -121,6 +171,7 @@ private:
     bool m_kernelLink = false;
     Refusal m_refused = Refusal::None;
     std::string m_refusedName;
+    bool m_closed = false;
 };
 
 } // namespace platform

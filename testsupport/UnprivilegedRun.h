@@ -24,17 +24,35 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace testsupport {
 
 class UnprivilegedRun
 {
 public:
+    // A user of a Debian desktop, as RanAsDesktopUser runs the test: user 4711 ("desk"), whose
+    // primary group 4711 is its own and has no other member, with umask 002, so that its folders
+    // are 0775 and its files 0664. The user and group databases the child sees (through
+    // nss_wrapper) also hold another user 4242 ("other", group 4242 its own), a group 4800
+    // ("team") with both as members, a group 4801 ("empty") without any, and root and nobody.
+    static constexpr uid_t kDesk = 4711;
+    static constexpr gid_t kDeskGroup = 4711;
+    static constexpr uid_t kOther = 4242;
+    static constexpr gid_t kOtherGroup = 4242;
+    static constexpr gid_t kTeamGroup = 4800;
+    static constexpr gid_t kEmptyGroup = 4801;
+
     // In a root process: runs the current test as nobody and reports the child's result; true.
     // Otherwise false, and the caller runs the test.
     static bool RanAsNobody();
     // The same, after `prepare` ran in the root process on a new folder (root's, mode 0755) that
     // the child finds through PreparedFolder(); the folder goes once the child ended.
     static bool RanAsNobody(const std::function<void(const QString& folder)>& prepare);
+    // The same as the desktop user above; an ordinary user running the test runs it as it is.
+    static bool RanAsDesktopUser(const std::function<void(const QString& folder)>& prepare = {});
+    // The test runs now as that desktop user (in the child RanAsDesktopUser started).
+    static bool IsDesktopUser();
     // In the child, the folder the root process prepared; empty in any other run (an ordinary
     // user running the test has no root to prepare it).
     static QString PreparedFolder();

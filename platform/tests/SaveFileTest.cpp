@@ -141,3 +141,33 @@ TEST(SaveFileTest, ElsewhereTheTextIsWrittenInPlaceByTheRule)
 }
 
 } // namespace
+
+// A user of a Debian desktop (umask 002, a group of the user's own) keeps 0775 folders: they are
+// the user's own, and a save there is a rename, which a cut half way cannot leave half written;
+// a folder whose group has another member takes the text in place.
+TEST(SaveFileTest, ADesktopUsersGroupFolderTakesTheTextByRename)
+{
+    using Run = testsupport::UnprivilegedRun;
+    if (Run::RanAsDesktopUser([](const QString& folder) {
+            const QByteArray root = folder.toLocal8Bit();
+            for (const auto& [name, group] : {std::pair{"Documents", Run::kDeskGroup},
+                                              std::pair{"Team", Run::kTeamGroup}}) {
+                ASSERT_EQ(::mkdir((root + '/' + name).constData(), 0775), 0);
+                ASSERT_EQ(::chown((root + '/' + name).constData(), Run::kDesk, group), 0);
+                ASSERT_EQ(::chmod((root + '/' + name).constData(), 0775), 0);
+            }
+        }))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's groups can be laid out only by root";
+    for (const auto& [name, byRename] : {std::pair{"Documents", true}, std::pair{"Team", false}}) {
+        SCOPED_TRACE(name);
+        const QString file = Run::PreparedFolder() + '/' + name + QStringLiteral("/Mine.tsp");
+        ASSERT_EQ(save(file, "old\n"), 0);
+        EXPECT_EQ(modeOf(file), 0664u);
+        const ino_t before = inodeOf(file);
+        ASSERT_EQ(save(file, "new\n"), 0);
+        EXPECT_EQ(readAll(file), QByteArray("new\n"));
+        EXPECT_EQ(inodeOf(file) != before, byRename);
+    }
+}

@@ -8,12 +8,17 @@
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,3 +247,242 @@ TEST(WritePlaceTest, OwnFolders)
 }
 
 } // namespace
+
+// The rule knows the user's groups, as a user of a Debian desktop meets it: umask 002 and a
+// primary group of the user's own, so that the user's folders are 0775. A group-writable folder
+// is closed to others only when its group has no member but the folder's owner.
+class WritePlaceGroupTest : public ::testing::Test
+{
+protected:
+    using Run = testsupport::UnprivilegedRun;
+
+    static void Prepare(const QString& folder)
+    {
+        const QByteArray root = folder.toLocal8Bit();
+        auto at = [&root](const char* name) { return root + '/' + name; };
+        const struct
+        {
+            const char* name;
+            gid_t group;
+            mode_t mode;
+        } folders[] = {
+            {"own-group", Run::kDeskGroup, 0775},   {"team-group", Run::kTeamGroup, 0775},
+            {"empty-group", Run::kEmptyGroup, 0775}, {"others-primary", Run::kOtherGroup, 0775},
+            {"nogroup", 65534, 0775},               {"world", Run::kDeskGroup, 0777},
+            {"closed", Run::kDeskGroup, 0755},      {"private", Run::kDeskGroup, 0700},
+        };
+        for (const auto& f : folders) {
+            ASSERT_EQ(::mkdir(at(f.name).constData(), f.mode), 0);
+            ASSERT_EQ(::chown(at(f.name).constData(), Run::kDesk, f.group), 0);
+            ASSERT_EQ(::chmod(at(f.name).constData(), f.mode), 0);
+        }
+        {
+            const int fd = ::open(at("private/secret").constData(), O_WRONLY | O_CREAT, 0600);
+            ASSERT_EQ(::write(fd, "secret\n", 7), 7);
+            ::close(fd);
+            ASSERT_EQ(::chown(at("private/secret").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        }
+        // In a folder the team may write: second names of the user's own link, pipe and
+        // device, as another user can give them where the kernel does not protect hard links.
+        ASSERT_EQ(::symlink(at("private/secret").constData(), at("team-group/mine-link").constData()), 0);
+        ASSERT_EQ(::lchown(at("team-group/mine-link").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        ASSERT_EQ(::symlink(at("private/secret").constData(), at("team-group/linked").constData()), 0);
+        ASSERT_EQ(::lchown(at("team-group/linked").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        ASSERT_EQ(::link(at("team-group/linked").constData(), at("team-group/link-again").constData()), 0);
+        ASSERT_EQ(::symlink(at("private").constData(), at("team-group/to-private").constData()), 0);
+        ASSERT_EQ(::lchown(at("team-group/to-private").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        ASSERT_EQ(::link(at("team-group/to-private").constData(), at("team-group/folder-again").constData()), 0);
+        ASSERT_EQ(::mkfifo(at("team-group/mine-fifo").constData(), 0600), 0);
+        ASSERT_EQ(::chown(at("team-group/mine-fifo").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        ASSERT_EQ(::mkfifo(at("team-group/fifo-twice").constData(), 0600), 0);
+        ASSERT_EQ(::chown(at("team-group/fifo-twice").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        ASSERT_EQ(::link(at("team-group/fifo-twice").constData(), at("team-group/fifo-again").constData()), 0);
+        ASSERT_EQ(::mknod(at("team-group/null").constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        ASSERT_EQ(::chmod(at("team-group/null").constData(), 0666), 0);
+        ASSERT_EQ(::link(at("team-group/null").constData(), at("team-group/null-again").constData()), 0);
+        ASSERT_EQ(::mknod(at("team-group/lone-null").constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        ASSERT_EQ(::chmod(at("team-group/lone-null").constData(), 0666), 0);
+    }
+
+    static QByteArray Root() { return Run::PreparedFolder().toLocal8Bit(); }
+};
+
+TEST_F(WritePlaceGroupTest, AGroupOfOneIsTheUsersOwnAndAnyOtherGroupLetsOthersWrite)
+{
+    if (Run::RanAsDesktopUser(Prepare))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's groups can be laid out only by root";
+    const struct
+    {
+        const char* folder;
+        bool othersMayWrite;
+    } cases[] = {
+        {"own-group", false},     // the user's group of one, 0775
+        {"team-group", true},     // a group with another member
+        {"empty-group", true},    // a group with no member at all
+        {"others-primary", true}, // another user's primary group
+        {"nogroup", true},        // the primary group of other users
+        {"world", true},          // world-writable, whatever the group
+        {"closed", false},        // nobody's group may write
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        platform::WritePlace place;
+        ASSERT_EQ(place.Reach((Root() + '/' + c.folder + "/new.txt").constData()), 0);
+        EXPECT_EQ(place.OthersMayWrite(), c.othersMayWrite);
+        EXPECT_EQ(place.FolderIsOwn(), !c.othersMayWrite);
+        // The folder the program would keep for itself.
+        EXPECT_EQ(place.CheckOwnFolder((Root() + '/' + c.folder).constData()),
+                  c.othersMayWrite ? EACCES : 0);
+    }
+}
+
+TEST_F(WritePlaceGroupTest, ASecondNameOfALinkPipeOrDeviceIsAnotherUsers)
+{
+    if (Run::RanAsDesktopUser(Prepare))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "second names of the user's files can be given only by root";
+    const int reader = ::open((Root() + "/team-group/mine-fifo").constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const struct
+    {
+        const char* what;
+        const char* path;
+        int error;
+        Refusal refused;
+    } cases[] = {
+        {"the user's own link", "team-group/mine-link", 0, Refusal::None},
+        {"a second name of the user's link", "team-group/link-again", EACCES, Refusal::Link},
+        {"... on the way to a folder", "team-group/folder-again/new.txt", EACCES, Refusal::Link},
+        {"the user's own pipe", "team-group/mine-fifo", 0, Refusal::None},
+        {"a second name of the user's pipe", "team-group/fifo-again", EACCES, Refusal::PipeOrDevice},
+        {"root's device", "team-group/lone-null", 0, Refusal::None},
+        {"a second name of root's device", "team-group/null-again", EACCES, Refusal::PipeOrDevice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::WritePlace place;
+        int fd = -1;
+        EXPECT_EQ(place.Open((Root() + '/' + c.path).constData(), O_APPEND, 0, fd), c.error);
+        EXPECT_EQ(place.Refused(), c.refused);
+        if (fd >= 0)
+            ::close(fd);
+        // What is read to be sent out meets the same rule.
+        platform::WritePlace read;
+        struct stat status{};
+        EXPECT_EQ(read.OpenToRead((Root() + '/' + c.path).constData(), fd, status), c.error);
+        EXPECT_EQ(read.Refused(), c.refused);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::close(reader);
+    char bytes[16] = {};
+    const int fd = ::open((Root() + "/private/secret").constData(), O_RDONLY);
+    EXPECT_EQ(::read(fd, bytes, sizeof bytes), 7);
+    ::close(fd);
+    EXPECT_STREQ(bytes, "secret\n");
+}
+
+TEST_F(WritePlaceGroupTest, AFolderTheProgramKeepsIsClosedWhenItIsTheUsersOwnAndOpenToOthers)
+{
+    if (Run::RanAsDesktopUser([](const QString& folder) {
+            Prepare(folder);
+            const QByteArray theirs = folder.toLocal8Bit() + "/theirs";
+            ASSERT_EQ(::mkdir(theirs.constData(), 0777), 0);
+            ASSERT_EQ(::chmod(theirs.constData(), 0777), 0);
+            ASSERT_EQ(::chown(theirs.constData(), Run::kOther, Run::kTeamGroup), 0);
+        }))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's groups can be laid out only by root";
+    using Open = platform::WritePlace::OpenFolder;
+    platform::WritePlace place;
+    // A group of one needs nothing.
+    EXPECT_EQ(place.CheckOwnFolder((Root() + "/own-group").constData(), Open::Close), 0);
+    EXPECT_FALSE(place.Closed());
+    for (const char* name : {"team-group", "world"}) {
+        SCOPED_TRACE(name);
+        const QByteArray path = Root() + '/' + name;
+        EXPECT_EQ(place.CheckOwnFolder(path.constData(), Open::Close), 0);
+        EXPECT_TRUE(place.Closed());
+        struct stat status{};
+        ASSERT_EQ(::stat(path.constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0755u);
+        // Closed once: the next start finds it closed.
+        EXPECT_EQ(place.CheckOwnFolder(path.constData(), Open::Close), 0);
+        EXPECT_FALSE(place.Closed());
+    }
+    // Another user's is refused, and left as it is.
+    EXPECT_EQ(place.MakeOwnFolder((Root() + "/theirs").constData(), 0700, Open::Close), EACCES);
+    EXPECT_EQ(place.Refused(), Refusal::Folder);
+    struct stat status{};
+    ASSERT_EQ(::stat((Root() + "/theirs").constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0777u);
+    // A folder made in an open one is made closed.
+    EXPECT_EQ(place.MakeOwnFolder((Root() + "/empty-group/made").constData(), 0700, Open::Close), 0);
+    EXPECT_FALSE(place.Closed());
+}
+
+// A name is removed or renamed only through the folder reached, and only while it still is the
+// file the program looked at.
+TEST(WritePlaceTest, ANameIsRemovedOnlyWhileItIsTheFileLookedAt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray root = folder.path().toLocal8Bit();
+    auto make = [&root](const char* name, const char* text) {
+        const int fd = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(::write(fd, text, strlen(text)), ssize_t(strlen(text)));
+        ::close(fd);
+    };
+    make("sent", "one");
+    platform::WritePlace place;
+    int fd = -1;
+    struct stat sent{};
+    ASSERT_EQ(place.OpenToRead((root + "/sent").constData(), fd, sent), 0);
+    ::close(fd);
+    // Another file came to the name meanwhile: it is kept.
+    ASSERT_EQ(::rename((root + "/sent").constData(), (root + "/moved").constData()), 0);
+    make("sent", "two");
+    EXPECT_EQ(place.RemoveName(sent), ESTALE);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("sent"))));
+    // The file looked at, renamed by its own folder's descriptor and then removed.
+    platform::WritePlace moved;
+    ASSERT_EQ(moved.Reach((root + "/moved").constData()), 0);
+    platform::WritePlace to;
+    ASSERT_EQ(to.Reach((root + "/done").constData()), 0);
+    EXPECT_EQ(moved.RenameName(sent, to, true), 0);
+    EXPECT_EQ(to.RemoveName(sent), 0);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("done"))));
+    EXPECT_EQ(to.RemoveName(sent), ENOENT);
+}
+
+// A name below a folder already reached is reached from it, not from the root again.
+TEST(WritePlaceTest, ANameInAFolderReachedIsReachedFromIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("a/b")));
+    const QByteArray root = folder.path().toLocal8Bit();
+    platform::WritePlace a;
+    ASSERT_EQ(a.Reach((root + "/a").constData()), 0);
+    platform::WritePlace file;
+    ASSERT_EQ(file.ReachIn(a, "b/c.txt"), 0);
+    EXPECT_EQ(file.Path(), (root + "/a/b/c.txt").toStdString());
+    int fd = -1;
+    ASSERT_EQ(file.OpenName(O_CREAT | O_EXCL, 0600, fd), 0);
+    ::close(fd);
+    // A place holds the folder above its name: the name moved away is not reached from it.
+    ASSERT_EQ(::rename((root + "/a").constData(), (root + "/z").constData()), 0);
+    platform::WritePlace again;
+    ASSERT_EQ(again.ReachIn(a, "b/c.txt"), ENOENT);
+    platform::WritePlace held;
+    ASSERT_EQ(held.Reach((root + "/z/b").constData()), 0);
+    platform::WritePlace inside;
+    ASSERT_EQ(inside.ReachIn(held, "c.txt"), 0);
+    struct stat status{};
+    EXPECT_EQ(inside.Look(status), 0);
+    EXPECT_EQ(inside.ReachIn(held, "/etc/passwd"), EINVAL);
+}

@@ -50,6 +50,8 @@ protected:
         m_own = m_root.filePath(u"own"_s);
         ASSERT_TRUE(QDir().mkpath(m_group));
         ASSERT_TRUE(QDir().mkpath(m_own));
+        // A group with members besides the folder's owner (nobody's, which other users share).
+        ASSERT_EQ(::chown(name(m_group), 0, m_otherGroup), 0);
         ASSERT_EQ(::chmod(name(m_group), 02775), 0);
         ASSERT_EQ(::chmod(name(m_own), 0755), 0);
         m_victim = m_root.filePath(u"victim.txt"_s);
