@@ -2,6 +2,7 @@
 
 #include "common/CodePageConverter.h"
 #include "platform/SaveFile.h"
+#include "platform/WritePlace.h"
 
 #include <QFile>
 
@@ -91,15 +92,30 @@ QString CollapseCrLf(QStringView text)
 
 int DetectTextFileEncoding(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Reached as what is read to be sent out is (platform::WritePlace::OpenToRead): another
+    // user's link, pipe or device where other users may write is not opened, and nothing waits.
+    // Only a regular file has a start to read a mark from.
+    platform::WritePlace place;
+    int fd = -1;
+    struct stat status {};
+    if (place.OpenToRead(QFile::encodeName(path).constData(), fd, status) != 0)
         return TEXT_FILE_CANNOT_OPEN;
-    const QByteArray head = file.read(3);
-    if (head.startsWith("\xFF\xFE"))
+    char head[3] = {};
+    ssize_t got = -1;
+    if (S_ISREG(status.st_mode)) {
+        do
+            got = ::read(fd, head, sizeof head);
+        while (got < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (got < 0)
+        return TEXT_FILE_CANNOT_OPEN;
+    const QByteArray start(head, got);
+    if (start.startsWith("\xFF\xFE"))
         return TEXT_FILE_UTF16LE;
-    if (head.startsWith("\xFE\xFF"))
+    if (start.startsWith("\xFE\xFF"))
         return TEXT_FILE_UTF16BE;
-    if (head.startsWith("\xEF\xBB\xBF"))
+    if (start.startsWith("\xEF\xBB\xBF"))
         return TEXT_FILE_UTF8;
     return TEXT_FILE_NO_BOM;
 }

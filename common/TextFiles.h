@@ -26,5 +26,7 @@ QString CollapseCrLf(QStringView text);
 
 // The byte-order mark of the file: FF FE little-endian UTF-16, FE FF big-endian UTF-16,
 // EF BB BF UTF-8; TEXT_FILE_NO_BOM for anything else (a file too short for a mark included);
-// TEXT_FILE_CANNOT_OPEN when the file cannot be opened.
+// TEXT_FILE_CANNOT_OPEN when the file cannot be opened, or is no regular file (a pipe or a device
+// is never waited for), or platform::WritePlace's rule for what is read refuses it (another
+// user's link, pipe or device where other users may write).
 int DetectTextFileEncoding(const QString& path);

@@ -15,22 +15,34 @@ constexpr std::uint16_t kLinkRefused = 20972;
 constexpr std::uint16_t kPipeOrDeviceRefused = 20973;
 constexpr std::uint16_t kFileRefused = 20974;
 constexpr std::uint16_t kFolderRefused = 20975;
+constexpr std::uint16_t kPipeOrDeviceNotRead = 20976;
+constexpr std::uint16_t kFileNotRead = 20977;
 
-} // namespace
-
-QString WriteRefusalText(const platform::WritePlace& place)
+QString RefusalText(const platform::WritePlace& place, bool read)
 {
     using Refusal = platform::WritePlace::Refusal;
     std::uint16_t id = 0;
     switch (place.Refused()) {
     case Refusal::None: return QString();
     case Refusal::Link: id = kLinkRefused; break;
-    case Refusal::PipeOrDevice: id = kPipeOrDeviceRefused; break;
-    case Refusal::File: id = kFileRefused; break;
+    case Refusal::PipeOrDevice: id = read ? kPipeOrDeviceNotRead : kPipeOrDeviceRefused; break;
+    case Refusal::File: id = read ? kFileNotRead : kFileRefused; break;
     case Refusal::Folder: id = kFolderRefused; break;
     }
     return FormatString(LoadResourceString(id),
                         QFile::decodeName(QByteArray::fromStdString(place.RefusedName())));
+}
+
+} // namespace
+
+QString WriteRefusalText(const platform::WritePlace& place)
+{
+    return RefusalText(place, false);
+}
+
+QString ReadRefusalText(const platform::WritePlace& place)
+{
+    return RefusalText(place, true);
 }
 
 QString WriteFailureText(const platform::WritePlace& place, const QString& path, int error)

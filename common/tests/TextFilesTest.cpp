@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using testsupport::PlantedNames;
@@ -64,6 +66,10 @@ TEST_F(TextFilesTest, FileThatCannotBeOpenedGivesZero)
     EXPECT_EQ(DetectTextFileEncoding(m_dir.filePath(QStringLiteral("missing.txt"))),
               TEXT_FILE_CANNOT_OPEN);
     EXPECT_EQ(DetectTextFileEncoding(m_dir.path()), TEXT_FILE_CANNOT_OPEN);
+    // A pipe without a writer has no start to read: answered at once, nothing waits for a writer.
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(DetectTextFileEncoding(pipe), TEXT_FILE_CANNOT_OPEN);
 }
 
 TEST_F(TextFilesTest, CollapseCrLfTurnsEachCrLfIntoOneLf)
@@ -138,6 +144,10 @@ TEST(TextFilesRule, AsAnOrdinaryUserAnotherUsersNamesAreNotConverted)
         SCOPED_TRACE(refused.what);
         EXPECT_FALSE(ConvertTextFileToUnicode(planted.Path(refused.path)));
     }
+    // Nor is the mark looked for through another user's link (the user's file would give "no
+    // mark"), nor in their pipe.
+    for (const char* name : {"shared/sub/secret", "shared/theirs-link", "shared/theirs-fifo"})
+        EXPECT_EQ(DetectTextFileEncoding(planted.Path(name)), TEXT_FILE_CANNOT_OPEN) << name;
     planted.ExpectUntouched();
 
     QFile mine(planted.Path("private/mine"));
@@ -146,6 +156,7 @@ TEST(TextFilesRule, AsAnOrdinaryUserAnotherUsersNamesAreNotConverted)
     mine.close();
     ASSERT_TRUE(ConvertTextFileToUnicode(planted.Path("shared/mine-link")));
     EXPECT_EQ(planted.Read("private/mine"), QByteArray("\xFF\xFE" "A\0\r\0\n\0", 8));
+    EXPECT_EQ(DetectTextFileEncoding(planted.Path("shared/mine-link")), TEXT_FILE_UTF16LE);
     EXPECT_TRUE(QFileInfo(planted.Path("shared/mine-link")).isSymLink());
 }
 

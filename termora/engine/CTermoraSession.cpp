@@ -31,7 +31,6 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/ProgramConfiguration.h"
 
-#include <QFileInfo>
 
 #include <openssl/ssl.h>
 
@@ -194,8 +193,9 @@ void CTermoraSession::ApplySettings()
     }
     // Appending in another encoding than the file already has would mix two encodings in one
     // file: such a log starts afresh.
-    // Only a file is read back (a pipe's open would wait for a writer).
-    if (m_files.loggingEnabled && m_files.logAppend && !m_files.logFile.isEmpty() && QFileInfo(m_files.logFile).isFile()) {
+    // Only a regular file is read back, as the rule for what is read allows it; nothing waits
+    // for a pipe's writer.
+    if (m_files.loggingEnabled && m_files.logAppend && !m_files.logFile.isEmpty()) {
         const int found = DetectTextFileEncoding(m_files.logFile);
         if ((found == TEXT_FILE_NO_BOM || found == TEXT_FILE_UTF8 || found == TEXT_FILE_UTF16LE)
             && found != m_files.logFormat)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDialog>
 #include <QFile>
 #include <QPushButton>
@@ -274,6 +276,16 @@ TEST(SessionSettings, AppendingToALogOfAnotherEncodingStartsAfresh)
         SCOPED_TRACE(c.format);
         EXPECT_EQ(session->LogAppend(), c.append);
     }
+    // A log that is a pipe without a writer has no mark to read: nothing waits for a writer, and
+    // the pipe is appended to.
+    SessionBed bed;
+    const QString pipe = bed.folder + QStringLiteral("session.pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    bed.profile->LogFile = pipe;
+    bed.profile->HostOptions |= hostopt::LoggingEnabled | hostopt::LogAppend;
+    auto session = bed.MakeSession<InspectedSession>();
+    session->ApplySettings();
+    EXPECT_TRUE(session->LogAppend());
 }
 
 TEST(SessionSettings, PrinterAndClipboardFormats)
