@@ -59,6 +59,8 @@ constexpr std::uint16_t TransferEndedShort = 20529;           // "File transfer 
 // After a file error, when the PC file was written in place (the first number free after the
 // session's texts).
 constexpr std::uint16_t TransferWrittenInPlace = 20575;       // " (the PC file was written in place)"
+// An upload's PC file that is no regular file (a number free after the session's texts).
+constexpr std::uint16_t TransferNotAFile = 20586;             // "only a file can be sent, not ..."
 // The parts of a 3270 field attribute's tooltip.
 constexpr std::uint16_t FieldProtected = 20562;        // "protected"
 constexpr std::uint16_t FieldUnprotected = 20563;      // "unprotected"

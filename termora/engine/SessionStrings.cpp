@@ -73,6 +73,9 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20583, "Unreserved"},
     {20584, "Close freed"},
     {20585, "1 key lost"},
+    // An IND$FILE upload's PC file that is no regular file (its blocks are read again from where
+    // the host asks)
+    {20586, "only a file can be sent, not a folder, a pipe or a device"},
     // SSH client errors
     {20630, "invalid identification string"},
     {20631, "invalid version"},

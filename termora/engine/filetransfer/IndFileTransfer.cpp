@@ -1,9 +1,12 @@
 #include "termora/engine/filetransfer/IndFileTransfer.h"
 
 #include "common/CTermoraCodePage.h"
+#include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
 #include "platform/MessageBoxStyle.h"
+#include "platform/WritePlace.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/filetransfer/CutCodec.h"
 #include "termora/engine/filetransfer/DftRecords.h"
@@ -12,9 +15,13 @@
 #include "termora/engine/filetransfer/TransferTerminal.h"
 #include "termora/engine/filetransfer/TransferTextTable.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,7 +183,27 @@ bool IndFileTransfer::OpenPcFile(bool download, QString& error)
     FinishReceivedFile(false);
     m_file.setFileName(m_request.pcFile);
     if (!download) {
-        if (!m_file.open(QIODevice::ReadOnly)) {
+        // Read by the rule for what is sent out (platform::WritePlace::OpenToRead): where other
+        // users may write, another user's link, pipe or device is refused, and the open never
+        // waits. Only a regular file is sent: its blocks are read again from where the host asks.
+        platform::WritePlace place;
+        int fd = -1;
+        struct stat status {};
+        if (const int failed =
+                place.OpenToRead(QFile::encodeName(m_request.pcFile).constData(), fd, status);
+            failed != 0) {
+            error = ReadRefusalText(place);
+            if (error.isEmpty())
+                error = GetSystemErrorText(std::uint32_t(failed)).trimmed();
+            return false;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            ::close(fd);
+            error = LoadResourceString(sessiontext::TransferNotAFile);
+            return false;
+        }
+        if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
             error = m_file.errorString();
             return false;
         }

@@ -4,7 +4,10 @@
 // fields 0xD0, which the 3270 family hands to HandleDftField) or in CUT mode (screen frames, which
 // the family's host writes hand to HostWrite). The transfer reads and writes only the PC file the
 // caller named (never a name the host sends), shows its progress in a window it owns and ends on
-// the host's completion message, on Cancel, or when the family detaches.
+// the host's completion message, on Cancel, or when the family detaches. A download is written by
+// the rule for written names (ReceivedFile); an upload reads its PC file by the rule for what is
+// sent out (another user's link, pipe or device where other users may write is refused, nothing
+// waits), and only a regular file is sent.
 //
 // The session owns it (collaborators/SessionCollaborators); the 3270 family reaches it through the
 // session's one accessor and attaches itself as the TransferTerminal while it is installed. GUI

@@ -10,16 +10,24 @@
 #include "termora/engine/hllapi/HllTransferString.h"
 
 #include "common/CTermoraCodePage.h"
+#include "common/CommonStrings.h"
 #include "platform/MessageBoxStyle.h"
+#include "platform/StringTable.h"
+#include "termora/engine/SessionStrings.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/RecordingTransferTerminal.h"
 #include "testsupport/TestFiles.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -363,6 +371,74 @@ TEST_F(IndFileTransferTest, DetachingEndsTheTransfer)
     transfer.Attach(nullptr);
     EXPECT_FALSE(transfer.Active());
     EXPECT_FALSE(transfer.HandleDftField(Span(QByteArray::fromHex("0004d046"))));
+}
+
+// The PC file of an upload is read by the rule for what is sent out, and only a regular file is
+// sent: the start fails at once, says why and types nothing to the host for the user's own pipe
+// that no writer holds (it is never waited for) and for a folder; as an ordinary user, for another
+// user's link (at the name or at a folder of the path) or pipe where other users may write, the
+// refusal names it. Another user's regular file there is sent as it holds.
+TEST(IndFileUploadSource, OnlyARegularFileIsSentAndAnotherUsersNamesAreRefused)
+{
+    if (testsupport::PlantedNames::RanAsNobody())
+        return;
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    platform::StringTable::install(kSessionStrings, kSessionStringCount);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pipe = folder.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString notAFile = QStringLiteral("only a file can be sent, not a folder, a pipe or a device");
+    struct Case
+    {
+        QString pcFile;
+        transfer::StartResult result;
+        QString said; // after "Unable to open PC file <file> - "
+    };
+    std::vector<Case> cases = {
+        {pipe, transfer::StartResult::PcFileError, notAFile},
+        {folder.path(), transfer::StartResult::PcFileError, notAFile},
+    };
+    const testsupport::PlantedNames planted;
+    if (planted.Planted()) {
+        const QString theirPipe = planted.Path("shared/theirs-fifo")
+            + QStringLiteral(" is another user's pipe or device in a folder other users may write: "
+                             "nothing is read from it");
+        const QString theirLink = QStringLiteral(" is another user's link in a folder other users "
+                                                 "may write: it is not followed");
+        cases.push_back({planted.Path("shared/theirs-link"), transfer::StartResult::PcFileError,
+                         planted.Path("shared/theirs-link") + theirLink});
+        cases.push_back({planted.Path("shared/sub/secret"), transfer::StartResult::PcFileError,
+                         planted.Path("shared/sub") + theirLink});
+        cases.push_back({planted.Path("shared/theirs-fifo"), transfer::StartResult::PcFileError, theirPipe});
+        cases.push_back({planted.Path("shared/theirs-file"), transfer::StartResult::Started, QString()});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcFile.toStdString());
+        QStringList said;
+        IndFileTransfer::Hooks hooks;
+        hooks.ask = [&](const QString& text, unsigned) {
+            said.append(text);
+            return platform::IDOK;
+        };
+        testsupport::RecordingTransferTerminal terminal;
+        IndFileTransfer transfer(std::move(hooks));
+        transfer.Attach(&terminal);
+        TransferRequest request;
+        request.pcFile = c.pcFile;
+        request.hostFile = QStringLiteral("F");
+        EXPECT_EQ(transfer.Start(request, nullptr), c.result);
+        if (c.result == transfer::StartResult::Started) {
+            EXPECT_TRUE(said.isEmpty());
+            EXPECT_EQ(transfer.PcFileSize(), std::int64_t(std::strlen(testsupport::PlantedNames::kTheirs)));
+            transfer.End();
+            continue;
+        }
+        EXPECT_EQ(said, QStringList{QStringLiteral("Unable to open PC file ") + c.pcFile
+                                    + QStringLiteral(" - ") + c.said});
+        EXPECT_TRUE(terminal.typed.isEmpty());
+        EXPECT_FALSE(transfer.Active());
+    }
 }
 
 TEST(HllTransferStringTest, FilesAndOptionsOfTheParameterString)
