@@ -4,6 +4,7 @@
 #include "termora/script/CTermoraScriptScanDlg.h"
 #include "termora/script/CTextBoxDialog.h"
 #include "termora/script/ScriptDdeClient.h"
+#include "termora/script/ScriptLineReader.h"
 
 ScriptAutomationState::ScriptAutomationState() = default;
 

@@ -1,9 +1,10 @@
 #pragma once
 // ScriptAutomationState: what a script keeps for the commands that drive sessions and talk to the
 // user: the screen wait, the long wait, the pending connect number, the saved printer, the
-// transfer poll, the prompt's answer and target, the back label, its open dialogs and its DDE
-// conversations. The dialogs are guarded pointers: one that closed itself is null, and the
-// script's end destroys those still open (ScriptAutomationState's destructor).
+// transfer poll, the prompt's answer and target, the back label, its open dialogs, its DDE
+// conversations and the pipe a "getstring" waits on. The dialogs are guarded pointers: one that
+// closed itself is null, and the script's end destroys those still open (ScriptAutomationState's
+// destructor).
 
 #include "termora/script/ScriptSessionPort.h"
 
@@ -16,6 +17,7 @@ class CTermoraScriptScanDlg;
 class CTermoraScriptPromptDialog;
 class CTextBoxDialog;
 class ScriptDdeClient;
+class ScriptLineReader;
 
 struct ScriptAutomationState
 {
@@ -46,6 +48,10 @@ struct ScriptAutomationState
     // "command": why the command interpreter could not be started (reported when the same
     // statement runs again); empty while nothing is to be reported.
     QString commandFailure;
+    // "getstring" of a pipe whose line has not come yet, and the statement that runs again once
+    // it has (or the pipe's writers have gone).
+    std::unique_ptr<ScriptLineReader> lineReader;
+    int lineReaderStatement = -1;
     // "askfor" and "textbox".
     QString answer;
     QString answerTarget;

@@ -11,9 +11,10 @@
 #include "common/WriteFailureText.h"
 #include "common/printing/OutputTarget.h"
 #include "termora/script/CTermoraScript.h"
+#include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptCommandFrame.h"
-#include "termora/script/ScriptFileReader.h"
 #include "termora/script/ScriptFrame.h"
+#include "termora/script/ScriptLineReader.h"
 #include "termora/script/ScriptStatement.h"
 
 #include <QFile>
@@ -160,9 +161,12 @@ int ScriptFileCommands::TryOpen(const QString& path, int access)
     int fd = -1;
     int error = 0;
     if (access == 0) {
-        // A pipe opens at once, without waiting for a writer.
-        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        error = fd < 0 ? errno : 0;
+        // Opened as what is read to be sent out is (platform::WritePlace::OpenToRead): another
+        // user's link, pipe or device where others may write is refused (access denied), and a
+        // pipe opens at once, without waiting for a writer.
+        platform::WritePlace place;
+        struct stat status{};
+        error = place.OpenToRead(native.constData(), fd, status);
     } else {
         // Opened as every name written for the user is (platform::WritePlace): another user's
         // link, pipe or file where others may write is refused (access denied), nothing waits
@@ -192,18 +196,39 @@ ScriptResult ScriptFileCommands::CmdGetString(CTermoraScript& script, ScriptStat
     if (!IsDecimalNumber(lineText, false) || F::ToInt64(lineText) < 1)
         return F::Invalid(script, statement, 3);
     const qint64 line = F::ToInt64(lineText);
+    ScriptAutomationState& state = script.Automation();
+    // The same statement again, once the pipe it waited on gave the line (or its writers went).
+    std::unique_ptr<ScriptLineReader> reader;
+    if (state.lineReader && state.lineReader->Done()
+        && state.lineReaderStatement == script.CurrentStatement())
+        reader = std::move(state.lineReader);
+    state.lineReader.reset();
     script.SetVariable(kFileError, QStringLiteral("0"));
-    QStringList lines;
-    int error = 0;
-    if (QFileInfo(path).isDir())
-        error = EACCES;
-    else if (!ScriptFileReader::ReadLines(path, lines, error))
-        error = error ? error : ENOENT;
-    if (error)
-        return OpenFailure(script, statement, label, path, error);
-    const bool atEnd = line > lines.size();
-    script.SetVariable(target, atEnd ? QString() : lines[line - 1]);
-    if (!atEnd)
+    if (!reader) {
+        reader = std::make_unique<ScriptLineReader>(path, line);
+        if (const int error = reader->Open(); error != 0)
+            return OpenFailure(script, statement, label, path, error, reader->Refusal());
+        if (!reader->Done()) {
+            // A pipe whose writer has not written the line yet: the script waits for it, the
+            // window goes on. An expression needs the value at once and cannot wait.
+            if (statement.flags & ScriptStatement::kInExpression)
+                return ScriptSuspended;
+            CTermoraScript* owner = &script;
+            const int index = script.CurrentStatement();
+            reader->WhenDone([owner, index] {
+                owner->SetCurrentStatement(index - 1);
+                owner->Resume();
+            });
+            state.lineReader = std::move(reader);
+            state.lineReaderStatement = index;
+            return ScriptSuspended;
+        }
+    }
+    if (const int failed = reader->ReadError(); failed != 0)
+        return OpenFailure(script, statement, label, path, failed);
+    const std::optional<QString> text = reader->Line();
+    script.SetVariable(target, text.value_or(QString()));
+    if (text)
         return ScriptContinue;
     script.SetVariable(kFileError, QString::number(FILE_ERROR_END_OF_FILE));
     return label.isEmpty() ? ScriptContinue : script.JumpToLabel(statement, label);

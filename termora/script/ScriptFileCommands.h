@@ -15,8 +15,13 @@
 // mark; APPENDU to an existing file keeps its encoding (its byte-order mark's, Windows-1252 without
 // one; an empty file gets UTF-16 with the mark). Every line written ends with CR LF.
 //
-// "filestat" opens the file with the access the modes ask for; the sharing words are accepted but
-// Linux files have no sharing modes to test.
+// "getstring" reads by the rule for what is read to be sent out (ScriptLineReader): another user's
+// link, pipe or device where other users may write is refused (13, and the report says what was
+// refused); the user's own pipe is read as its writer writes, the script waiting meanwhile without
+// holding the window (inside an expression, which cannot wait, it is reported instead).
+//
+// "filestat" opens the file with the access the modes ask for, by the same rules as the reads and
+// writes; the sharing words are accepted but Linux files have no sharing modes to test.
 
 #include "termora/script/ScriptResult.h"
 

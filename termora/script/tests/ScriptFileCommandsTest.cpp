@@ -10,6 +10,7 @@
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/FakeUrlHandler.h"
 #include "testsupport/PlantedFiles.h"
+#include "testsupport/PlantedNames.h"
 #include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"
@@ -366,6 +367,122 @@ TEST_F(ScriptFileCommandsTest, APipeWithoutAReaderNeverHoldsTheScript)
     EXPECT_EQ(::read(reader, got, sizeof got), 3);
     EXPECT_EQ(QByteArray(got, 3), QByteArray("x\r\n"));
     ::close(reader);
+}
+
+// "getstring" of the user's own pipe reads it as its writer writes: the script waits (nothing is
+// posted, the window's loop goes on) until the line has come whole, or the writer has gone before
+// it (14, and the error label). Inside an expression, which cannot wait, it is reported at once.
+// Ending the script while it waits lets go of the pipe.
+TEST_F(ScriptFileCommandsTest, GetStringWaitsForAPipesLineWithoutHoldingTheWindow)
+{
+    const QString pipe = Path(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString script = QStringLiteral("getstring $r,\"%1\",2,atend:\n"
+                                          "$got = $r\n"
+                                          "exit\n"
+                                          "atend:\n"
+                                          "$eof = $FILEERROR\n").arg(pipe);
+    const struct
+    {
+        QByteArray first;
+        QByteArray rest; // then the writer goes, with `closes`
+        bool closes;
+        const char* variable;
+        const char* value;
+    } rows[] = {
+        {"one\r\n", "two\r\nthree\r\n", false, "$got", "two"},
+        {QByteArray("\xFF\xFEo\0n\0e\0\n\0", 10), QByteArray("t\0w\0o\0\n\0", 8), false, "$got", "two"},
+        {"one", "\r\n", true, "$eof", "14"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first.toHex().toStdString());
+        testsupport::ScriptedMessageBoxes boxes;
+        std::uint32_t ended = RunScript(script);
+        EXPECT_EQ(ended, 0u);
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0) << "the script does not read the pipe";
+        ASSERT_EQ(::write(writer, row.first.constData(), row.first.size()), row.first.size());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        EXPECT_TRUE(bed.frame.events.empty()) << "the script went on before the line came";
+        ASSERT_EQ(::write(writer, row.rest.constData(), row.rest.size()), row.rest.size());
+        if (row.closes)
+            ::close(writer);
+        ASSERT_TRUE(WaitUntil([&] {
+            ended = ended ? ended : TakeEvents();
+            return ended != 0;
+        }));
+        if (!row.closes)
+            ::close(writer);
+        const CTermoraScript* done = bed.host.Find(ended);
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(done->Variables().at(QString::fromLatin1(row.variable)), QString::fromLatin1(row.value));
+        EXPECT_TRUE(boxes.requests().empty());
+    }
+
+    // Inside an expression.
+    bed.Script().SetVariable(QStringLiteral("$p"), pipe);
+    const auto inExpression = bed.Run(QStringLiteral("$r = \"x\" & getstring($p,1)"));
+    EXPECT_EQ(inExpression.value, QStringLiteral("<unset>"));
+    EXPECT_EQ(inExpression.message, QStringLiteral("Parameter getstring($p,1) is invalid"));
+
+    // Ended while it waits: the pipe has no reader left.
+    const QString file = Path(QStringLiteral("wait.scr"));
+    ASSERT_TRUE(testfiles::writeBytes(file, script.toUtf8()));
+    ASSERT_TRUE(bed.host.Run(&bed.session, file, false));
+    ASSERT_FALSE(bed.frame.events.empty());
+    const std::uint32_t id = bed.frame.events.front().first;
+    EXPECT_EQ(TakeEvents(), 0u);
+    CTermoraScript* waiting = bed.host.Find(id);
+    ASSERT_NE(waiting, nullptr);
+    waiting->Cancel();
+    bed.host.OnScriptEvent(id, true);
+    EXPECT_EQ(bed.host.Find(id), nullptr);
+    EXPECT_EQ(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), -1);
+    EXPECT_EQ(errno, ENXIO);
+}
+
+// As a user who is not root, among names another user put into a folder everyone may write:
+// "getstring" does not read through their link (at the name or at a folder of the path) nor from
+// their pipe: 13 and the report names what was refused; "filestat" finds them closed to reading.
+// Their regular file is read as it holds; the user's own link is followed.
+TEST_F(ScriptFileCommandsTest, AsAnOrdinaryUserGetStringReadsNoOtherUsersLinkOrPipe)
+{
+    if (testsupport::PlantedNames::RanAsNobody())
+        return;
+    testsupport::PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << testsupport::PlantedNames::kOnlyRoot;
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    const QString link = QStringLiteral(" is another user's link in a folder other users may write: it is not followed");
+    const struct
+    {
+        const char* name;
+        const char* refused;
+        QString refusal;
+    } rows[] = {
+        {"shared/theirs-link", "shared/theirs-link", link},
+        {"shared/sub/secret", "shared/sub", link},
+        {"shared/theirs-fifo", "shared/theirs-fifo",
+         QStringLiteral(" is another user's pipe or device in a folder other users may write: nothing is read from it")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = planted.Path(row.name);
+        bed.Script().SetVariable(QStringLiteral("$p"), path);
+        const auto outcome = bed.Run(QStringLiteral("getstring $r,$p,1"));
+        EXPECT_EQ(outcome.value, QStringLiteral("<unset>"));
+        EXPECT_EQ(outcome.message, path + QStringLiteral(" file open failure: ")
+                                       + planted.Path(row.refused) + row.refusal);
+        EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QStringLiteral("13"));
+        EXPECT_EQ(bed.Run(QStringLiteral("filestat $r,$p,modeRead")).value, QStringLiteral("5"));
+    }
+    bed.Script().SetVariable(QStringLiteral("$p"), planted.Path("shared/theirs-file"));
+    EXPECT_EQ(bed.Run(QStringLiteral("getstring $r,$p,1")).value, QStringLiteral("theirs"));
+    EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QStringLiteral("0"));
+    ASSERT_TRUE(testfiles::writeBytes(planted.Path("private/mine"), "mine\n"));
+    bed.Script().SetVariable(QStringLiteral("$p"), planted.Path("shared/mine-link"));
+    EXPECT_EQ(bed.Run(QStringLiteral("getstring $r,$p,1")).value, QStringLiteral("mine"));
+    planted.ExpectUntouched();
 }
 
 TEST_F(ScriptFileCommandsTest, EnvironmentCommands)
