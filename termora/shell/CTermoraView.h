@@ -38,6 +38,7 @@
 class CMainFrame;
 class CTermoraSession;
 class QPainter;
+class QPrinter;
 class ScreenPainter;
 
 class CTermoraView : public QAbstractScrollArea,
@@ -53,6 +54,8 @@ public:
     // The smallest cell font fitting goes down to.
     static constexpr int kMinimumFitHeight = 6;
     static constexpr int kMinimumFitWidth = 4;
+    // The print dialog's "Print to File..." button (AskPrintTarget), by its id as object name.
+    static constexpr std::uint16_t kPrintToFileButton = 1040;
 
     // `caption` is the frame title while no session is open ("Termora" and the version).
     CTermoraView(CMainFrame* frame, const QString& caption, QWidget* parent = nullptr);
@@ -177,6 +180,16 @@ protected:
     // Print screen as the first case that applies: into the print file, raw, spooled, else on the
     // session's printer (after the print dialog for the Print command with PrintOptions 0x20).
     void PrintScreen(CTermoraSession& session, bool printCommand);
+    // The print dialog of Print and of Print Preview's printer button, on the printer, with the
+    // toolkit's own print to file turned off as Print Setup has it: that choice opens the named
+    // file itself, before the program's rule is asked (a pipe without a reader there held the
+    // program, another user's dangling link got a file made through it). Its "Print to File..."
+    // button (kPrintToFileButton) names the file with the program's own chooser
+    // (AskSaveFileName; a name that exists is replaced only on Yes to 20501) instead, and the page
+    // is written there by the rule (ScreenPrinter::PrintScreenToFile). True when accepted, with
+    // `file` the file chosen or empty for the printer.
+    bool AskPrintTarget(QPrinter& printer, QWidget* parent, const CTermoraSession& session,
+                        QString& file);
     // Starts Orvaneftp (asking for its folder when it is not known).
     virtual void StartFtpClient();
     void ToggleEditOption(CTermoraSession& session, std::uint32_t id);

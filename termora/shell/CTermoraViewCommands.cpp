@@ -6,6 +6,7 @@
 
 #include "termora/shell/CTermoraView.h"
 
+#include "common/ControlId.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
@@ -28,8 +29,10 @@
 #include "termora/engine/presentation/ScreenUndo.h"
 #include "termora/shell/ShellStringIds.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,9 +40,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 
 namespace {
@@ -310,14 +315,29 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         QPrinter printer(QPrinter::HighResolution);
         selectSessionPrinter(printer, *session);
         QPrintPreviewDialog preview(&printer, this);
+        // The file "Print to File..." chose, while the preview prints into it.
+        QString toFile;
         connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                [session](QPrinter* page) {
-                    // A file chosen in the preview's print dialog is written by the session.
-                    if (!page->outputFileName().isEmpty())
-                        session->PrintScreens().PrintScreenToFile(*page);
+                [session, &toFile](QPrinter* page) {
+                    if (!toFile.isEmpty())
+                        session->PrintScreens().PrintScreenToFile(*page, toFile);
                     else
                         session->PrintScreens().PrintScreenOn(*page);
                 });
+        // The preview's printer button asks with the program's print dialog, not the toolkit's
+        // own (whose print to file opens the name itself).
+        for (QAction* action : preview.findChildren<QAction*>()) {
+            if (!QObject::disconnect(action, SIGNAL(triggered(bool)), &preview, SLOT(_q_print())))
+                continue;
+            connect(action, &QAction::triggered, &preview, [&] {
+                if (!AskPrintTarget(printer, &preview, *session, toFile))
+                    return;
+                if (auto* pages = preview.findChild<QPrintPreviewWidget*>())
+                    pages->print();
+                toFile.clear();
+                preview.accept();
+            });
+        }
         platform::runModalDialog(preview);
         return true;
     }
@@ -540,15 +560,16 @@ void CTermoraView::PrintScreen(CTermoraSession& session, bool printCommand)
     selectSessionPrinter(printer, session);
     // PrintOptions 0x20: the Print command asks with the print dialog first (Print Screen itself
     // prints at once); Cancel prints nothing. The dialog's own paper source choice stays.
+    QString toFile;
     if (printCommand && (profile.PrintOptions & printopt::AbortDialog)) {
-        QPrintDialog dialog(&printer, this);
-        if (platform::runModalDialog(dialog) != QDialog::Accepted)
+        if (!AskPrintTarget(printer, this, session, toFile))
             return;
         PaperTray::Apply(printer, profile.PaperTray);
     }
-    // A file chosen in the print dialog is written by the session, which says a failure itself.
-    if (!printer.outputFileName().isEmpty()) {
-        session.PrintScreens().PrintScreenToFile(printer);
+    // A file chosen with "Print to File..." is written by the session, which says a failure
+    // itself.
+    if (!toFile.isEmpty()) {
+        session.PrintScreens().PrintScreenToFile(printer, toFile);
         return;
     }
     // No printer: the user is told, as a failed start.
@@ -556,6 +577,41 @@ void CTermoraView::PrintScreen(CTermoraSession& session, bool printCommand)
     if (noPrinter || !session.PrintScreens().PrintScreenOn(printer))
         platform::messageBox(ScreenPrinter::StartFailureText(noPrinter), QString(),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+}
+
+bool CTermoraView::AskPrintTarget(QPrinter& printer, QWidget* parent, const CTermoraSession& session,
+                                  QString& file)
+{
+    file.clear();
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    QDialogButtonBox* buttons = dialog.findChild<QDialogButtonBox*>();
+    if (!buttons)
+        return platform::runModalDialog(dialog) == QDialog::Accepted;
+    QPushButton* toFile = SetControlId(
+        buttons->addButton(LoadResourceString(shelltext::PrintToFileButton), QDialogButtonBox::ActionRole),
+        kPrintToFileButton);
+    connect(toFile, &QPushButton::clicked, &dialog, [&] {
+        const QString folder = m_frame ? m_frame->Store().DataFolder() : QString();
+        const QString chosen = AskSaveFileName(
+            FormatString(LoadResourceString(dialogtext::PrinterFileTitle), "Termora"),
+            folder + session.GetName() + QStringLiteral(".pdf"),
+            LoadResourceString(dialogtext::AllFilesFilter));
+        // The page replaces what is there, on Yes.
+        if (chosen.isEmpty()
+            || (QFileInfo::exists(chosen)
+                && platform::messageBox(
+                       FormatString(LoadResourceString(sessiontext::TransferReplaceQuestion), chosen),
+                       QString(), platform::MB_YESNO | platform::MB_ICONQUESTION, &dialog)
+                       != platform::IDYES))
+            return;
+        file = chosen;
+        dialog.accept();
+    });
+    if (platform::runModalDialog(dialog) == QDialog::Accepted)
+        return true;
+    file.clear();
+    return false;
 }
 
 void CTermoraView::StartFtpClient()

@@ -68,6 +68,8 @@
     X(MenuMaximize, 20859) \
     /* "Clipboard data.txt" */ \
     X(ClipboardDataFileName, 20865) \
+    /* "Print to &File..." */ \
+    X(PrintToFileButton, 20874) \
     /* "&Language" */ \
     X(MenuLanguage, 20871) \
     /* "unknown" */ \

@@ -47,6 +47,8 @@ const platform::StringTableEntry kTermoraStrings[] = {
     {20707, "Select Log File Name - %s"},
     {20711, "Enter the full path to %s:"},
     {20865, "Clipboard data.txt"},
+    // The print dialog's button that prints into a file the program's own chooser names
+    {20874, "Print to &File..."},
     // Menus and bars
     {20537, "Session %d (inactive)"},
     {20541, "Mi&nimize"},

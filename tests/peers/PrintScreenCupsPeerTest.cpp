@@ -130,8 +130,7 @@ TEST_F(PrintScreenCupsPeerTest, PrintPreviewToAPdfFileKeepsTheMarginsOfAQueueWit
     const QString previewed = folder.filePath(QStringLiteral("previewed.pdf"));
     const platform::ModalDialogHandler previous =
         platform::setModalDialogHandler([&](QDialog& dialog) {
-            return frametest::PrintPreviewToPdf(dialog, previewed) ? int(QDialog::Accepted)
-                                                                   : int(QDialog::Rejected);
+            return frametest::PrintToFile(dialog, previewed);
         });
     ASSERT_TRUE(view.onCommand(57609, platform::kCommandNotify, nullptr));
     ASSERT_TRUE(view.onCommand(57608, platform::kCommandNotify, nullptr));

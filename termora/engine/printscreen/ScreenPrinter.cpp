@@ -159,9 +159,8 @@ bool ScreenPrinter::PrintScreenOn(QPagedPaintDevice& printer)
     return printed;
 }
 
-bool ScreenPrinter::PrintScreenToFile(QPrinter& printer)
+bool ScreenPrinter::PrintScreenToFile(QPrinter& printer, const QString& path)
 {
-    const QString path = printer.outputFileName();
     QByteArray pdf;
     bool painted = false;
     {

@@ -27,12 +27,13 @@ public:
     // font, with the profile's header and footer lines, centred or at the margins
     // (PrintScreenPage); false when the printer cannot be painted on.
     bool PrintScreenOn(QPagedPaintDevice& printer);
-    // The page as PrintScreenOn makes it for a printer whose print dialog chose a file ("print to
-    // file"): made as a PDF document in memory with the printer's page layout and resolution, then
-    // written to the file as a print file is (ScreenFileWriter: by platform::WritePlace's rule,
-    // a pipe off the GUI thread), never by the print system's own open of the name. Every failure
-    // is told to the user, once; true when the page was written or handed on.
-    bool PrintScreenToFile(QPrinter& printer);
+    // The page as PrintScreenOn makes it for the printer, printed into the file the user chose
+    // ("Print to File..."): made as a PDF document in memory with the printer's page layout and
+    // resolution, then written to `path` as a print file is (ScreenFileWriter: by
+    // platform::WritePlace's rule, a pipe off the GUI thread), never by the print system's own open
+    // of the name. Every failure is told to the user, once; true when the page was written or
+    // handed on.
+    bool PrintScreenToFile(QPrinter& printer, const QString& path);
     // The screen (with its header and footer lines) written to a temporary file sent as it is
     // (raw printing), added to the spool file of print screens (printed as one job once
     // PrintScreensToSpool screens are in it, or when it is flushed), or any text printed as

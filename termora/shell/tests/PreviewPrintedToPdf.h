@@ -1,44 +1,67 @@
 #pragma once
-// Print Preview's Print as a user walks it, for a modal dialog handler: the preview shown, then its
-// printer's print dialog, where "Print to File (PDF)" is picked with the file name, and OK.
+// Printing into a file as a user walks it, for a modal dialog handler that gets each dialog of the
+// road: Print Preview shown, then its printer button; the print dialog (of Print, or of the
+// preview's button), where "Print to File..." is clicked; the program's file chooser, given the
+// file's name.
 
-#include <QComboBox>
+#include "termora/shell/CTermoraView.h"
+
+#include "common/ControlId.h"
+
+#include <QAction>
 #include <QDialog>
-#include <QLineEdit>
+#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 namespace frametest {
 
-// Prints the preview dialog's page to the PDF file; false (with a test failure) when the dialog
-// is no print preview or its print dialog lacks the controls.
-inline bool PrintPreviewToPdf(QDialog& dialog, const QString& pdf)
+// The preview's printer button.
+inline QAction* PreviewPrintAction(QPrintPreviewDialog& preview)
 {
-    auto* preview = dialog.findChild<QPrintPreviewWidget*>();
-    auto* previewDialog = qobject_cast<QPrintPreviewDialog*>(&dialog);
-    if (!preview || !previewDialog) {
-        ADD_FAILURE() << "not the print preview";
-        return false;
+    for (QAction* action : preview.findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Print"))
+            return action;
+    return nullptr;
+}
+
+// Plays the dialog on the road to printing into `pdf`; its result (Rejected, with a test failure,
+// for a dialog that is none of the road's or lacks its controls).
+inline int PrintToFile(QDialog& dialog, const QString& pdf)
+{
+    if (auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog)) {
+        auto* pages = dialog.findChild<QPrintPreviewWidget*>();
+        QAction* print = PreviewPrintAction(*preview);
+        if (!pages || !print) {
+            ADD_FAILURE() << "the print preview has no pages or no printer button";
+            return QDialog::Rejected;
+        }
+        pages->updatePreview();
+        print->trigger();
+        return dialog.result();
     }
-    preview->updatePreview();
-    QPrintDialog print(previewDialog->printer(), previewDialog);
-    print.show(); // it lists its printers as it shows
-    auto* printers = print.findChild<QComboBox*>(QStringLiteral("printers"));
-    auto* fileName = print.findChild<QLineEdit*>(QStringLiteral("filename"));
-    const int toFile = printers ? printers->findText(QStringLiteral("Print to File (PDF)")) : -1;
-    if (toFile < 0 || !fileName) {
-        ADD_FAILURE() << "the print dialog offers no printing to a PDF file";
-        return false;
+    if (auto* print = qobject_cast<QPrintDialog*>(&dialog)) {
+        print->show(); // it lists its printers as it shows
+        auto* toFile = print->findChild<QPushButton*>(ControlName(CTermoraView::kPrintToFileButton));
+        if (!toFile) {
+            ADD_FAILURE() << "the print dialog has no Print to File button";
+            return QDialog::Rejected;
+        }
+        toFile->click();
+        return dialog.result();
     }
-    printers->setCurrentIndex(toFile);
-    fileName->setText(pdf);
-    print.accept();
-    preview->print();
-    return true;
+    if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+        files->selectFile(pdf);
+        dialog.accept();
+        return dialog.result();
+    }
+    ADD_FAILURE() << "an unexpected dialog: " << dialog.metaObject()->className();
+    return QDialog::Rejected;
 }
 
 } // namespace frametest

@@ -344,9 +344,7 @@ TEST(SessionScreenFilesRule, AsAnOrdinaryUserAnotherUsersNamesGetNoScreenFile)
         EXPECT_EQ(said(), failure);
 
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        EXPECT_FALSE(session->PrintScreens().PrintScreenToFile(printer));
+        EXPECT_FALSE(session->PrintScreens().PrintScreenToFile(printer, path));
         EXPECT_EQ(said(), failure);
     }
     // More lines, and nothing more said.
@@ -375,9 +373,7 @@ TEST(SessionScreenFilesRule, AsAnOrdinaryUserAnotherUsersNamesGetNoScreenFile)
         return got.contains("line 1040");
     }));
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pipe);
-    EXPECT_TRUE(session->PrintScreens().PrintScreenToFile(printer));
+    EXPECT_TRUE(session->PrintScreens().PrintScreenToFile(printer, pipe));
     EXPECT_TRUE(bed.PumpUntil([&] {
         got += ReadNow(reader, ended);
         return got.contains("%PDF-") && got.contains("%%EOF");

@@ -16,6 +16,7 @@
 #include "testsupport/PdfWords.h"
 #include "testsupport/PlantedNames.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TestFiles.h"
 #include "testsupport/SessionTestSupport.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/printscreen/ScreenPrinter.h"
@@ -26,6 +27,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -288,10 +290,11 @@ TEST_F(ViewEditCommands, PrintPreviewToPdfKeepsThePageMargins)
         }
         // Through the preview: shown, then printed to a PDF file with the print dialog.
         const QString previewed = folder.filePath(QStringLiteral("previewed.pdf"));
+        QFile::remove(previewed);
+        view.chosen = previewed;
         const platform::ModalDialogHandler previous =
             platform::setModalDialogHandler([&](QDialog& dialog) {
-                return frametest::PrintPreviewToPdf(dialog, previewed) ? int(QDialog::Accepted)
-                                                                       : int(QDialog::Rejected);
+                return frametest::PrintToFile(dialog, previewed);
             });
         ASSERT_TRUE(Run(57609));
         platform::setModalDialogHandler(previous);
@@ -312,12 +315,15 @@ TEST_F(ViewEditCommands, PrintPreviewToPdfKeepsThePageMargins)
 }
 
 // PrintOptions 0x20: the Print command shows the print dialog before it prints, and Cancel prints
-// nothing; Print Screen, and Print without the option, print at once without it.
+// nothing; Print Screen, and Print without the option, print at once without it. The dialog offers
+// no print to file of its own (that would open the name itself): its "Print to File..." asks the
+// program's chooser, and the page goes there.
 TEST_F(ViewEditCommands, PrintAsksWithThePrintDialogOnlyWithTheOption)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString pdf = folder.filePath(QStringLiteral("screen.pdf"));
+    view.chosen = pdf;
     // Printing at once on a machine without a printer says so.
     testsupport::ScriptedMessageBoxes boxes;
     int dialogs = 0;
@@ -327,9 +333,13 @@ TEST_F(ViewEditCommands, PrintAsksWithThePrintDialogOnlyWithTheOption)
         if (!print)
             return int(QDialog::Rejected);
         ++dialogs;
-        print->printer()->setOutputFormat(QPrinter::PdfFormat);
-        print->printer()->setOutputFileName(pdf);
-        return answer;
+        print->show(); // it lists its printers as it shows
+        auto* printers = print->findChild<QComboBox*>(QStringLiteral("printers"));
+        EXPECT_NE(printers, nullptr);
+        if (printers) {
+            EXPECT_LT(printers->findText(QStringLiteral("Print to File (PDF)")), 0);
+        }
+        return answer == QDialog::Accepted ? frametest::PrintToFile(dialog, pdf) : answer;
     });
     struct PrintCase
     {
@@ -357,6 +367,20 @@ TEST_F(ViewEditCommands, PrintAsksWithThePrintDialogOnlyWithTheOption)
         EXPECT_EQ(printed.open(QIODevice::ReadOnly) && printed.read(4) == "%PDF", c.printed)
             << c.command << " " << c.option;
     }
+    // A file that is there is replaced only on Yes; No, or no file chosen, prints nothing.
+    session->Profile().PrintOptions = printopt::AbortDialog;
+    answer = QDialog::Accepted;
+    ASSERT_TRUE(testfiles::writeBytes(pdf, "kept"));
+    const std::size_t told = boxes.requests().size();
+    boxes.push(platform::IDNO);
+    ASSERT_TRUE(Run(57607));
+    ASSERT_EQ(boxes.requests().size(), told + 1);
+    EXPECT_EQ(boxes.requests()[told].text,
+              QStringLiteral("File %1 already exists.\nDo you want to replace it?").arg(pdf));
+    view.chosen.clear();
+    ASSERT_TRUE(Run(57607));
+    EXPECT_EQ(testfiles::readBytes(pdf), QByteArray("kept"));
+    EXPECT_EQ(boxes.requests().size(), told + 1);
     platform::setModalDialogHandler(previous);
 }
 
@@ -373,28 +397,22 @@ TEST_F(ViewEditCommands, AsAnOrdinaryUserPrintingToAnotherUsersNameIsRefusedAndS
         GTEST_SKIP() << PlantedNames::kOnlyRoot;
     testsupport::ScriptedMessageBoxes boxes;
     session->Profile().PrintOptions = printopt::AbortDialog;
-    QString target;
     const platform::ModalDialogHandler previous = platform::setModalDialogHandler([&](QDialog& dialog) {
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog))
-            return frametest::PrintPreviewToPdf(*preview, target) ? int(QDialog::Accepted)
-                                                                 : int(QDialog::Rejected);
-        auto* print = qobject_cast<QPrintDialog*>(&dialog);
-        if (!print)
-            return int(QDialog::Rejected);
-        print->printer()->setOutputFormat(QPrinter::PdfFormat);
-        print->printer()->setOutputFileName(target);
-        return int(QDialog::Accepted);
+        return frametest::PrintToFile(dialog, view.chosen);
     });
     std::size_t told = 0;
     for (const auto& refused : PlantedNames::Refusals()) {
         for (const std::uint32_t command : {57607u, 57609u}) {
             SCOPED_TRACE(std::string(refused.what) + (command == 57607u ? ", Print" : ", Print Preview"));
-            target = planted.Path(refused.path);
+            view.chosen = planted.Path(refused.path);
             ASSERT_TRUE(Run(command));
-            ASSERT_EQ(boxes.requests().size(), told + 1);
-            EXPECT_EQ(boxes.requests()[told].text, target + QStringLiteral(" file open failure: ")
-                                                       + planted.RefusalText(refused));
-            ++told;
+            // The name is there: replaced on Yes, then refused.
+            ASSERT_EQ(boxes.requests().size(), told + 2);
+            EXPECT_EQ(boxes.requests()[told].text,
+                      QStringLiteral("File %1 already exists.\nDo you want to replace it?").arg(view.chosen));
+            EXPECT_EQ(boxes.requests()[told + 1].text, view.chosen + QStringLiteral(" file open failure: ")
+                                                           + planted.RefusalText(refused));
+            told += 2;
         }
     }
     platform::setModalDialogHandler(previous);
