@@ -1,7 +1,7 @@
 #pragma once
-// A person's road to an IND$FILE download in the running Termora, shared by the road tests: the
+// A person's road to an IND$FILE transfer in the running Termora, shared by the road tests: the
 // scripted host's 3270 profile in the program's store, Host > Connect to it, and the file transfer
-// dialog filled as a hand fills it (the host file, the PC file) and "--->" clicked.
+// dialog filled as a hand fills it (the host file, the PC file) and "--->" (or "<---") clicked.
 
 #include "common/ControlId.h"
 #include "platform/MessagePump.h"
@@ -44,12 +44,14 @@ inline void AddMainframeProfile(CTermoraPersistentData& store, unsigned port)
 }
 
 // From now on each modal dialog is played: the Connect dialog connects to the proposed host, the
-// file transfer dialog receives the host file into the PC file that `pcFile` names then.
-inline void PlayConnectAndReceive(std::function<QString()> pcFile)
+// file transfer dialog receives the host file into the PC file that `pcFile` names then (or, with
+// `send`, sends that file to it); any other dialog goes to `other` (false: not expected).
+inline void PlayConnectAndTransfer(std::function<QString()> pcFile, bool send,
+                                   std::function<bool(QDialog&)> other = {})
 {
     using ConnectIds = CTermoraConnectDialog::Control;
     using TransferIds = CTermoraFileTransferDialog::Control;
-    RoadPerson::PlayDialogs([pcFile = std::move(pcFile)](QDialog& dialog) {
+    RoadPerson::PlayDialogs([pcFile = std::move(pcFile), send, other = std::move(other)](QDialog& dialog) {
         if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
             ASSERT_NO_FATAL_FAILURE(
                 RoadPerson::ClickOn(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))));
@@ -60,13 +62,18 @@ inline void PlayConnectAndReceive(std::function<QString()> pcFile)
                 QStringLiteral("MONTHLY REPORT A")));
             ASSERT_NO_FATAL_FAILURE(RoadPerson::Retype(
                 dialog.findChild<QLineEdit*>(ControlName(TransferIds::PcFile)), pcFile()));
-            ASSERT_NO_FATAL_FAILURE(RoadPerson::ClickOn(
-                dialog.findChild<QAbstractButton*>(ControlName(TransferIds::Receive))));
-        } else {
+            ASSERT_NO_FATAL_FAILURE(RoadPerson::ClickOn(dialog.findChild<QAbstractButton*>(
+                ControlName(send ? TransferIds::Send : TransferIds::Receive))));
+        } else if (!other || !other(dialog)) {
             ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
             dialog.reject();
         }
     });
+}
+
+inline void PlayConnectAndReceive(std::function<QString()> pcFile)
+{
+    PlayConnectAndTransfer(std::move(pcFile), false);
 }
 
 // Host > Connect, until the host's screen waits for a command with the keyboard free: the session

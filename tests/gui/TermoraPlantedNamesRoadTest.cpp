@@ -21,7 +21,9 @@
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/CMainFrame.h"
+#include "termora/shell/CTermoraView.h"
 #include "termora/shell/MainMenuResource.h"
+#include "termora/shell/tests/PreviewPrintedToPdf.h"
 #include "tests/gui/GuiPatience.h"
 #include "tests/gui/IndFileRoad.h"
 #include "tests/gui/MessageBoxReader.h"
@@ -32,19 +34,105 @@
 #include "tests/peers/IndFileHost.h"
 #include "tests/peers/TermoraSandbox.h"
 #include "testsupport/LoopbackFarEnd.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/PlantedNames.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using testsupport::PlantedNames;
 
 namespace planted_names_road {
+
+// Beside the planted names, another user's link to a name in the user's private folder that is not
+// there: whatever follows it makes a file of the user's there.
+constexpr const char* kTheirDangling = "shared/theirs-dangling";
+
+// As PlantedNames::RanAsNobody, with the dangling link planted too.
+bool RanAsNobodyWithADanglingLink()
+{
+    return testsupport::UnprivilegedRun::RanAsNobody([](const QString& folder) {
+        PlantedNames::Plant(folder);
+        ASSERT_TRUE(planted::link(folder + QStringLiteral("/private/printed"),
+                                  folder + u'/' + QLatin1String(kTheirDangling), PlantedNames::kOther));
+    });
+}
+
+// Whether this process holds the file open (a script's read of a pipe, say), without opening it.
+bool HeldOpen(const QString& path)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(descriptors.filePath(name)).symLinkTarget() == path)
+            return true;
+    return false;
+}
+
+// The road to printing into a file, as a person walks it with real clicks and keys, for
+// RoadPerson::PlayDialogs: Print Preview's printer button; the print dialog, which offers no print
+// to file of its own, and its "Print to File..."; the program's file chooser, with the name typed.
+// False for a dialog that is none of these.
+bool PlayPrintToFile(QDialog& dialog, const QString& file)
+{
+    if (auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog)) {
+        QAction* print = frametest::PreviewPrintAction(*preview);
+        auto* bar = preview->findChild<QToolBar*>();
+        EXPECT_TRUE(print && bar);
+        if (print && bar) {
+            // Wide enough for the toolbar to show the button, as a person makes it; clicked once
+            // the window manager has placed the window at that size.
+            QWidget* button = bar->widgetForAction(print);
+            dialog.resize(1000, 700);
+            QPoint last;
+            EXPECT_TRUE(platform::pumpUntil(
+                [&] {
+                    if (!button || !button->isVisible() || dialog.width() != 1000)
+                        return false;
+                    const QPoint at = button->mapToGlobal(QPoint());
+                    return std::exchange(last, at) == at;
+                },
+                RoadPerson::kWindowWaitMs));
+            RoadPerson::ClickOn(button);
+        }
+        return true;
+    }
+    if (qobject_cast<QPrintDialog*>(&dialog)) {
+        auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+        EXPECT_NE(printers, nullptr);
+        if (printers) {
+            EXPECT_LT(printers->findText(QStringLiteral("Print to File (PDF)")), 0)
+                << "the print dialog prints into files itself";
+        }
+        RoadPerson::ClickOn(
+            dialog.findChild<QPushButton*>(ControlName(CTermoraView::kPrintToFileButton)));
+        return true;
+    }
+    if (qobject_cast<QFileDialog*>(&dialog)) {
+        RoadPerson::Retype(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), file);
+        RoadPerson::Key(QStringLiteral("Return"));
+        return true;
+    }
+    return false;
+}
 
 class TermoraPlantedNamesRoadTest : public ::testing::TestWithParam<bool>
 {
@@ -98,6 +186,18 @@ protected:
         store.Save();
     }
 
+    // The profile "Planted" on disk: a VT session to the host on the port, changed by `more`.
+    void SavePlantedProfile(unsigned port, const std::function<void(CTermoraSessionProfile&)>& more = {})
+    {
+        SaveProfile([&](CTermoraPersistentData& store, CTermoraSessionProfile& profile) {
+            profile.SetVtHostDefaults(store);
+            profile.SetName(store, QStringLiteral("Planted"));
+            profile.Host = QStringLiteral("127.0.0.1:%1").arg(port);
+            if (more)
+                more(profile);
+        });
+    }
+
     // Termora as the command line starts it, with the program's own boxes, which a person reads
     // and closes with Return.
     void Start(const QStringList& words)
@@ -105,6 +205,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_sandbox.Start(words));
         m_programBoxes = platform::setMessageBoxHandler(platform::qtMessageBox);
         m_reader.emplace();
+    }
+
+    // Start, and the session's connection taken by the host; the window shown.
+    void StartConnected(const QStringList& words, LoopbackFarEnd& host)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start(words));
+        ASSERT_TRUE(host.accept());
+        ASSERT_TRUE(platform::pumpUntil([&] { return m_sandbox.frame->isVisible(); }, kHostWaitMs));
     }
 
     // The next thing said, once its box is closed.
@@ -153,10 +261,7 @@ TEST_P(TermoraPlantedNamesRoadTest, AsAnOrdinaryUserTheTraceLogAndPrintsLeaveAno
     ASSERT_EQ(settings.writeString(kConfiguration, QStringLiteral("TraceFilePath"), trace), 0);
     LoopbackFarEnd host;
     ASSERT_NE(host.port(), 0u);
-    ASSERT_NO_FATAL_FAILURE(SaveProfile([&](CTermoraPersistentData& store, CTermoraSessionProfile& profile) {
-        profile.SetVtHostDefaults(store);
-        profile.SetName(store, QStringLiteral("Planted"));
-        profile.Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
+    ASSERT_NO_FATAL_FAILURE(SavePlantedProfile(host.port(), [&](CTermoraSessionProfile& profile) {
         profile.LogFile = log;
         profile.PrintOptions |= printopt::ToDiskFile;
         profile.PrinterFile = print;
@@ -251,6 +356,201 @@ TEST_P(TermoraPlantedNamesRoadTest, AsAnOrdinaryUserADownloadLeavesAnotherUsersN
 
     planted.ExpectUntouched();
     EXPECT_EQ(planted.Names("private"), (QStringList{QStringLiteral("mine"), QStringLiteral("secret")}));
+}
+
+// Print Preview's printer button, then "Print to File..." (the print dialog's own print to file is
+// gone: it opened the name itself, before the program's rule) into the user's own pipe that nobody
+// reads, another user's pipe, and another user's dangling link into the user's private folder:
+// each is said once, in the program's own box, the window answers the host at once, and nothing is
+// made through the link.
+TEST_P(TermoraPlantedNamesRoadTest, AsAnOrdinaryUserPrintingIntoAFileNeitherWaitsNorMakesAFile)
+{
+    if (RanAsNobodyWithADanglingLink())
+        return;
+    PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << PlantedNames::kOnlyRoot;
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    LoopbackFarEnd host;
+    ASSERT_NE(host.port(), 0u);
+    ASSERT_NO_FATAL_FAILURE(SavePlantedProfile(host.port()));
+    ASSERT_NO_FATAL_FAILURE(StartConnected({QStringLiteral("Planted")}, host));
+    CMainFrame& frame = *m_sandbox.frame;
+    ASSERT_NO_FATAL_FAILURE(ExpectTheWindowAnswers(host, HostLines(30)));
+
+    QString target;
+    RoadPerson::PlayDialogs([&](QDialog& dialog) {
+        if (!PlayPrintToFile(dialog, target)) {
+            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            dialog.reject();
+        }
+    });
+    const auto replace = [](const QString& path) {
+        return QStringLiteral("File %1 already exists.\nDo you want to replace it?").arg(path);
+    };
+    const QString ownPipe = planted.Path("shared/mine-fifo");
+    const PlantedNames::Refused& theirPipe = PlantedNames::Refusals()[2];
+    const QString dangling = planted.Path(kTheirDangling);
+    const struct
+    {
+        QString path;
+        QStringList said;
+    } rows[] = {
+        {ownPipe,
+         {replace(ownPipe), ownPipe + QStringLiteral(" file open failure: no program reads the pipe ") + ownPipe}},
+        {planted.Path(theirPipe.path),
+         {replace(planted.Path(theirPipe.path)),
+          planted.Path(theirPipe.path) + QStringLiteral(" file open failure: ") + planted.RefusalText(theirPipe)}},
+        {dangling,
+         {dangling + QStringLiteral(" file open failure: ") + dangling
+          + QStringLiteral(" is another user's link in a folder other users may write: it is not followed")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        target = row.path;
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::ChooseFromMenu(frame, menuid::kHost, menuid::PrintPreview));
+        for (const QString& said : row.said)
+            EXPECT_EQ(NextSaid(), said);
+        ASSERT_TRUE(platform::pumpUntil([] { return !QApplication::activeModalWidget(); }, kHostWaitMs));
+        ASSERT_NO_FATAL_FAILURE(ExpectTheWindowAnswers(host, HostLines(30)));
+    }
+    platform::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(m_reader->Texts().size(), m_taken) << m_reader->Texts().join(u'|').toStdString();
+    planted.ExpectUntouched();
+    EXPECT_EQ(planted.Names("private"), QStringList{QStringLiteral("secret")});
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+}
+
+// Host > File Transfer... sending another user's link (at the PC file's name or at a folder of its
+// path) or pipe: the transfer does not start, one box names what was refused, nothing reaches the
+// host; the user's own pipe, which no writer holds, is no file to send and is said so at once.
+// Print (Ctrl+P, the print dialog first) into another user's dangling link makes nothing. The
+// user's own file, through the user's own link, then arrives whole.
+TEST_P(TermoraPlantedNamesRoadTest, AsAnOrdinaryUserAnUploadSendsNothingOfAnotherUsersNames)
+{
+    if (RanAsNobodyWithADanglingLink())
+        return;
+    PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << PlantedNames::kOnlyRoot;
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    IndFileHost::Script script;
+    IndFileHost host(script);
+    ASSERT_NE(host.port(), 0u);
+    testsupport::ScriptedMessageBoxes boxes;
+    ASSERT_NO_FATAL_FAILURE(m_sandbox.Start({}));
+    CMainFrame& frame = *m_sandbox.frame;
+    ASSERT_TRUE(platform::pumpUntil([&] { return frame.isVisible(); }, kHostWaitMs));
+    indfileroad::AddMainframeProfile(*m_sandbox.app->GetPersistentData(), host.port());
+    QString pcFile;
+    indfileroad::PlayConnectAndTransfer([&pcFile] { return pcFile; }, true,
+                                        [&pcFile](QDialog& dialog) { return PlayPrintToFile(dialog, pcFile); });
+    CTermoraSession* session = indfileroad::Connect(frame, host);
+    ASSERT_NE(session, nullptr);
+
+    // Print, into another user's dangling link.
+    session->Profile().PrintOptions |= printopt::AbortDialog;
+    pcFile = planted.Path(kTheirDangling);
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::FocusWindow(frame));
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::Key(QStringLiteral("ctrl+p")));
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kHostWaitMs));
+    EXPECT_EQ(boxes.requests()[0].text,
+              pcFile + QStringLiteral(" file open failure: ") + pcFile
+                  + QStringLiteral(" is another user's link in a folder other users may write: it is not followed"));
+    EXPECT_EQ(planted.Names("private"), QStringList{QStringLiteral("secret")});
+
+    const QString notRead = QStringLiteral(" is another user's pipe or device in a folder other users "
+                                           "may write: nothing is read from it");
+    const QString notFollowed = QStringLiteral(" is another user's link in a folder other users may "
+                                               "write: it is not followed");
+    const struct
+    {
+        const char* path;
+        QString cause;
+    } refused[] = {
+        {"shared/theirs-link", planted.Path("shared/theirs-link") + notFollowed},
+        {"shared/sub/secret", planted.Path("shared/sub") + notFollowed},
+        {"shared/theirs-fifo", planted.Path("shared/theirs-fifo") + notRead},
+        {"shared/mine-fifo", QStringLiteral("only a file can be sent, not a folder, a pipe or a device")},
+    };
+    std::size_t told = 1;
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.path);
+        pcFile = planted.Path(row.path);
+        ASSERT_NO_FATAL_FAILURE(RoadPerson::ChooseFromMenu(frame, menuid::kHost, menuid::FileTransfer));
+        ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() > told; }, kHostWaitMs));
+        EXPECT_EQ(boxes.requests()[told].text,
+                  QStringLiteral("Unable to open PC file ") + pcFile + QStringLiteral(" - ") + row.cause);
+        ++told;
+        EXPECT_FALSE(session->Transfer().active);
+    }
+    EXPECT_EQ(host.transfersDone(), 0);
+
+    // The user's own file, through the user's own link.
+    ASSERT_TRUE(testfiles::writeBytes(planted.Path("private/mine"), "mine to send\n"));
+    pcFile = planted.Path("shared/mine-link");
+    ASSERT_NO_FATAL_FAILURE(RoadPerson::ChooseFromMenu(frame, menuid::kHost, menuid::FileTransfer));
+    ASSERT_TRUE(platform::pumpUntil([&] { return host.transfersDone() == 1 && !session->Transfer().active; },
+                                    kHostWaitMs))
+        << host.failure();
+    EXPECT_EQ(host.uploaded(), QByteArray("mine to send\n"));
+    EXPECT_EQ(boxes.requests().size(), told);
+    planted.ExpectUntouched();
+    EXPECT_EQ(planted.Names("private"), (QStringList{QStringLiteral("mine"), QStringLiteral("secret")}));
+}
+
+// A script's getstring as the program runs it (termora Planted /Script ...): another user's link
+// (at the name or at a folder of the path) and pipe are not read (13), and without an error label
+// the box names what was refused; the user's own pipe, which no writer holds yet, is waited for
+// while the window answers the host, and read once its writer writes.
+TEST_P(TermoraPlantedNamesRoadTest, AsAnOrdinaryUserAScriptReadsNoOtherUsersNamesAndWaitsForItsOwnPipe)
+{
+    if (PlantedNames::RanAsNobody())
+        return;
+    PlantedNames planted;
+    if (!planted.Planted())
+        GTEST_SKIP() << PlantedNames::kOnlyRoot;
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    LoopbackFarEnd host;
+    ASSERT_NE(host.port(), 0u);
+    ASSERT_NO_FATAL_FAILURE(SavePlantedProfile(host.port()));
+    const QString ownPipe = planted.Path("shared/mine-fifo");
+    const QString result = planted.Path("private/result");
+    const QString scriptFile = planted.Path("private/read.scr");
+    QString text;
+    int label = 0;
+    for (const char* name : {"shared/theirs-link", "shared/sub/secret", "shared/theirs-fifo"}) {
+        ++label;
+        text += QStringLiteral("getstring $r,\"%1\",1,refused%2:\nrefused%2:\nputstring $FILEERROR,\"%3\",APPEND\n")
+                    .arg(planted.Path(name)).arg(label).arg(result);
+    }
+    text += QStringLiteral("getstring $w,\"%1\",2\nputstring $w,\"%2\",APPEND\n").arg(ownPipe, result);
+    text += QStringLiteral("getstring $r,\"%1\",1\n").arg(planted.Path("shared/theirs-fifo"));
+    ASSERT_TRUE(testfiles::writeBytes(scriptFile, text.toUtf8()));
+
+    ASSERT_NO_FATAL_FAILURE(
+        StartConnected({QStringLiteral("Planted"), QStringLiteral("/Script"), scriptFile}, host));
+
+    // The script waits on the user's own pipe, which has no writer: the window answers.
+    ASSERT_TRUE(platform::pumpUntil([&] { return HeldOpen(ownPipe); }, kHostWaitMs))
+        << "the script does not read its pipe";
+    EXPECT_EQ(planted.Read("private/result"), QByteArray("13\r\n13\r\n13\r\n"));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheWindowAnswers(host, HostLines(30)));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheWindowAnswers(host));
+    const int writer = ::open(QFile::encodeName(ownPipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "one\ntwo\n", 8), 8);
+    ::close(writer);
+
+    const QString said = NextSaid();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\n\n") + planted.Path("shared/theirs-fifo")
+                              + QStringLiteral(" file open failure: ") + planted.Path("shared/theirs-fifo")
+                              + QStringLiteral(" is another user's pipe or device in a folder other "
+                                               "users may write: nothing is read from it")))
+        << said.toStdString();
+    EXPECT_EQ(planted.Read("private/result"), QByteArray("13\r\n13\r\n13\r\ntwo\r\n"));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheWindowAnswers(host));
+    planted.ExpectUntouched();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, TermoraPlantedNamesRoadTest, ::testing::Values(false, true),
