@@ -50,6 +50,8 @@ const platform::StringTableEntry kCommonStrings[] = {
     {20973, "%s is another user's pipe or device in a folder other users may write: nothing is written into it"},
     {20974, "%s is another user's file, or a file with other names, in a folder other users may write: it is not written"},
     {20975, "%s is not a folder of your own, or other users may write it: it is not used"},
+    // A folder of the user's own that the program keeps for itself, closed to other users' writes
+    {20976, "%s was open to other users: it is now closed to them"},
     // Socket layer
     {20857, "Socket error %d (%s)."},
     // The printer thread's banner page

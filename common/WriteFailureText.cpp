@@ -15,6 +15,7 @@ constexpr std::uint16_t kLinkRefused = 20972;
 constexpr std::uint16_t kPipeOrDeviceRefused = 20973;
 constexpr std::uint16_t kFileRefused = 20974;
 constexpr std::uint16_t kFolderRefused = 20975;
+constexpr std::uint16_t kFolderClosed = 20976;
 
 } // namespace
 
@@ -31,6 +32,14 @@ QString WriteRefusalText(const platform::WritePlace& place)
     }
     return FormatString(LoadResourceString(id),
                         QFile::decodeName(QByteArray::fromStdString(place.RefusedName())));
+}
+
+QString ClosedFolderText(const platform::WritePlace& place)
+{
+    if (!place.Closed())
+        return QString();
+    return FormatString(LoadResourceString(kFolderClosed),
+                        QFile::decodeName(QByteArray::fromStdString(place.Path())));
 }
 
 QString WriteFailureText(const platform::WritePlace& place, const QString& path, int error)
