@@ -92,7 +92,7 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
         target = m_host.TempFolder();
         // A file is fetched to be opened only into the Temp folder: without one, nowhere.
         if (target.isEmpty()) {
-            LogNoFolder(ftptext::TempFolderName);
+            RefuseForNoFolder(ftptext::TempFolderName);
             return false;
         }
     }
@@ -270,10 +270,11 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
     return !(append || walkLater) || AppendRecord(record);
 }
 
-void CFtpQueueExpander::LogNoFolder(uint16_t folderNameId)
+void CFtpQueueExpander::RefuseForNoFolder(uint16_t folderNameId)
 {
     m_session.LogLine(kLogError, LoadResourceString(ftptext::NoWorkFolder)
                                      .arg(LoadResourceString(folderNameId)));
+    m_run.noteResult(CFtpQueue::kLocalFileError);
 }
 
 bool CFtpQueueExpander::WalkQueuedFolder(const CFtpQueueFile::Record& record)
@@ -287,7 +288,7 @@ bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
 {
     if (!m_run.file.IsOpen()) {
         if (m_run.fileName().isEmpty()) {
-            LogNoFolder(ftptext::QueuesFolderName);
+            RefuseForNoFolder(ftptext::QueuesFolderName);
             return false;
         }
         int error = 0;
