@@ -54,6 +54,8 @@ const platform::StringTableEntry kCommonStrings[] = {
     // names, where other users may write the folder
     {20976, "%s is another user's pipe or device in a folder other users may write: nothing is read from it"},
     {20977, "%s is a file with other names in a folder other users may write: it is not read"},
+    // A folder of the user's own that the program keeps for itself, closed to other users' writes
+    {20978, "%s was open to other users: it is now closed to them"},
     // Socket layer
     {20857, "Socket error %d (%s)."},
     // The printer thread's banner page

@@ -17,6 +17,7 @@ constexpr std::uint16_t kFileRefused = 20974;
 constexpr std::uint16_t kFolderRefused = 20975;
 constexpr std::uint16_t kPipeOrDeviceNotRead = 20976;
 constexpr std::uint16_t kFileNotRead = 20977;
+constexpr std::uint16_t kFolderClosed = 20978;
 
 QString RefusalText(const platform::WritePlace& place, bool read)
 {
@@ -43,6 +44,14 @@ QString WriteRefusalText(const platform::WritePlace& place)
 QString ReadRefusalText(const platform::WritePlace& place)
 {
     return RefusalText(place, true);
+}
+
+QString ClosedFolderText(const platform::WritePlace& place)
+{
+    if (!place.Closed())
+        return QString();
+    return FormatString(LoadResourceString(kFolderClosed),
+                        QFile::decodeName(QByteArray::fromStdString(place.Path())));
 }
 
 QString WriteFailureText(const platform::WritePlace& place, const QString& path, int error)

@@ -13,6 +13,9 @@ QString WriteRefusalText(const platform::WritePlace& place);
 // The same for a name read to be sent out (OpenToRead): another user's pipe or device, or a file
 // with other names, is not read.
 QString ReadRefusalText(const platform::WritePlace& place);
+// A folder the program keeps for itself that the place closed to other users (WritePlace::Closed),
+// in words naming it, for the program to say once; empty when it closed nothing.
+QString ClosedFolderText(const platform::WritePlace& place);
 
 // The cause of a failure to write `path` with the errno `error`: a refusal of the rule is looked
 // for again at the name (without opening anything), else the system's text. Without a trailing

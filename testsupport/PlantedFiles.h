@@ -17,10 +17,12 @@ namespace planted {
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kOther = 4242;
 
-inline bool folder(const QString& path, mode_t mode, uid_t owner)
+// The folder's group is the owner's own (the user's number), unless another is given.
+inline bool folder(const QString& path, mode_t mode, uid_t owner, gid_t group = gid_t(-1))
 {
     const QByteArray name = QFile::encodeName(path);
-    return ::mkdir(name.constData(), 0700) == 0 && ::chown(name.constData(), owner, owner) == 0
+    return ::mkdir(name.constData(), 0700) == 0
+           && ::chown(name.constData(), owner, group == gid_t(-1) ? gid_t(owner) : group) == 0
            && ::chmod(name.constData(), mode) == 0;
 }
 

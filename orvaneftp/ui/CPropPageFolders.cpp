@@ -130,15 +130,33 @@ bool CPropPageFolders::OnApply()
     // A relative folder is one below the home folder, whatever folder the program runs in.
     for (QString& folder : m_folders)
         folder = AbsoluteFolder(folder);
-    for (Folder folder : {kLog, kQueues, kScripts, kSessions, kTemp}) {
-        if (!CheckFolder(m_folders[size_t(folder)], Edit(folder)))
+    struct Access
+    {
+        Folder folder;
+        QString (*get)(COrvaneftpApp& app);
+        bool (COrvaneftpApp::*set)(const QString&);
+    };
+    static constexpr Access kAccess[] = {
+        {kLog, [](COrvaneftpApp& app) { return app.LogFolder(); }, &COrvaneftpApp::SetLogFolder},
+        {kQueues, [](COrvaneftpApp& app) { return app.QueuesFolder(); },
+         &COrvaneftpApp::SetQueuesFolder},
+        {kScripts, [](COrvaneftpApp& app) { return app.ScriptsFolder(); },
+         &COrvaneftpApp::SetScriptsFolder},
+        {kSessions, [](COrvaneftpApp& app) { return app.SessionsFolder(); },
+         &COrvaneftpApp::SetSessionsFolder},
+        {kTemp, [](COrvaneftpApp& app) { return app.TempFolder(); }, &COrvaneftpApp::SetTempFolder}};
+    // A folder the run has none of (none was left at start) stays so while its field is empty.
+    const auto keptNone = [this](const Access& access) {
+        return m_folders[size_t(access.folder)].isEmpty() && access.get(m_app).isEmpty();
+    };
+    for (const Access& access : kAccess) {
+        if (!keptNone(access) && !CheckFolder(m_folders[size_t(access.folder)], Edit(access.folder)))
             return false;
     }
-    m_app.SetLogFolder(m_folders[kLog]);
-    m_app.SetQueuesFolder(m_folders[kQueues]);
-    m_app.SetScriptsFolder(m_folders[kScripts]);
-    m_app.SetSessionsFolder(m_folders[kSessions]);
-    m_app.SetTempFolder(m_folders[kTemp]);
+    for (const Access& access : kAccess) {
+        if (!keptNone(access))
+            (m_app.*access.set)(m_folders[size_t(access.folder)]);
+    }
     m_applied = true;
     return CProgramPropertyPage::OnApply();
 }

@@ -11,7 +11,8 @@ class QLineEdit;
 
 // Folders: the Log, Queues, Scripts, Sessions and Temp folders. Apply makes each folder (one
 // level) or refuses with a message and the focus in the field; only when all five pass are they
-// handed to the application, which stores them.
+// handed to the application, which stores them. A folder the run has none of (none was left at
+// start) stays so while its field is left empty.
 class CPropPageFolders : public CProgramPropertyPage
 {
 public:

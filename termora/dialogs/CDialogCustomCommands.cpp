@@ -85,9 +85,10 @@ bool CDialogCustomCommands::DoModal()
 void CDialogCustomCommands::StartDialog()
 {
     m_scriptList->clear();
-    const QStringList scripts = QDir(m_store.DataFolder())
-                                    .entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
-    m_scriptList->addItems(scripts);
+    // The scripts of the data folder; none without one.
+    if (m_store.HasDataFolder())
+        m_scriptList->addItems(QDir(m_store.DataFolder())
+                                   .entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name));
     // A custom bar of a terminal group offers that group's macros.
     std::uint32_t group = 0;
     switch (m_toolbarType) {

@@ -163,7 +163,7 @@ CSetupSSLDialog::CSetupSSLDialog(CTermoraSessionProfile& profile, SessionSetting
     connect(m_interval, &QLineEdit::textEdited, this, [this] { MarkModified(); });
     connect(m_ciphers, &QPushButton::clicked, this, &CSetupSSLDialog::OnCiphers);
     connect(m_refresh, &QPushButton::clicked, this, [this] {
-        SystemCertificateExport::Export(Store().DataFolder() + QLatin1String(kExportName));
+        SystemCertificateExport::Export(Store().DataFile(QLatin1String(kExportName)));
     });
     connect(clientBrowse, &QPushButton::clicked, this, [this] {
         if (const std::optional<QString> chosen = BrowseFile(
@@ -234,8 +234,9 @@ void CSetupSSLDialog::ShowTls(bool on)
         control->setVisible(on);
         control->setEnabled(on);
     }
+    // The system's certificates are exported into the data folder: without one, nowhere.
     if (on)
-        m_refresh->setEnabled(m_systemStore->isChecked());
+        m_refresh->setEnabled(m_systemStore->isChecked() && Store().HasDataFolder());
 }
 
 void CSetupSSLDialog::ShowSsh(bool on)

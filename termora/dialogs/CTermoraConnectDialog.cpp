@@ -311,7 +311,7 @@ QString CTermoraConnectDialog::CodePageText() const
         CTermoraCodePage table(false);
         if (file.isEmpty())
             table.SetDefault();
-        else if (!table.LoadFile(file.contains(u'/') ? file : m_store.DataFolder() + file,
+        else if (!table.LoadFile(CTermoraSessionProfile::CodePagePath(m_store, file),
                                  CTermoraCodePage::LoadErrors::Quiet))
             return file;
         return table.GetDescription();

@@ -243,7 +243,7 @@ void CTermoraHostDialog::Load()
     if (codePage.isEmpty())
         m_codePage->SetDefault();
     else
-        m_codePage->LoadFile(codePage.contains(u'/') ? codePage : Store().DataFolder() + codePage);
+        m_codePage->LoadFile(CTermoraSessionProfile::CodePagePath(Store(), codePage));
     m_codePageName->setText(m_codePage->GetDescription());
 
     // Any number below 1 means no preference, as the frame reads it.

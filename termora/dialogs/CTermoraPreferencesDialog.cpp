@@ -242,14 +242,16 @@ void CTermoraPreferencesDialog::accept()
         m_folder->setFocus();
     };
     const QString folder = NormalizeFolder(m_folder->text());
-    if (folder.isEmpty()) {
+    const QString current = m_environment.CurrentDataFolder();
+    // Without a data folder (none was left at start) the field starts empty: left so, it changes
+    // nothing.
+    if (folder.isEmpty() && !(current.isEmpty() && m_folder->text().isEmpty())) {
         refuse();
         return;
     }
     m_folder->setText(folder);
-    const QString current = m_environment.CurrentDataFolder();
     // The current folder spelt otherwise (a link, "./") is no change: nothing to copy onto itself.
-    const bool moved = !SameFolder(folder, current);
+    const bool moved = !folder.isEmpty() && !SameFolder(folder, current);
     const auto refuseBecause = [&](const QString& cause) {
         platform::messageBox(
             FormatString(LoadResourceString(dialogtext::ConfigFolderNotWritable), folder, cause),
@@ -295,9 +297,11 @@ void CTermoraPreferencesDialog::accept()
 
     if (moved) {
         bool copyFailed = false;
-        if (platform::messageBox(LoadResourceString(dialogtext::MoveConfigFiles), QString(),
-                                 platform::MB_YESNO | platform::MB_ICONQUESTION,
-                                 this) == platform::IDYES)
+        // Without a data folder (none was left at start) there are no files to move.
+        if (!current.isEmpty()
+            && platform::messageBox(LoadResourceString(dialogtext::MoveConfigFiles), QString(),
+                                    platform::MB_YESNO | platform::MB_ICONQUESTION,
+                                    this) == platform::IDYES)
             copyFailed = !m_environment.CopyConfigurationFiles(current, folder);
         if (!copyFailed) {
             m_environment.WriteDataPathSetting(folder);

@@ -37,6 +37,7 @@ bool MacroSaveAs::Run(CTermoraMacro& macro, CTermoraPersistentData& store, QWidg
             macro.ClearFilePath();
             continue;
         }
-        return macro.Save(store.DataFolder(), fileName);
+        // Without a data folder the macro is kept for this run only (the user was told).
+        return !store.HasDataFolder() || macro.Save(store.DataFolder(), fileName);
     }
 }

@@ -23,7 +23,6 @@
 #include "termora/model/SessionProfileOptions.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <chrono>
 
@@ -170,7 +169,8 @@ void CTermoraSession::StartSsh()
     terminal.setMode(platform::SshTerminalInfo::kVerase, kEraseCharacter);
     client.setTerminalInfo(terminal);
     client.setHost(m_currentHost, unsigned(m_currentPort));
-    client.setKnownHostsFile(QDir(m_store.DataFolder()).filePath(QStringLiteral("known_hosts")));
+    // Without a data folder no host key is kept: each is asked about.
+    client.setKnownHostsFile(m_store.DataFile(QStringLiteral("known_hosts")));
     client.setStepTimeout(std::chrono::seconds(SshStepSeconds()));
 
     // Lines the server sent before its version line are no part of the SSH exchange.

@@ -285,7 +285,7 @@ bool CTermoraColorScheme::WriteFile(const QString& dataFolder, const QString& fi
     if (!m_modified)
         return true;
     m_fileName = fileName;
-    ProfileFileWriter file(PathInFolder(dataFolder, fileName));
+    ProfileFileWriter file(dataFolder, fileName);
     file.clearSection(kSection);
     file.write(kSection, QStringLiteral("Name"), m_name);
     file.write(kSection, QStringLiteral("Type"), GetGroupName(m_type));

@@ -525,7 +525,7 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
     if (!m_modified)
         return true;
     m_fileName = fileName;
-    ProfileFileWriter file(PathInFolder(dataFolder, fileName));
+    ProfileFileWriter file(dataFolder, fileName);
     file.clearSection(kMapSection);
     file.clearSection(kSequenceSection);
     file.write(kMapSection, QStringLiteral("Name"), m_name);

@@ -73,7 +73,7 @@ bool CTermoraMacro::Load(const QString& dataFolder, const QString& fileName)
 
 bool CTermoraMacro::Save(const QString& dataFolder, const QString& fileName)
 {
-    ProfileFileWriter file(PathInFolder(dataFolder, fileName));
+    ProfileFileWriter file(dataFolder, fileName);
     if (!file.ok())
         return false;
     m_fileName = fileName;

@@ -37,9 +37,12 @@ constexpr std::uint16_t IDS_CONFIRM_DELETE = 20461;
 // Shown once per run until the next successful write of the archive.
 bool g_saveFailureShown = false;
 
-// The bare names of the data folder's files with that extension, of any case.
+// The bare names of the data folder's files with that extension, of any case; none without a
+// data folder.
 QStringList ListFiles(const QString& folder, const char* extension)
 {
+    if (folder.isEmpty())
+        return {};
     QDir dir(folder);
     dir.setNameFilters({QStringLiteral("*.") + QString::fromLatin1(extension)});
     dir.setFilter(QDir::Files);
@@ -83,6 +86,8 @@ bool ConfirmDelete(const char* kindWord, const QString& name)
 // as a settings change that could not be saved.
 bool RemoveObjectFile(const QString& folder, const QString& fileName)
 {
+    if (folder.isEmpty())
+        return true;   // no data folder: never written
     const QString path = PathInFolder(folder, fileName);
     platform::WritePlace place;
     struct stat status{};
@@ -128,17 +133,24 @@ CTermoraPersistentData::CTermoraPersistentData(const QString& dataFolder)
 {
     if (!m_dataFolder.isEmpty() && !m_dataFolder.endsWith(u'/'))
         m_dataFolder += u'/';
-    m_archivePath = m_dataFolder + QString::fromLatin1(kArchiveName);
+    m_archivePath = DataFile(QString::fromLatin1(kArchiveName));
     configuration.scriptExtension.clear();
     configuration.logExtension.clear();
 }
 
 CTermoraPersistentData::~CTermoraPersistentData() = default;
 
+QString CTermoraPersistentData::DataFile(const QString& name) const
+{
+    return m_dataFolder.isEmpty() ? QString() : m_dataFolder + name;
+}
+
 // ---- Loading and saving ----
 
 CTermoraPersistentData::ArchiveRead CTermoraPersistentData::ReadArchive()
 {
+    if (m_archivePath.isEmpty())
+        return ArchiveRead::Missing;   // no data folder
     for (;;) {
         const QByteArray nativePath = QFile::encodeName(m_archivePath);
         const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
@@ -268,7 +280,9 @@ bool CTermoraPersistentData::WriteArchive(QString& reason)
 int CTermoraPersistentData::Save()
 {
     int result = 1;
-    if (m_archiveChanged) {
+    // Without a data folder there is no archive to write (nor object files: their writers write
+    // nothing then).
+    if (m_archiveChanged && !m_archivePath.isEmpty()) {
         QString reason;
         if (WriteArchive(reason)) {
             g_saveFailureShown = false;

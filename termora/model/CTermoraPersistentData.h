@@ -32,7 +32,9 @@ class CTermoraPersistentData : public SessionProfileEnvironment
 public:
     static constexpr const char* kArchiveName = "Termora.dat";
 
-    // dataFolder: the application's data folder (a trailing separator is added when missing).
+    // dataFolder: the application's data folder (a trailing separator is added when missing);
+    // empty when the program has none: nothing is then read from or written to any folder (the
+    // store holds the built-in objects and what the user makes in this run).
     explicit CTermoraPersistentData(const QString& dataFolder);
     ~CTermoraPersistentData() override;
     CTermoraPersistentData(const CTermoraPersistentData&) = delete;
@@ -103,6 +105,9 @@ public:
 
     // SessionProfileEnvironment.
     QString DataFolder() const override { return m_dataFolder; }
+    // The file of that name in the data folder; empty without a data folder.
+    QString DataFile(const QString& name) const;
+    bool HasDataFolder() const { return !m_dataFolder.isEmpty(); }
     QString DefaultCodePage() const override { return configuration.defaultCodePage; }
     QString LogExtension() const override { return configuration.logExtension; }
     CTermoraTerminalTypes& TerminalTypes() override { return m_terminalTypes; }

@@ -1234,7 +1234,10 @@ void CTermoraSessionProfile::SetName(SessionProfileEnvironment& environment, con
     OpenSessionCount = 0;
     // A printer session fills the placeholder with its job's name.
     const QString base = isPrinterFamily(Family) ? name + QStringLiteral(" %s") : name;
-    LogFile = environment.DataFolder() + MakeFileName(base, environment.LogExtension());
+    // Without a data folder no log file is named: the user chooses one when logging.
+    LogFile = environment.DataFolder().isEmpty()
+                  ? QString()
+                  : environment.DataFolder() + MakeFileName(base, environment.LogExtension());
     Modified = true;
 }
 
@@ -1333,7 +1336,10 @@ void CTermoraSessionProfile::SetHostCodePage(const SessionProfileEnvironment& en
 QString CTermoraSessionProfile::CodePagePath(const SessionProfileEnvironment& environment,
                                             const QString& name)
 {
-    return name.isEmpty() || name.contains(u'/') ? name : environment.DataFolder() + name;
+    if (name.isEmpty() || name.contains(u'/'))
+        return name;
+    // A code page of the data folder; without one there is none to read.
+    return environment.DataFolder().isEmpty() ? QString() : environment.DataFolder() + name;
 }
 
 void CTermoraSessionProfile::SetFileTransferCodePage(const SessionProfileEnvironment& environment,
@@ -1399,7 +1405,9 @@ bool CTermoraSessionProfile::WriteFile(SessionProfileEnvironment& environment,
         return true;
     platform::AppBase* app = platform::AppBase::instance();
     FileName = fileName;
-    if (app == nullptr || !isPlainFileName(fileName))
+    // Without a data folder nothing is written (the user was told that this run saves nothing);
+    // the profile stays changed.
+    if (app == nullptr || !isPlainFileName(fileName) || environment.DataFolder().isEmpty())
         return false;
     const QString path = environment.DataFolder() + fileName;
     if (HasSecret()) {

@@ -345,7 +345,7 @@ bool CTermoraToolbar::WriteFile(const QString& dataFolder, const QString& fileNa
 {
     if (!m_modified)
         return true;
-    ProfileFileWriter file(PathInFolder(dataFolder, fileName));
+    ProfileFileWriter file(dataFolder, fileName);
     if (!file.ok())
         return false;
     m_fileName = fileName;

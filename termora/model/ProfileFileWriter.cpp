@@ -1,10 +1,18 @@
 #include "termora/model/ProfileFileWriter.h"
 
+#include "common/FileNames.h"
 #include "platform/AppBase.h"
 
 ProfileFileWriter::ProfileFileWriter(QString path)
     : m_app(platform::AppBase::instance()), m_path(std::move(path)), m_ok(m_app != nullptr)
 {
+}
+
+ProfileFileWriter::ProfileFileWriter(const QString& dataFolder, const QString& fileName)
+    : ProfileFileWriter(PathInFolder(dataFolder, fileName))
+{
+    if (dataFolder.isEmpty())
+        m_ok = false;
 }
 
 ProfileFileWriter::~ProfileFileWriter()

@@ -23,6 +23,10 @@ class ProfileFileWriter
 public:
     // Without an application nothing can be written: ok() is false from the start.
     explicit ProfileFileWriter(QString path);
+    // The file of that name in the data folder. Without a data folder (an empty one) nothing is
+    // written and nothing is reported: ok() is false from the start (the user was told at start
+    // that this run saves nothing), and the owner stays changed.
+    ProfileFileWriter(const QString& dataFolder, const QString& fileName);
     ~ProfileFileWriter();
     ProfileFileWriter(const ProfileFileWriter&) = delete;
     ProfileFileWriter& operator=(const ProfileFileWriter&) = delete;

@@ -426,8 +426,9 @@ void CMainFrame::RunCustomCommand(std::uint32_t id)
     QString rest;
     switch (CDialogCustomCommands::ParseCommand(text, rest)) {
     case CDialogCustomCommands::Script:
-        // A script of the data folder, by its file name.
-        StartScript(nullptr, QDir(m_store.DataFolder()).filePath(rest));
+        // A script of the data folder, by its file name; without a data folder there is none.
+        if (m_store.HasDataFolder())
+            StartScript(nullptr, QDir(m_store.DataFolder()).filePath(rest));
         return;
     case CDialogCustomCommands::Macro:
         PlayMacroByName(rest);

@@ -203,8 +203,9 @@ int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)
     // Settings kept in the install folder usually cannot be written by the user: point to the
     // per-user folder.
     const QString dataHome = userDataHome();
-    if (!m_dataFolder.isEmpty() && !dataHome.isEmpty() && m_dataFolder == GetInstallPath())
-        text += FormatString(LoadResourceString(shelltext::SettingsInInstallFolder), m_dataFolder,
+    if (m_dataFolder && !m_dataFolder->isEmpty() && !dataHome.isEmpty()
+        && *m_dataFolder == GetInstallPath())
+        text += FormatString(LoadResourceString(shelltext::SettingsInInstallFolder), *m_dataFolder,
                              productFolder(dataHome));
     platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
     return 0;
@@ -212,16 +213,16 @@ int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)
 
 QString CTermoraApp::GetDataPath()
 {
-    if (m_dataFolder.isEmpty())
+    if (!m_dataFolder)
         m_dataFolder = resolveDataPath();
-    return m_dataFolder;
+    return *m_dataFolder;
 }
 
 QString CTermoraApp::resolveDataPath()
 {
     // A configured folder: what follows the last '/' names a file and is dropped. A value
     // without any folder part names no folder. One that is not the user's own, or that others
-    // may write, is refused by name.
+    // may write, is refused by name, and the folders below are looked at.
     const QString configured = GetProfileStringEx(kConfiguration, QStringLiteral("DataPath"),
                                                   QString(), QString(), 1);
     const qsizetype slash = configured.lastIndexOf(QLatin1Char('/'));
@@ -231,7 +232,9 @@ QString CTermoraApp::resolveDataPath()
         if (CreateFolder(folder, &refusal) == 0)
             return folder;
         if (!refusal.isEmpty())
-            reportFolderFailure(folder, refusal);
+            tellAboutFolders(FormatString(LoadResourceString(shelltext::DataFolderRefused), folder,
+                                          refusal),
+                             platform::MB_ICONEXCLAMATION);
     }
 
     // A current folder that already holds session profiles, when it is the user's own and other
@@ -242,27 +245,47 @@ QString CTermoraApp::resolveDataPath()
         return current;
 
     // The per-user data folder; the folders above it are the desktop's, taken whoever made them.
+    // Termora keeps its two folders for itself: one of the user's own that others may write (an
+    // earlier version made them with the user's umask) is closed to them and used. One of another
+    // user's, or one that cannot be made, leaves Termora without a data folder: no other folder
+    // takes its place, nothing of a data folder is read or saved, and the user is told once.
+    QStringList said;
+    const auto withoutDataFolder = [&said](const QString& cause) {
+        said << cause << LoadResourceString(shelltext::NoDataFolder);
+        tellAboutFolders(said.join(QLatin1Char('\n')).trimmed(), platform::MB_ICONEXCLAMATION);
+        return QString();
+    };
+    // "Unable to create" only of a folder that could not be made.
+    const auto notMade = [](const QString& folder, int error) {
+        return FormatString(LoadResourceString(shelltext::CreateFolderFailed), folder,
+                            GetSystemErrorText(static_cast<std::uint32_t>(error)).trimmed());
+    };
     const QString dataHome = userDataHome();
-    if (dataHome.isEmpty() || platform::makeFolders(dataHome, 0700) != 0)
-        return current;
-    const QString product = productFolder(dataHome);
-    for (const QString& folder : {makerFolder(dataHome), product}) {
+    if (dataHome.isEmpty())
+        return withoutDataFolder(QString());
+    if (const int error = platform::makeFolders(dataHome, 0700); error != 0)
+        return withoutDataFolder(notMade(dataHome, error));
+    for (const QString& folder : {makerFolder(dataHome), productFolder(dataHome)}) {
         QString refusal;
-        if (const int error = CreateFolder(folder, &refusal); error != 0) {
-            reportFolderFailure(folder, refusal.isEmpty()
-                                            ? GetSystemErrorText(static_cast<std::uint32_t>(error))
-                                            : refusal);
-            return current;
-        }
+        QString closed;
+        const int error = CreateFolder(folder, &refusal, platform::WritePlace::OpenFolder::Close,
+                                       &closed);
+        if (error != 0)
+            return withoutDataFolder(
+                refusal.isEmpty() ? notMade(folder, error)
+                                  : FormatString(LoadResourceString(shelltext::DataFolderRefused),
+                                                 folder, refusal));
+        if (!closed.isEmpty())
+            said << closed;
     }
-    return product;
+    if (!said.isEmpty())
+        tellAboutFolders(said.join(QLatin1Char('\n')), platform::MB_ICONINFORMATION);
+    return productFolder(dataHome);
 }
 
-void CTermoraApp::reportFolderFailure(const QString& folder, const QString& cause)
+void CTermoraApp::tellAboutFolders(const QString& text, unsigned icon)
 {
-    platform::messageBox(FormatString(LoadResourceString(shelltext::CreateFolderFailed), folder,
-                                      cause),
-                         QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    platform::messageBox(text, QString(), platform::MB_OK | icon);
 }
 
 QString CTermoraApp::GetInstallPath()

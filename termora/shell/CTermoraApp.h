@@ -169,9 +169,13 @@ public:
 
     // The folder of the session profiles, key maps, colour schemes, toolbars and macros, ending in
     // '/'. Worked out at the first call and kept for the whole run: Configuration/DataPath (user,
-    // else machine-wide; its folder part, created), else the current folder when it holds a
-    // session profile, else the per-user data folder $XDG_DATA_HOME/Orvane/Termora/ (created; a
-    // failure is shown and the current folder used).
+    // else machine-wide; its folder part, created; one that is not the user's own or that others
+    // may write is refused by name), else the current folder when it holds a session profile and
+    // is the user's own that others may not write, else the per-user data folder
+    // $XDG_DATA_HOME/Orvane/Termora/ (created; the user's own folders there that others may
+    // write are closed to them, which the user is told once). Empty when the per-user folder is
+    // another user's or cannot be made: no other folder takes its place, the user is told once,
+    // and the run reads and saves nothing of a data folder.
     QString GetDataPath();
     // Configuration/InstallPath, else the program file's folder; ends in '/'.
     QString GetInstallPath();
@@ -197,16 +201,16 @@ private:
     std::optional<std::uint32_t> preferencesPolicy();
     bool preferencesBit(std::uint32_t bit);
     QString resolveDataPath();
-    // "Unable to create folder" with the folder and the cause (a refusal names what it refused).
-    static void reportFolderFailure(const QString& folder, const QString& cause);
+    // What became of the data folder's folders, in a box with that icon.
+    static void tellAboutFolders(const QString& text, unsigned icon);
     bool instancesExceeded();
     void takeHandOver(const QStringList& arguments);
     static Desktop systemDesktop();
 
     // The settings store's Preferences word; empty until the store sets it.
     std::optional<std::uint32_t> m_preferencesWord;
-    // The data folder once worked out (GetDataPath).
-    QString m_dataFolder;
+    // The data folder once worked out (GetDataPath; empty: none).
+    std::optional<QString> m_dataFolder;
 
     InstanceSection m_instances;
     HllapiKernelObjects m_hllapi;

@@ -96,7 +96,8 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
     const QString dataFolder = GetDataPath();
 
     m_fonts.AddFolderFonts(m_programFolder);
-    m_fonts.AddFolderFonts(dataFolder);
+    if (!dataFolder.isEmpty())
+        m_fonts.AddFolderFonts(dataFolder);
 
     m_store = std::make_unique<CTermoraPersistentData>(dataFolder);
     m_store->printerInstalled = [this](const QString& name) {

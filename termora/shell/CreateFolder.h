@@ -2,6 +2,8 @@
 // Creates one folder level of a folder Termora takes as its own (the data folder and the folders
 // above it that Termora makes).
 
+#include "platform/WritePlace.h"
+
 #include <QString>
 
 // 0 when the folder exists or was made (only its last level is created, for this user alone),
@@ -10,4 +12,9 @@
 // a link of another user's leads to it or to a folder above it where other users may write
 // (`refusal`, when given, then says what was refused, else it is emptied); else the errno of the
 // failed creation. A trailing '/' is allowed.
-int CreateFolder(const QString& folder, QString* refusal = nullptr);
+// With OpenFolder::Close (a folder Termora keeps for itself in the user's data folder), a folder of
+// the user's own that others may write is closed to them and taken: `closed`, when given, then
+// says so in words for the user, else it is emptied.
+int CreateFolder(const QString& folder, QString* refusal = nullptr,
+                 platform::WritePlace::OpenFolder open = platform::WritePlace::OpenFolder::Refuse,
+                 QString* closed = nullptr);

@@ -10,6 +10,10 @@
 #define TERMORA_SHELL_STRING_IDS(X) \
     /* "Unable to create folder '%s': %s" */ \
     X(CreateFolderFailed, 20358) \
+    /* "Termora does not keep its settings in '%s': %s" */ \
+    X(DataFolderRefused, 20361) \
+    /* "In this run Termora neither reads nor saves sessio ..." */ \
+    X(NoDataFolder, 20362) \
     /* "Unable to save settings to '%s': %s" */ \
     X(SaveSettingsFailed, 20359) \
     /* "\nWARNING! Windows may not allow you to save chang ..." */ \

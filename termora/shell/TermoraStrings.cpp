@@ -12,6 +12,9 @@
 const platform::StringTableEntry kTermoraStrings[] = {
     // Settings access
     {20358, "Unable to create folder '%s': %s"},
+    {20361, "Termora does not keep its settings in '%s': %s"},
+    {20362, "In this run Termora neither reads nor saves session profiles, keyboard maps, color "
+            "schemes, toolbars, macros, host keys or accepted certificates."},
     {20360, "\nWARNING! Windows may not allow you to save changes to your session settings in the "
             "existing location ('%s'). You should move all your configuration files to the "
             "preferred location: '%s'"},

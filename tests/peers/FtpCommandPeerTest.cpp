@@ -1014,6 +1014,43 @@ TEST_F(FtpQueuePeerTest, FilesFetchedForViewingGoWhenTheProgramEnds)
     EXPECT_FALSE(QFile::exists(fetched));
 }
 
+// A run without a Temp and a Queues folder (each could not be made at start, which was said then)
+// fetches nothing: a file to be viewed and a file to be downloaded are each refused in the
+// session's log with the folder the run lacks, the run ends failed, and nothing is written for them
+// anywhere, the folder the program was started in included.
+TEST_F(FtpQueuePeerTest, WithoutItsWorkingFoldersARunFetchesNothing)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    testfiles::writeBytes(side.root + "/notes.txt", "to be read\n");
+    const QString blocker = local.filePath("not-a-folder");
+    ASSERT_TRUE(testfiles::writeBytes(blocker, "a file"));
+    app.WriteFtpString("Folders", "Temp", blocker + "/Temp/");
+    app.WriteFtpString("Folders", "Queues", blocker + "/Queues/");
+    QTemporaryDir startedIn;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(startedIn.path()));
+    ASSERT_TRUE(app.InitInstance({}, 0));
+    ASSERT_EQ(app.TempFolder(), QString());
+    ASSERT_EQ(app.QueuesFolder(), QString());
+    const int slot = Connect(side, 0x200);
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/notes.txt", 11, 0, 0, 0, false, 1));
+
+    EXPECT_FALSE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.path(), false, CFtpQueue::kOpenView)));
+    EXPECT_FALSE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.path())));
+    ASSERT_TRUE(QDir::setCurrent(before));
+    for (const char* folder : {"Temp", "Queues"})
+        EXPECT_EQ(log.filter(QStringLiteral("There is no %1 folder in this run").arg(folder)).size(), 1)
+            << folder << "\n" << Log();
+    EXPECT_TRUE(progressWindows.opened.isEmpty());
+    EXPECT_EQ(testfiles::filesBelow(local.path()), QStringList{"not-a-folder"}) << Log();
+    EXPECT_EQ(testfiles::filesBelow(startedIn.path()), QStringList()) << Log();
+}
+
 // A file fetched to be run is downloaded code: it is opened (as a document, by the desktop's
 // handler) only after a question that names it and the server it came from.
 TEST_F(FtpQueuePeerTest, FileFetchedToRunOpensOnlyAfterAQuestionNamingTheServer)

@@ -298,9 +298,9 @@ TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
     EXPECT_EQ(logged.filter(QRegularExpression("^226")).size(), 1) << logged.join(u'\n').toStdString();
 }
 
-// A parent's run whose Log folder cannot take a file (a file stands where the folder goes) says
-// so on the parent channel, as a line of the session's output log, and goes on: no box waits for
-// a person who is not there.
+// A parent's run whose Log folder cannot be made (a file stands where the folder goes) says so on
+// the parent channel as it starts, once, and goes on without a Log folder: no box waits for a
+// person who is not there, and no log file is tried anywhere.
 TEST_F(FtpDocPeerTest, AParentsRunSaysItsLogFolderCannotBeWrittenAndGoesOn)
 {
     ASSERT_EQ(PyftpdlibServer::missing(), QString());
@@ -316,10 +316,10 @@ TEST_F(FtpDocPeerTest, AParentsRunSaysItsLogFolderCannotBeWrittenAndGoesOn)
 
     QStringList lines;
     FtpParentSide& parent = *driven.parent;
-    const QString refused = "Could not create file '" + blocker + "/Log/";
+    const QString refused = "Could not create folder " + blocker + "/Log/: Not a directory";
     EXPECT_TRUE(parent.readUntil(refused, lines, int(kPatience))) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.last().trimmed().endsWith(".log': Not a directory")) << lines.last().toStdString();
     EXPECT_TRUE(parent.readUntil("226", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter("Could not create").size(), 1) << lines.join(u'\n').toStdString();
 
     driven.parentProcess.kill();
     ASSERT_TRUE(driven.parentProcess.waitForFinished());

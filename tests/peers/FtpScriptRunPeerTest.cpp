@@ -124,8 +124,9 @@ TEST_F(FtpScriptRunPeerTest, AFolderDownloadGoesPastFilesThatFailAndEndsFailed)
     EXPECT_EQ(log.filter("Skipping file").size(), 2) << Describe();
 }
 
-// A Log folder the run cannot make: said on standard error (and in the output log), and the run
-// goes on to its end by itself, with no box waiting for someone to answer it.
+// A Log folder the run cannot make: said once on standard error, as the run starts; the run has no
+// Log folder then (nothing is written for it anywhere, nor said again as the session's log would
+// open) and goes on to its end by itself, with no box waiting for someone to answer it.
 TEST_F(FtpScriptRunPeerTest, ARunWhoseLogFolderCannotBeMadeSaysSoAndEndsByItself)
 {
     testfiles::writeBytes(proftpd.root() + "/one.txt", "one");
@@ -139,8 +140,7 @@ TEST_F(FtpScriptRunPeerTest, ARunWhoseLogFolderCannotBeMadeSaysSoAndEndsByItself
     const QString cannot = QRegularExpression::escape(blocker + "/Log/");
     EXPECT_EQ(output.count(QRegularExpression("Could not create folder " + cannot + ": Not a directory")), 1)
         << output.toStdString();
-    EXPECT_EQ(output.count(QRegularExpression("Could not create file '" + cannot + "\\d+\\.log': Not a directory")), 1)
-        << output.toStdString();
+    EXPECT_EQ(output.count("Could not create file"), 0) << output.toStdString();
     EXPECT_EQ(testfiles::readBytes(blocker), "a file");
 }
 

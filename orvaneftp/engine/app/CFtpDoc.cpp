@@ -291,7 +291,8 @@ bool CFtpDoc::OnOpenDocument(const QString& path)
 bool CFtpDoc::OnRecentSession(uint32_t command)
 {
     const QString fileName = m_app.GetRecentSessionText(command);
-    if (fileName.isEmpty())
+    // Without a Sessions folder (none was left at start) there is no file to open.
+    if (fileName.isEmpty() || m_app.SessionsFolder().isEmpty())
         return false;
     // The entry names a file of the Sessions folder; a folder part in the setting is not followed.
     const QString path = QDir(m_app.SessionsFolder()).filePath(QFileInfo(fileName).fileName());
@@ -677,7 +678,7 @@ void CFtpDoc::SessionLog(int slot, const QString* name)
         return;
     }
     QString failure;
-    if (m_logFiles.Open(slot, *name, failure))
+    if (m_logFiles.Open(slot, *name, failure) || failure.isEmpty())
         return;
     // A run nobody watches (a parent's, a hidden one, the command line's script on its session)
     // says it in the output log, and so on the parent channel or on standard error: a box would

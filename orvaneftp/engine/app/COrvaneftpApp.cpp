@@ -63,14 +63,16 @@ int MakeFolder(const QString& path, platform::WritePlace& place)
     return failed == EEXIST ? 161 : failed;
 }
 
-// A working folder the program takes as its own (Log, Queues, Scripts, Sessions, Temp), made as
-// above when it is not there: 0 only when it is a folder of the user's own that no other user may
-// write (else EACCES, `place` saying so).
-int MakeWorkFolder(const QString& path, platform::WritePlace& place)
+// A working folder the program takes as its own (Log, Queues, Scripts, Sessions, Temp, and the
+// data folder's), made as above when it is not there: 0 only when it is a folder of the user's own
+// that no other user may write (else EACCES, `place` saying so). With OpenFolder::Close one of the
+// user's own that others may write is closed to them instead (place.Closed()).
+int MakeWorkFolder(const QString& path, platform::WritePlace& place,
+                   platform::WritePlace::OpenFolder open = platform::WritePlace::OpenFolder::Refuse)
 {
     if (const int failed = MakeFolder(path, place); failed != 0)
         return failed;
-    return place.CheckOwnFolder(QFile::encodeName(path).constData());
+    return place.CheckOwnFolder(QFile::encodeName(path).constData(), open);
 }
 
 // Why a working folder cannot be used, naming it: the refusal of the rule, else the system's text.
@@ -154,11 +156,17 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
                               : QDir::currentPath();
     m_installFolder = WithSlash(m_installFolder);
 
+    // The data folder once, then the working folders; the folders closed to other users on the
+    // way are said once, together.
+    m_closedFolders.clear();
+    m_dataFolder = FindDataFolder();
     m_sessionsFolder = SetUpFolder(ftptext::SessionsFolderName, true);
     m_queuesFolder = SetUpFolder(ftptext::QueuesFolderName, false);
     m_scriptsFolder = SetUpFolder(ftptext::ScriptsFolderName, true);
     m_tempFolder = SetUpFolder(ftptext::TempFolderName, false);
     m_logFolder = SetUpFolder(ftptext::LogFolderName, false);
+    if (!m_closedFolders.isEmpty())
+        SayFolderNotice(m_closedFolders.join(u'\n'), platform::MB_ICONINFORMATION);
 
     const int allowed = FtpInt(QStringLiteral("Settings"), QStringLiteral("SavePasswordAllowed"), -1);
     if (allowed == -1) {
@@ -187,8 +195,10 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
     m_recentCommands = SplitList(FtpString(QStringLiteral("Options"), kOptionKeys[kRecentCommands]));
 
     // The table the program ships serves when no folder holds an edited one.
-    m_dataFolder = GetDataPath();
-    if (!m_hostTypes.Load({m_dataFolder, m_installFolder}))
+    QStringList hostListFolders{m_installFolder};
+    if (!m_dataFolder.isEmpty())
+        hostListFolders.prepend(m_dataFolder);
+    if (!m_hostTypes.Load(hostListFolders))
         m_hostTypes.Read(CHostTypeTable::ShippedText());
     for (int line : m_hostTypes.RejectedLines())
         ReportError(FormatString(LoadResourceString(ftptext::HostListLineInvalid), line));
@@ -253,76 +263,126 @@ void COrvaneftpApp::RemoveRecentSession(uint32_t command)
     m_recentSessions.Remove(int(command - CRecentSessionList::kFirstCommand));
 }
 
-QString COrvaneftpApp::GetDataPath()
+QString COrvaneftpApp::FindDataFolder()
 {
+    m_perUserDataFolder.clear();
     QString value = GetProfileStringEx(FtpSection(QStringLiteral("Configuration")),
                                        QStringLiteral("DataPath"), QString(), QString(), 1);
     if (!value.isEmpty()) {
         // The folder part: a value naming a file keeps the folder it lies in.
         return value.endsWith(u'/') ? value : WithSlash(QFileInfo(value).path());
     }
+    // The per-user folder and the two above it that the programs make, each kept by the program
+    // for itself: one of the user's own that others may write (an earlier version made it with
+    // the user's umask) is closed to them. One of another user's, or one that cannot be made,
+    // leaves the program without a data folder: no other folder takes its place, and the user is
+    // told once.
     const QString dataHome = platform::XdgFolders::dataHome();
-    if (dataHome.isEmpty())
-        return m_installFolder;
+    if (dataHome.isEmpty()) {
+        SayFolderNotice(LoadResourceString(ftptext::NoDataFolder), platform::MB_ICONWARNING);
+        return QString();
+    }
     const QString folder = dataHome + QStringLiteral("/Orvane/Termora/FTP/");
-    if (IsFolder(folder))
-        return folder;
+    m_perUserDataFolder = folder;
     platform::makeFolders(dataHome, 0700);
     for (const QString& level : {dataHome + QStringLiteral("/Orvane"),
                                  dataHome + QStringLiteral("/Orvane/Termora"), folder}) {
         platform::WritePlace place;
-        const int error = MakeFolder(level, place);
-        if (error != 0) {
-            ReportError(FormatString(LoadResourceString(ftptext::SpoolFolderFailed), folder,
-                                     GetSystemErrorText(uint32_t(error)).trimmed()));
-            return m_installFolder;
+        if (const int error = MakeWorkFolder(level, place, platform::WritePlace::OpenFolder::Close);
+            error != 0) {
+            // "Unable to create" only of a folder that could not be made; a refused one in the
+            // refusal's own words.
+            QString cause = WriteRefusalText(place);
+            if (cause.isEmpty())
+                cause = FormatString(LoadResourceString(ftptext::SpoolFolderFailed), level,
+                                     GetSystemErrorText(uint32_t(error)).trimmed());
+            SayFolderNotice(cause + u'\n' + LoadResourceString(ftptext::NoDataFolder),
+                            platform::MB_ICONWARNING);
+            return QString();
         }
+        NoteClosedFolder(place);
     }
     return folder;
 }
 
-void COrvaneftpApp::SayFolderFailure(const QString& text)
+void COrvaneftpApp::SayFolderNotice(const QString& text, unsigned icon)
 {
     if (m_channel.IsOpen() || m_hidden)
         ReportError(text);
     else if (m_scriptRun)
         WriteToStandardError(text);
     else
-        Ask(text, platform::MB_ICONWARNING);
+        Ask(text, icon);
+}
+
+void COrvaneftpApp::NoteClosedFolder(const platform::WritePlace& place)
+{
+    if (const QString closed = ClosedFolderText(place); !closed.isEmpty())
+        m_closedFolders << closed;
+}
+
+bool COrvaneftpApp::InPerUserDataFolder(const QString& path) const
+{
+    return !m_perUserDataFolder.isEmpty()
+           && (QDir::cleanPath(path) + u'/').startsWith(QDir::cleanPath(m_perUserDataFolder) + u'/');
+}
+
+platform::WritePlace::OpenFolder COrvaneftpApp::OpenFolderFor(const QString& path) const
+{
+    // The folders in the per-user data folder are the program's own; a folder the user named
+    // elsewhere keeps whatever sharing the user gave it, and is refused when others may write it.
+    return !m_dataFolder.isEmpty() && InPerUserDataFolder(path)
+               ? platform::WritePlace::OpenFolder::Close
+               : platform::WritePlace::OpenFolder::Refuse;
 }
 
 QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
 {
     const QString name = LoadResourceString(nameId);
     const QString section = QStringLiteral("Folders");
+    // The data folder's; none without a data folder (the user was told).
+    const QString inDataFolder = m_dataFolder.isEmpty() ? QString() : WithSlash(m_dataFolder) + name;
     QString value = GetProfileStringEx(FtpSection(section), name, QString(), QString(), 1);
+    // One stored in a per-user data folder that could not be used is no folder either: the user
+    // was told of the data folder.
+    if (m_dataFolder.isEmpty() && InPerUserDataFolder(value))
+        return QString();
     if (!value.isEmpty() && IsFolder(value)) {
-        // Taken only when it is the user's own and no other user may write it: the program keeps
-        // its sessions, scripts, queues and logs there. Else the data folder's, after the message.
+        // Taken only when it is the user's own and no other user may write it (one of the data
+        // folder's is closed to them): the program keeps its sessions, scripts, queues and logs
+        // there. Else the data folder's, after the message.
         platform::WritePlace place;
         QString folder = value;
         while (folder.size() > 1 && folder.endsWith(u'/'))
             folder.chop(1);
-        if (const int refused = place.CheckOwnFolder(QFile::encodeName(folder).constData()); refused != 0) {
-            SayFolderFailure(WorkFolderFailureText(value, refused, place));
-            value = GetDataPath() + name;
-        } else if (keepExisting) {
-            return value;
+        if (const int refused = place.CheckOwnFolder(QFile::encodeName(folder).constData(),
+                                                     OpenFolderFor(folder));
+            refused != 0) {
+            SayFolderNotice(WorkFolderFailureText(value, refused, place), platform::MB_ICONWARNING);
+            value = inDataFolder;
         } else {
+            NoteClosedFolder(place);
+            if (keepExisting)
+                return value;
             QTemporaryFile probe(WithSlash(value) + QStringLiteral("probe.XXXXXX"));
             if (probe.open())
                 return value;
-            value = GetDataPath() + name;
+            value = inDataFolder;
         }
     } else if (value.isEmpty()) {
-        value = GetDataPath() + name;
+        value = inDataFolder;
     }
+    if (value.isEmpty())
+        return QString();
+    // A folder that could not be made or taken is no folder of this run: nothing is written into
+    // it, nor stored for it.
     platform::WritePlace place;
-    const int error = MakeWorkFolder(value, place);
+    const int error = MakeWorkFolder(value, place, OpenFolderFor(value));
     if (error != 0) {
-        SayFolderFailure(WorkFolderFailureText(value, error, place));
-        return value;
+        SayFolderNotice(WorkFolderFailureText(value, error, place), platform::MB_ICONWARNING);
+        return QString();
     }
+    NoteClosedFolder(place);
     value = WithSlash(value);
     WriteFtpString(section, name, value);
     return value;
@@ -586,6 +646,10 @@ std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile(QString& failure)
 {
     const QString section = QStringLiteral("Settings");
     const QString key = QStringLiteral("Log File");
+    // Without a Log folder no log file is kept (the user was told at start): nothing to say.
+    failure.clear();
+    if (m_logFolder.isEmpty())
+        return nullptr;
     long number = FtpString(section, key, QStringLiteral("00000001")).toLong();
     for (;;) {
         const QString path = m_logFolder + QString::asprintf("%08ld.log", number);

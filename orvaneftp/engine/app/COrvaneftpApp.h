@@ -11,6 +11,7 @@
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 
 #include "platform/AppBase.h"
+#include "platform/WritePlace.h"
 
 #include <QFile>
 #include <QString>
@@ -67,13 +68,17 @@ public:
     int ExitInstance();
 
     // --- Folders and options ------------------------------------------------------------------
-    QString GetDataPath();
+    // The data folder as start-up found it: Configuration/DataPath's folder, else the per-user
+    // $XDG_DATA_HOME/Orvane/Termora/FTP/. Empty when there is none (the per-user folder is another
+    // user's, or could not be made): the working folders it would hold are then none either.
+    QString GetDataPath() const { return m_dataFolder; }
     const QString& InstallFolder() const { return m_installFolder; }
+    // The working folders; one is empty when the run has none: nothing is kept in it then.
     const QString& LogFolder() const { return m_logFolder; }
     const QString& QueuesFolder() const override { return m_queuesFolder; }
     const QString& ScriptsFolder() const { return m_scriptsFolder; }
     const QString& TempFolder() const override { return m_tempFolder; }
-    // The data folder as start-up found it.
+    // The data folder as start-up found it (empty: none).
     const QString& OwnDataFolder() const override { return m_dataFolder; }
     bool SetLogFolder(const QString& path);
     bool SetQueuesFolder(const QString& path);
@@ -150,7 +155,7 @@ public:
 
     // --- Services -------------------------------------------------------------------------------
     // The next numbered log file "%08d.log" of the Log folder, created new; null on failure, with
-    // the text that says why in `failure`.
+    // the text that says why in `failure` (empty without a Log folder: nothing to say again).
     std::unique_ptr<QFile> CreateNextLogFile(QString& failure);
     static QString GetVersionText(double version = kVersion);
     // The date format of the file lists from a locale's short date pattern.
@@ -222,9 +227,20 @@ public:
     void WriteFtpInt(const QString& section, const QString& name, int value);
 
 private:
+    // The data folder, the per-user one made (and its folders that others may write closed to
+    // them) when none is configured; empty, after the message, when none is left.
+    QString FindDataFolder();
+    // A working folder, stored or made in the data folder: its path ending in '/' (a stored one
+    // as it was stored), or empty, after the message, when none can be used.
     QString SetUpFolder(uint16_t nameId, bool keepExisting);
-    // A working folder's problem at start-up, said where the user sees it.
-    void SayFolderFailure(const QString& text);
+    // What became of a folder at start-up, said where the user sees it (a box with that icon).
+    void SayFolderNotice(const QString& text, unsigned icon);
+    // A folder the place closed to other users, to be said with the others.
+    void NoteClosedFolder(const platform::WritePlace& place);
+    // The path lies in the per-user data folder (whether or not it could be used).
+    bool InPerUserDataFolder(const QString& path) const;
+    // Close for a folder in the per-user data folder in use (the program's own), else Refuse.
+    platform::WritePlace::OpenFolder OpenFolderFor(const QString& path) const;
     bool SetFolder(QString& member, uint16_t nameId, const QString& path);
 
     QString m_installFolder;
@@ -239,6 +255,11 @@ private:
     QString m_sessionsFolder;
     QString m_tempFolder;
     QString m_dataFolder;
+    // The per-user data folder's place when no data folder is configured (m_dataFolder, or none
+    // when it could not be used); empty otherwise.
+    QString m_perUserDataFolder;
+    // The folders closed to other users at start-up, in words.
+    QStringList m_closedFolders;
     QString m_shortDateFormat;
     QStringList m_textExtensions;
     QStringList m_recentCommands;

@@ -27,7 +27,8 @@ public:
     CSessionLogFiles& operator=(const CSessionLogFiles&) = delete;
 
     // Closes the slot's log, creates the next numbered file and writes the session line. A file
-    // that cannot be created leaves the slot without a log: false, with the text that says why.
+    // that cannot be created leaves the slot without a log: false, with the text that says why
+    // (none when the run has no Log folder, which the user was told at start).
     bool Open(int slot, const QString& sessionName, QString& failure);
     void Write(const QString& text, int slot);
     // Closes the slot's log, its lines written first.

@@ -132,6 +132,9 @@ const platform::StringTableEntry kFtpStrings[] = {
     {60457, "Failed to initialise WinSock"},
     {60460, "Failed to load HOSTLIST.DAT"},
     {60469, "Could not create folder %1: %2"},
+    {60472, "Orvane FTP has no data folder in this run: the working folders it would hold are not "
+            "used, and nothing is kept in them"},
+    {60474, "There is no %1 folder in this run"},
     {60492, "Could not create file '%1': %2"},
     {60493, "The desktop's FTP proxy %1 is not an FTP proxy: connecting directly"},
     // Names from the server that are never made local names

@@ -5,6 +5,8 @@
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"
+#include "testsupport/KeptFolderOwners.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"
@@ -130,6 +132,88 @@ TEST_F(OrvaneftpAppTest, AStoredWorkingFolderOfAnotherUserOrOpenToOthersIsRefuse
     EXPECT_FALSE(app.SetLogFolder(root + "/theirs/"));
     EXPECT_EQ(app.LogFolder(), data() + "Log/");
     EXPECT_EQ(app.FtpString("Folders", "Log"), data() + "Log/");
+}
+
+// As a user of a Debian desktop (umask 002, a group of one), with the folders an earlier version
+// made and the working folders it stored: the per-user data folder, the two folders above it that
+// the programs make and the working folders in it are taken as they are (0775, the user's group),
+// with no word; with a group the user shares with another user they are closed to others, said
+// once for all, and used; another user's data folder is refused in the refusal's own words, once,
+// and the run then has no data folder and no working folder: nothing is made, taken or kept
+// anywhere else.
+TEST(OrvaneftpAppFolders, PerUserFoldersOfADesktopUserAreTakenClosedOrRefused)
+{
+    using testsupport::UnprivilegedRun;
+    static const QStringList kLevels = {"/Orvane", "/Orvane/Termora", "/Orvane/Termora/FTP"};
+    static const QStringList kWorkFolders = {"Sessions", "Queues", "Scripts", "Temp", "Log"};
+    if (UnprivilegedRun::RanAsDesktopUser([](const QString& prepared) {
+            for (const auto& c : testsupport::kKeptFolderOwners) {
+                const QString home = prepared + u'/' + QLatin1String(c.name);
+                ASSERT_TRUE(planted::folder(home, 0755, UnprivilegedRun::kDesk));
+                for (const QString& level : kLevels)
+                    ASSERT_TRUE(planted::folder(home + level, 0775, c.owner, c.group));
+                for (const QString& name : kWorkFolders)
+                    ASSERT_TRUE(planted::folder(home + kLevels.last() + u'/' + name, 0775, c.owner,
+                                                c.group));
+            }
+        }))
+        return;
+    const QString prepared = UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's folders are laid out by root";
+    for (const auto& c : testsupport::kKeptFolderOwners) {
+        SCOPED_TRACE(c.name);
+        const QString home = prepared + u'/' + QLatin1String(c.name);
+        const QString data = home + kLevels.last() + u'/';
+        FtpAppSandbox run;
+        EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", home);
+        // As the earlier version stored them.
+        for (const QString& name : kWorkFolders)
+            run.app.WriteFtpString("Folders", name, data + name + u'/');
+        ASSERT_TRUE(run.app.InitInstance({}, 0));
+        QStringList said;
+        for (const auto& request : run.boxes.requests())
+            said << request.text;
+        const QStringList folders = {run.app.SessionsFolder(), run.app.QueuesFolder(),
+                                     run.app.ScriptsFolder(), run.app.TempFolder(), run.app.LogFolder()};
+        if (!c.UsersOwn()) {
+            EXPECT_EQ(said, QStringList{home + "/Orvane is not a folder of your own, or other users "
+                                               "may write it: it is not used\nOrvane FTP has no data "
+                                               "folder in this run: the working folders it would hold "
+                                               "are not used, and nothing is kept in them"});
+            EXPECT_EQ(run.app.GetDataPath(), QString());
+            EXPECT_EQ(folders, QStringList(kWorkFolders.size(), QString()));
+            QString failure = "(untouched)";
+            EXPECT_EQ(run.app.CreateNextLogFile(failure), nullptr);
+            EXPECT_EQ(failure, QString());
+            EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                      QStringList{"Orvane"});
+            continue;
+        }
+        EXPECT_EQ(run.app.GetDataPath(), data);
+        QStringList expected;
+        for (const QString& name : kWorkFolders)
+            expected << data + name + u'/';
+        EXPECT_EQ(folders, expected);
+        const mode_t mode = c.SharedGroup() ? 0755 : 0775;
+        QStringList closed;
+        for (const QString& level : kLevels) {
+            EXPECT_EQ(testfiles::modeOf(home + level), mode) << level.toStdString();
+            closed << home + level + " was open to other users: it is now closed to them";
+        }
+        for (const QString& name : kWorkFolders) {
+            EXPECT_EQ(testfiles::modeOf(data + name), mode) << name.toStdString();
+            closed << data + name + " was open to other users: it is now closed to them";
+        }
+        if (mode == 0775) {
+            EXPECT_EQ(said, QStringList());
+        } else {
+            EXPECT_EQ(said, QStringList{closed.join(u'\n')});
+            ASSERT_EQ(run.boxes.requests().size(), 1u);
+            EXPECT_EQ(run.boxes.requests()[0].style & platform::MB_ICONMASK,
+                      unsigned(platform::MB_ICONINFORMATION));
+        }
+    }
 }
 
 TEST_F(OrvaneftpAppTest, SavePasswordAllowedFromUserThenMachineThenOn)

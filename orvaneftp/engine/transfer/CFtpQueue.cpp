@@ -64,6 +64,9 @@ QString CFtpQueue::QueueFileName() const
     // Slot 0 keeps the plain name that earlier runs left.
     if (m_session.Slot() != 0)
         name += QString::number(m_session.Slot()) + u'.';
+    // Without a Queues folder (none was left at start) there is no queue file.
+    if (m_host.QueuesFolder().isEmpty())
+        return QString();
     return WithTrailingSlash(m_host.QueuesFolder()) + name + QStringLiteral("fpq");
 }
 

@@ -14,6 +14,8 @@
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
+#include "common/ResourceText.h"
 #include "common/WriteFailureText.h"
 
 #include <QFile>
@@ -88,6 +90,11 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
     if (request.openMode == CFtpQueue::kOpenView || request.openMode == CFtpQueue::kOpenRun) {
         flags |= request.openMode == CFtpQueue::kOpenView ? CFtpQueue::TF_VIEW : CFtpQueue::TF_RUN;
         target = m_host.TempFolder();
+        // A file is fetched to be opened only into the Temp folder: without one, nowhere.
+        if (target.isEmpty()) {
+            RefuseForNoFolder(ftptext::TempFolderName);
+            return false;
+        }
     }
     target = WithTrailingSlash(target);
 
@@ -263,6 +270,13 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
     return !(append || walkLater) || AppendRecord(record);
 }
 
+void CFtpQueueExpander::RefuseForNoFolder(uint16_t folderNameId)
+{
+    m_session.LogLine(kLogError, LoadResourceString(ftptext::NoWorkFolder)
+                                     .arg(LoadResourceString(folderNameId)));
+    m_run.noteResult(CFtpQueue::kLocalFileError);
+}
+
 bool CFtpQueueExpander::WalkQueuedFolder(const CFtpQueueFile::Record& record)
 {
     FolderDescent descent;
@@ -273,6 +287,10 @@ bool CFtpQueueExpander::WalkQueuedFolder(const CFtpQueueFile::Record& record)
 bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
 {
     if (!m_run.file.IsOpen()) {
+        if (m_run.fileName().isEmpty()) {
+            RefuseForNoFolder(ftptext::QueuesFolderName);
+            return false;
+        }
         int error = 0;
         if (!m_run.file.Create(m_run.fileName(), &error)) {
             m_session.LogLine(kLogError, QStringLiteral("Could not create file '%1': %2")

@@ -81,6 +81,9 @@ private:
     uint32_t LinkAttributes(const QString& path, uint32_t attributes);
     bool ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags);
     bool AppendRecord(const CFtpQueueFile::Record& record);
+    // The run has no such working folder (string id of its name): said in the session's log, and
+    // the run ends failed.
+    void RefuseForNoFolder(uint16_t folderNameId);
     // The listing of a remote folder, with a reference for the caller; null when it could not
     // be listed. With cache, a folder the run looked in is listed once (the run's listings). Its
     // result goes to result, or (without one) into the run's results.

@@ -9,6 +9,7 @@
 #include "orvaneftp/ui/CPropPageFolders.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "testsupport/EnvironmentGuard.h"
+#include "testsupport/TestFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -320,6 +321,30 @@ TEST_F(FtpPreferencesTest, FolderWithoutParentKeepsTheSheetOpenOnTheField)
     // Nothing of the page is stored, though the Log folder passed its check.
     EXPECT_EQ(app.FtpString("Folders", "Log"), logBefore);
     EXPECT_NE(app.LogFolder(), root.path() + "/newlog/");
+}
+
+// A run without a data folder has no working folders: the page shows them empty, takes the one
+// the user fills in, and leaves the others as they are, with no word (the user was told at start).
+TEST_F(FtpPreferencesTest, FoldersTheRunHasNoneOfStayNoneUnlessFilledIn)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(dataHome.path() + "/Orvane").removeRecursively());
+    ASSERT_TRUE(testfiles::writeBytes(dataHome.path() + "/Orvane", "not a folder"));
+    ASSERT_TRUE(app.InitInstance({}, 0));
+    ASSERT_EQ(app.TempFolder(), QString());
+    const QString storedTemp = app.FtpString("Folders", "Temp");
+    const std::size_t said = boxes.requests().size();
+    CProgramPropertiesSheet sheet(app, NoToolBar(), nullptr, 2);
+    EXPECT_EQ(Run(sheet, [&](CProgramPropertiesSheet& s) {
+                  EXPECT_EQ(Control<QLineEdit>(s.Folders(), "1123")->text(), QString());
+                  Control<QLineEdit>(s.Folders(), "1066")->setText(root.path() + "/logs/");
+                  Click(s, "1");
+              }),
+              QDialog::Accepted);
+    EXPECT_EQ(app.LogFolder(), root.path() + "/logs/");
+    EXPECT_EQ(app.TempFolder(), QString());
+    EXPECT_EQ(app.FtpString("Folders", "Temp"), storedTemp);
+    EXPECT_EQ(boxes.requests().size(), said);
 }
 
 TEST_F(FtpPreferencesTest, BrowsedFolderFillsTheFieldWithItsSlash)

@@ -51,7 +51,8 @@ QByteArray AcceptedCertificates::AcceptedFingerprint(const QString& host, int po
 bool AcceptedCertificates::Remember(const QString& host, int port,
                                     const QByteArray& fingerprint) const
 {
-    if (fingerprint.size() != 32)
+    // Without a file (no data folder) nothing is kept.
+    if (fingerprint.size() != 32 || m_file.isEmpty())
         return false;
     const QByteArray name = host.toLower().toUtf8();
     QList<Entry> entries = Read();

@@ -18,6 +18,7 @@
 class AcceptedCertificates
 {
 public:
+    // An empty file name: none is kept (the program has no data folder), and nothing was accepted.
     explicit AcceptedCertificates(QString file) : m_file(std::move(file)) {}
 
     // The SHA-256 digest of the certificate's DER form; empty when there is no certificate.

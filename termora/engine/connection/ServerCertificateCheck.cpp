@@ -10,8 +10,6 @@
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
-#include <QDir>
-
 #include <openssl/x509_vfy.h>
 
 namespace {
@@ -59,8 +57,7 @@ int ServerCertificateCheck::VerifyCallback(int preverified, X509_STORE_CTX* stor
 
 AcceptedCertificates ServerCertificateCheck::Accepted() const
 {
-    return AcceptedCertificates(
-        QDir(m_session.m_store.DataFolder()).filePath(QStringLiteral("accepted_certificates")));
+    return AcceptedCertificates(m_session.m_store.DataFile(QStringLiteral("accepted_certificates")));
 }
 
 int ServerCertificateCheck::Verify(SSL* session)

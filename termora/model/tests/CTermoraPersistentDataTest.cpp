@@ -352,4 +352,49 @@ TEST_F(PersistentDataTest, MacrosAndTheRecentList)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Logon.mac"))));
 }
 
+// Without a data folder (none was left at start) the store reads and writes no folder: not the
+// current folder's profiles, objects or archive, whatever is added, saved or deleted, and the
+// writers of single objects write nothing either. Nothing is said: the user was told at start. What
+// was changed stays changed.
+TEST_F(PersistentDataTest, WithoutADataFolderNoFolderIsReadOrWritten)
+{
+    writeProfile(QStringLiteral("Mine.tsp"), QStringLiteral("Mine"));
+    write(QStringLiteral("mine.tkm"), "[Keyboard Map]\nName=Mine\nType=VT100\n");
+    write(QStringLiteral("Termora.dat"), "not an archive");
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+
+    testsupport::ScriptedMessageBoxes boxes;
+    CTermoraPersistentData store{QString()};
+    EXPECT_FALSE(store.HasDataFolder());
+    EXPECT_EQ(store.DataFile(QStringLiteral("known_hosts")), QString());
+    EXPECT_EQ(store.Load(), 1);
+    EXPECT_EQ(store.SessionProfiles().Size(), 0u);
+    EXPECT_EQ(store.KeyboardMaps().Size(), 3u);
+
+    auto profile = std::make_shared<CTermoraSessionProfile>(store);
+    profile->SetVtHostDefaults(store);
+    profile->SetName(store, QStringLiteral("New"));
+    profile->Host = QStringLiteral("h");
+    EXPECT_EQ(profile->LogFile, QString());
+    store.AddSessionProfile(profile, true);
+    auto macro = std::make_shared<CTermoraMacro>(QStringLiteral("Logon"));
+    macro->SetModified(true);
+    store.AddMacro(macro, true);
+    const auto scheme = store.FindColorScheme(QStringLiteral("VT100 Default"));
+    EXPECT_FALSE(scheme->WriteFile(store.DataFolder(), scheme->GetFileName()));
+    EXPECT_EQ(store.Save(), 1);
+    EXPECT_TRUE(profile->Modified);
+    EXPECT_TRUE(macro->IsModified());
+    EXPECT_TRUE(scheme->IsModified());
+    EXPECT_TRUE(store.DeleteSessionProfile(QStringLiteral("New"), false));
+    EXPECT_TRUE(store.DeleteMacro(QStringLiteral("Logon"), false));
+
+    EXPECT_TRUE(boxes.requests().empty());
+    ASSERT_TRUE(QDir::setCurrent(current));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(testfiles::readBytes(path(QStringLiteral("Termora.dat"))), "not an archive");
+}
+
 } // namespace

@@ -7,8 +7,10 @@
 #include "termora/model/StoreStrings.h"
 #include "termora/shell/TermoraStrings.h"
 #include "testsupport/EnvironmentGuard.h"
+#include "testsupport/KeptFolderOwners.h"
 #include "testsupport/PlantedFiles.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QCoreApplication>
@@ -528,16 +530,27 @@ TEST_F(CTermoraAppTest, PerUserDataFolderIsCreated)
     EXPECT_EQ(again.GetDataPath(), perUserDataFolder());
 }
 
-TEST_F(CTermoraAppTest, PerUserDataFolderThatCannotBeMadeIsReported)
+// No folder takes the place of a per-user folder that cannot be made: not the current folder (a
+// session profile there makes no difference), and the user is told once that nothing is saved.
+TEST_F(CTermoraAppTest, PerUserDataFolderThatCannotBeMadeLeavesNoDataFolder)
 {
     // A plain file stands where the maker's folder should be.
     writeFile(dataHome() + QStringLiteral("/Orvane"), "x");
+    writeFile(work() + QStringLiteral("a.tsp"), "[Session]\n");
+    ScopedCurrentFolder current(work());
     testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
-    EXPECT_EQ(m_app->GetDataPath(), root());
+    // Everyone may write the current folder: it is not taken, although it holds a profile.
+    ASSERT_TRUE(QFile::setPermissions(work(), QFileDevice::Permissions(0x7777)));
+    EXPECT_EQ(m_app->GetDataPath(), QString());
+    EXPECT_EQ(m_app->GetDataPath(), QString());
     ASSERT_EQ(boxes.requests().size(), 1u);
     const QString text = boxes.requests()[0].text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to create folder '%1': ")
                                     .arg(dataHome() + QStringLiteral("/Orvane/"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nIn this run Termora neither reads nor saves "
+                                             "session profiles, keyboard maps, color schemes, "
+                                             "toolbars, macros, host keys or accepted certificates.")))
         << text.toStdString();
 }
 
@@ -570,11 +583,84 @@ TEST_F(CTermoraAppTest, AFolderOthersMayWriteIsNeverTheDataFolder)
     EXPECT_EQ(configured.GetDataPath(), perUserDataFolder());
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text,
-              QStringLiteral("Unable to create folder '%1': %2 is not a folder of your own, or other "
-                             "users may write it: it is not used")
+              QStringLiteral("Termora does not keep its settings in '%1': %2 is not a folder of "
+                             "your own, or other users may write it: it is not used")
                   .arg(theirs, theirs.chopped(1)));
     EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Theirs.tsp")});
+}
+
+// As a user of a Debian desktop (umask 002, a group of one), started in a folder everyone may
+// write that holds another user's session profile: the per-user folders an earlier version made
+// (0775, the user's group) are taken as they are, with no word; with a group the user shares with
+// another user they are closed to others, which is said once, and used; another user's are
+// refused in the refusal's own words, and Termora is then without a data folder, never in the
+// folder it was started in.
+TEST_F(CTermoraAppTest, PerUserFoldersOfADesktopUserAreTakenClosedOrRefused)
+{
+    using testsupport::UnprivilegedRun;
+    if (UnprivilegedRun::RanAsDesktopUser([](const QString& prepared) {
+            for (const auto& c : testsupport::kKeptFolderOwners) {
+                // The data home is the user's; the two folders below it are the case's.
+                const QString home = prepared + u'/' + QLatin1String(c.name);
+                ASSERT_TRUE(planted::folder(home, 0755, UnprivilegedRun::kDesk));
+                ASSERT_TRUE(planted::folder(home + QStringLiteral("/Orvane"), 0775, c.owner, c.group));
+                ASSERT_TRUE(planted::folder(home + QStringLiteral("/Orvane/Termora"), 0775, c.owner,
+                                            c.group));
+            }
+            ASSERT_TRUE(planted::folder(prepared + QStringLiteral("/shared"), 0777, 0));
+            ASSERT_TRUE(planted::file(prepared + QStringLiteral("/shared/Mine.tsp"),
+                                      "[Session]\nHost=elsewhere\n", 0644, planted::kOther));
+        }))
+        return;
+    const QString prepared = UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's folders are laid out by root";
+    const QString shared = prepared + QStringLiteral("/shared/");
+    ScopedCurrentFolder current(shared);
+    for (const auto& c : testsupport::kKeptFolderOwners) {
+        SCOPED_TRACE(c.name);
+        const QString home = prepared + u'/' + QLatin1String(c.name);
+        const QString maker = home + QStringLiteral("/Orvane");
+        const QString product = maker + QStringLiteral("/Termora");
+        EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", home);
+        testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+        CTermoraApp app;
+        const QString folder = app.GetDataPath();
+        QStringList said;
+        for (const auto& request : boxes.requests())
+            said << request.text;
+        if (!c.UsersOwn()) {
+            EXPECT_EQ(folder, QString());
+            EXPECT_EQ(said, QStringList{QStringLiteral(
+                                "Termora does not keep its settings in '%1/': %1 is not a folder "
+                                "of your own, or other users may write it: it is not used\nIn "
+                                "this run Termora neither reads nor saves session profiles, "
+                                "keyboard maps, color schemes, toolbars, macros, host keys or "
+                                "accepted certificates.")
+                                .arg(maker)});
+            EXPECT_EQ(testfiles::modeOf(maker), 0775u);
+            continue;
+        }
+        EXPECT_EQ(folder, product + u'/');
+        if (!c.SharedGroup()) {
+            EXPECT_EQ(said, QStringList());
+            EXPECT_EQ(testfiles::modeOf(maker), 0775u);
+            EXPECT_EQ(testfiles::modeOf(product), 0775u);
+        } else {
+            EXPECT_EQ(said, QStringList{QStringLiteral(
+                                "%1 was open to other users: it is now closed to them\n%2 was "
+                                "open to other users: it is now closed to them")
+                                .arg(maker, product)});
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_EQ(boxes.requests()[0].style & platform::MB_ICONMASK,
+                      unsigned(platform::MB_ICONINFORMATION));
+            EXPECT_EQ(testfiles::modeOf(maker), 0755u);
+            EXPECT_EQ(testfiles::modeOf(product), 0755u);
+        }
+    }
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Mine.tsp")});
 }
 
 TEST_F(CTermoraAppTest, InstallPathFromSettingsElseProgramFolder)
