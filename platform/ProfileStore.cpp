@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 namespace platform {
@@ -82,13 +83,19 @@ std::optional<std::uint32_t> textAsNumber(const QString& text)
 
 // Creates the folder and the missing ones above it with mode 0700, as the base-directory rules
 // ask for configuration folders. The store's folder is the program's own: it must be the user's
-// and closed to other users' writes (EACCES otherwise), so that nobody else can put a store, or a
-// link in its place, where the settings are read and written.
+// (EACCES otherwise), so that nobody else can put a store, or a link in its place, where the
+// settings are read and written; one of the user's that others may write (an earlier version's,
+// made with a shared group) is closed to them, and that is said once on the error output.
 int makeFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     WritePlace place;
-    return place.MakeOwnFolder(QFile::encodeName(clean).constData(), 0700);
+    const int failed = place.MakeOwnFolder(QFile::encodeName(clean).constData(), 0700,
+                                           WritePlace::OpenFolder::Close);
+    if (failed == 0 && place.Closed())
+        std::fprintf(stderr, "%s was open to other users: it is now closed to them\n",
+                     place.Path().c_str());
+    return failed;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <tuple>
 
 using namespace platform;
 using namespace testfiles;
@@ -241,6 +242,40 @@ TEST_F(ProfileStoreTest, TheStoresFolderMustBeTheUsersOwn)
     EXPECT_EQ(modeOf(root + "/open/Orvane"), 0700u);
     EXPECT_EQ(ProfileStore::instance().readString(Hive::User, "Configuration", "DataPath").value_or(QString()),
               QStringLiteral("/data"));
+    ProfileStore::reset();
+}
+
+// The store's folder an earlier version made for a desktop user (umask 002): with the user's group
+// of one it is the user's own as it is; with a group other users are in, it is closed to them and
+// used. Another user's is refused.
+TEST_F(ProfileStoreTest, ADesktopUsersEarlierFolderIsTakenOrClosed)
+{
+    using Run = testsupport::UnprivilegedRun;
+    if (Run::RanAsDesktopUser([](const QString& root) {
+            for (const auto& [home, owner, group] :
+                 {std::tuple{"/own", Run::kDesk, Run::kDeskGroup}, std::tuple{"/team", Run::kDesk, Run::kTeamGroup},
+                  std::tuple{"/theirs", Run::kOther, Run::kTeamGroup}}) {
+                ASSERT_TRUE(planted::folder(root + home, 0755, Run::kDesk, Run::kDeskGroup));
+                ASSERT_TRUE(planted::folder(root + home + "/Orvane", 0775, owner, group));
+            }
+        }))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's folders can be laid out only by root";
+    const QString root = Run::PreparedFolder();
+    const struct
+    {
+        const char* home;
+        int written;
+        unsigned mode;
+    } cases[] = {{"/own", 0, 0775}, {"/team", 0, 0755}, {"/theirs", EACCES, 0775}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        EnvironmentGuard configHome("XDG_CONFIG_HOME", root + c.home);
+        ProfileStore::reset();
+        EXPECT_EQ(ProfileStore::instance().writeString("Configuration", "DataPath", "/data"), c.written);
+        EXPECT_EQ(modeOf(root + c.home + "/Orvane"), c.mode);
+    }
     ProfileStore::reset();
 }
 
