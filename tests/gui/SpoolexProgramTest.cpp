@@ -760,4 +760,64 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserPort515SaysWhichSettingChoosesAnother
         << logText().toStdString();
 }
 
+// One client sends job 100 and then job 200 on one connection, the control file of each first (as
+// CUPS's lpd backend does) or its data first; another host sends its own job 200 whole before
+// that client's second job begins. The queue is paused, so the jobs wait side by side. Every step
+// is acknowledged, no job is refused for its number, and once the queue is released all three
+// print, each whole.
+TEST_F(SpoolexProgramTest, TwoJobsOnOneConnectionBesideAnotherHostsJobOfTheSameNumberAllPrint)
+{
+    const QString outputs = root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    // Paused, raw without banner, a new file for each job, named by its queue and number.
+    QByteArray settings = "[Spoolex\\Queues]\r\nNames=controlfirst:datafirst\r\n";
+    for (const char* queue : {"controlfirst", "datafirst"})
+        settings += "[Spoolex\\Queues\\" + QByteArray(queue) + "]\r\nOptions=266770\r\n"
+                    "PrinterFileName=" + outputs.toUtf8() + "/" + queue + "-$JOBNO.txt\r\n";
+    writeSettings(settings);
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const auto job = [](int number, const QByteArray& host, bool dataFirst) {
+        const QByteArray digits = QByteArray::number(number).rightJustified(3, '0');
+        const QByteArray data = "dfA" + digits + host;
+        const QByteArray control = fileSubcommand(
+            '\x02', "cfA" + digits + host, "H" + host + "\nPbob\nl" + data + "\nN" + data + "\n");
+        const QByteArray bytes = fileSubcommand('\x03', data, host + " " + digits + "\n");
+        return dataFirst ? bytes + control : control + bytes;
+    };
+    struct Connection
+    {
+        int fd;
+        ~Connection() { ::close(fd); }
+    };
+    for (const bool dataFirst : {false, true}) {
+        SCOPED_TRACE(dataFirst ? "data first" : "control first");
+        const QByteArray queue = dataFirst ? "datafirst" : "controlfirst";
+        Connection client{connectToServer()};
+        ASSERT_TRUE(sendPumped(client.fd, "\x02" + queue + "\n" + job(100, "client", dataFirst)));
+        EXPECT_EQ(readPumped(client.fd, 5), QByteArray(5, '\0'));
+        {
+            Connection other{connectToServer()};
+            ASSERT_TRUE(sendPumped(other.fd, "\x02" + queue + "\n" + job(200, "other", dataFirst)));
+            EXPECT_EQ(readPumped(other.fd, 5), QByteArray(5, '\0'));
+        }
+        ASSERT_TRUE(sendPumped(client.fd, job(200, "client", dataFirst)));
+        EXPECT_EQ(readPumped(client.fd, 4), QByteArray(4, '\0'));
+        ::shutdown(client.fd, SHUT_WR);
+        EXPECT_EQ(readPumped(client.fd, 1), QByteArray());
+        ASSERT_TRUE(printWaitingJobs(queue));
+    }
+    EXPECT_TRUE(platform::pumpUntil([&] { return logText().count(" printed to ") == 6; }, kWaitMs))
+        << logText().toStdString();
+    QStringList contents;
+    for (const QString& name : QDir(outputs).entryList(QDir::Files))
+        contents.append(name.section(u'-', 0, 0) + u' '
+                        + QString::fromLatin1(testfiles::readBytes(outputs + u'/' + name)));
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{"controlfirst client 100\n", "controlfirst client 200\n",
+                                     "controlfirst other 200\n", "datafirst client 100\n",
+                                     "datafirst client 200\n", "datafirst other 200\n"}))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("already queued")) << logText().toStdString();
+}
+
 } // namespace
