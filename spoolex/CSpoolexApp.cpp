@@ -296,7 +296,8 @@ CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlN
         return nullptr;
     InsertJob(job);
     if (refresh) {
-        RefillJobView();
+        // One row more, not the list made again: a job costs the same however many wait.
+        JobAddedToView(*job);
         if (m_printerThread)
             m_printerThread->WakeThread();
     }

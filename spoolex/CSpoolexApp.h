@@ -199,9 +199,10 @@ public:
     QString QueueOfSpoolFolder(const QString& folder, const QString& queueName) const override;
 
 protected:
-    // The job view refills its list; the main frame shows a status text and rebuilds its queue
-    // menu. Nothing without windows.
+    // The job view refills its list, or takes a new job as one row in its place; the main frame
+    // shows a status text and rebuilds its queue menu. Nothing without windows.
     virtual void RefillJobView() {}
+    virtual void JobAddedToView(const CPrintJob& job) { Q_UNUSED(job); }
     virtual void ShowStatusMessage(const QString& text) { Q_UNUSED(text); }
     virtual void QueueListChanged() {}
     // Why the log file cannot be written, once: on the error output; the windows show it too.

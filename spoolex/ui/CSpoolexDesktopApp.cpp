@@ -119,6 +119,12 @@ void CSpoolexDesktopApp::RefillJobView()
         m_frame->JobView()->RefreshJobList();
 }
 
+void CSpoolexDesktopApp::JobAddedToView(const CPrintJob& job)
+{
+    if (m_frame && m_frame->JobView())
+        m_frame->JobView()->AddJobRow(job);
+}
+
 void CSpoolexDesktopApp::ShowStatusMessage(const QString& text)
 {
     if (m_frame)

@@ -41,6 +41,7 @@ public:
 
 protected:
     void RefillJobView() override;
+    void JobAddedToView(const CPrintJob& job) override;
     void ShowStatusMessage(const QString& text) override;
     void QueueListChanged() override;
     // Also in a message box, shown from the message loop once the main window is there.
