@@ -189,13 +189,16 @@ void CPrintQueue::Load()
     m_maxJobSizeMB = maxJobSize > 0 ? maxJobSize : kDefaultMaxJobSizeMB;
     // A spool folder belongs to one queue. One that another queue spools in already (two queues
     // given one folder before that was refused) stays that queue's, with the jobs in it; this
-    // queue spools in a folder of its own from now on, and the log says so.
+    // queue spools in a folder of its own from now on, and the log says so (and, once every job
+    // is loaded, which jobs stay there: PartedFrom).
     const QString folder =
         SpoolFolderPath(profile.GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
+    m_partedFrom.clear();
     if (const QString owner = m_queueHost->QueueOfSpoolFolder(folder, m_name); !owner.isEmpty()) {
         const QString own = FreeOwnSpoolFolder();
         m_queueHost->LogQueueLine(FormatString(LoadResourceString(IDS_SPOOL_FOLDER_MOVED), m_name,
                                                folder, owner, m_name, own));
+        m_partedFrom = owner;
         SetSpoolFolder(own);
         m_changed = true;
     } else {

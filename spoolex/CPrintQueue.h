@@ -201,6 +201,10 @@ public:
         m_changed = true;
     }
     const QString& SpoolFolder() const { return m_spoolFolder; }
+    // The queue whose spool folder this one shared when it was loaded, and which kept the folder
+    // and its jobs (empty when it shared none): the jobs this queue had received there are that
+    // queue's now.
+    const QString& PartedFrom() const { return m_partedFrom; }
     const Font& GetFont() const { return m_font; }
     std::uint32_t FontColour() const { return m_fontColour; }
     int Rows() const { return m_rows; }
@@ -290,6 +294,7 @@ private:
     QString m_spoolFolder;
     // The folder the settings name while it cannot be the spool folder (none is then in use).
     QString m_unusedSpoolFolder;
+    QString m_partedFrom;
     Font m_font;
     std::uint32_t m_fontColour = 0;
     int m_rows = 66;

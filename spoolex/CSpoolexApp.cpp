@@ -548,7 +548,10 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
         reason = LoadResourceString(id);
     }
     SetJobState(job, CPrintJob::Paused);
-    Log(nullptr, line(FormatString(LoadResourceString(IDS_JOB_FAILED), reason)));
+    // The status bar said it was printing: now it says it failed.
+    const QString failed = line(FormatString(LoadResourceString(IDS_JOB_FAILED), reason));
+    Log(nullptr, failed);
+    ShowStatusMessage(failed);
     // A job dequeued while its request was in the printer thread goes now.
     if (job->IsRemoved())
         RemoveJob(queueName, number, nullptr, true);

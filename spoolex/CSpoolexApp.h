@@ -58,6 +58,9 @@ public:
     void LoadRenumberedSpooledJobs();
     // Removes the spool files that no job of their queue owns, each with a log line.
     void RemoveUnownedSpoolFiles();
+    // For each queue parted at the start from a spool folder it shared with another queue, a log
+    // line names each job of that folder: the queue that kept the folder prints it now.
+    void LogJobsOfPartedFolders();
     // The jobs that print now (the printer thread holds their request and has started it).
     std::vector<CPrintJob*> PrintingJobs() const;
     // The release as dotted text ("4.0.8") and the version line of the log and the trace.

@@ -52,7 +52,23 @@ void CSpoolexApp::StartServer()
                               QSysInfo::kernelVersion(), QSysInfo::prettyProductName()));
     LoadQueues();
     LoadRenumberedSpooledJobs();
+    LogJobsOfPartedFolders();
     RemoveUnownedSpoolFiles();
+}
+
+void CSpoolexApp::LogJobsOfPartedFolders()
+{
+    // Whose each job of a shared folder was, nothing tells: each is named, so that one the
+    // parted queue had received is known to print on the queue that kept the folder.
+    for (const auto& [name, queue] : m_queues) {
+        const CPrintQueue* owner = FindQueue(queue->PartedFrom());
+        if (!owner)
+            continue;
+        for (const auto& [number, job] : owner->Jobs())
+            Log(nullptr, FormatString(LoadResourceString(IDS_JOB_STAYS_IN_FOLDER), name,
+                                      job->ControlName(), job->JobNumber(), owner->SpoolFolder(),
+                                      owner->GetName()));
+    }
 }
 
 void CSpoolexApp::LoadRenumberedSpooledJobs()

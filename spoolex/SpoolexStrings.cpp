@@ -164,6 +164,7 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     // The log file and the spool folder, refused or not to be written
     {530, "Log lines cannot be written to %s: %s"},
     {531, "Queue %s cannot spool in '%s': %s"},
+    {536, "Queue %s: Job %s (number %d) stays in spool folder %s, whose jobs are queue %s's from now on"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

@@ -165,4 +165,6 @@ inline constexpr std::uint16_t IDS_JOB_PRINTING_BYTES = 514;
 // The log file cannot be written (said once); a spool folder refused.
 inline constexpr std::uint16_t IDS_LOG_NOT_WRITTEN = 530;
 inline constexpr std::uint16_t IDS_SPOOL_FOLDER_REFUSED = 531;
+// Jobs that changed queue when two queues that shared a spool folder were parted.
+inline constexpr std::uint16_t IDS_JOB_STAYS_IN_FOLDER = 536;
 } // namespace spoolex_strings

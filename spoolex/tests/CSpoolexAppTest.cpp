@@ -1,6 +1,7 @@
 // The application core: the queue list, job states driven by the printer thread's reports, the
 // listing's ranks and the log file.
 #include "common/ErrorText.h"
+#include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "spoolex/CPrintJob.h"
 #include "spoolex/tests/SpoolTestBed.h"
@@ -77,6 +78,10 @@ TEST_F(SpoolexAppTest, FailedJobWaitsPausedAndPrintsAgainWhenItsQueueIsReleased)
     EXPECT_FALSE(job->IsRequestPending());
     EXPECT_TRUE(bed.logText().contains(
         QStringLiteral("Queue lp job number 3 failed: printer not available")));
+    // The status bar no longer says it prints.
+    ASSERT_FALSE(bed.app->statusMessages.isEmpty());
+    EXPECT_EQ(bed.app->statusMessages.last(),
+              QStringLiteral("Queue lp job number 3 failed: printer not available"));
 
     // Releasing a queue that is not paused changes nothing.
     bed.app->submitted.clear();
@@ -86,6 +91,33 @@ TEST_F(SpoolexAppTest, FailedJobWaitsPausedAndPrintsAgainWhenItsQueueIsReleased)
     EXPECT_TRUE(bed.app->StartQueue(QStringLiteral("lp")));
     EXPECT_EQ(bed.app->submitted.size(), 1u);
     EXPECT_EQ(job->JobState(), CPrintJob::Ready);
+}
+
+// A job goes into a pipe whose reader takes part of it and then nothing: while it goes, the
+// status bar counts what the reader took; once the job has failed, the status bar says so, not
+// that it prints.
+TEST_F(SpoolexAppTest, AfterAPipeStallsTheStatusBarSaysTheJobFailed)
+{
+    CPrintQueue* queue = bed.queue(QStringLiteral("pipe"));
+    CPrintJob* job = addJob(queue, 5);
+    ASSERT_TRUE(job);
+    PrinterThreadJob& request = job->Request();
+    request.flags |= PrinterJobFlags::PrintToFile;
+    request.outputFile = bed.root() + QStringLiteral("/pipe");
+    bed.app->OnPrinterStatus(request, PrinterJobStatus::Printing);
+    request.outputWritten = 4096;
+    request.outputTaken = 1024;
+    request.outputSize = 8192;
+    bed.app->OnPrinterStatus(request, PrinterJobStatus::PrintingPage);
+    EXPECT_TRUE(bed.app->statusMessages.last().contains(QStringLiteral("its reader has taken 1024 of 8192 bytes")))
+        << bed.app->statusMessages.last().toStdString();
+    request.error = ENXIO;
+    bed.app->OnPrinterStatus(request, PrinterJobStatus::OutputWriteFailed);
+    EXPECT_TRUE(bed.app->statusMessages.last().startsWith(
+        QStringLiteral("Queue pipe job number 5 failed: the pipe %1 took nothing for 5 s")
+            .arg(request.outputFile)))
+        << bed.app->statusMessages.last().toStdString();
+    EXPECT_EQ(job->JobState(), CPrintJob::Paused);
 }
 
 // A job whose request waits in the printer thread is not freed under it: removing it marks the

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -818,6 +819,108 @@ TEST_F(SpoolexProgramTest, TwoJobsOnOneConnectionBesideAnotherHostsJobOfTheSameN
                                      "datafirst client 200\n", "datafirst other 200\n"}))
         << logText().toStdString();
     EXPECT_FALSE(logText().contains("already queued")) << logText().toStdString();
+}
+
+// The log's daily name is a pipe of the user's whose reader comes and goes while clients ask for
+// the queue's state, thousands of log lines in all: its lines are lost whenever nobody reads, and
+// each time that begins again the error output says so, but one box at most is ever open (a box
+// of each failure after a success stacked up until the program crashed). Every client gets its
+// answer, and the program runs on until it is told to end.
+TEST_F(SpoolexProgramTest, ALogThatFailsAndWorksByTurnsOpensOneBoxAndStopsNoClient)
+{
+    const QString logs = root() + QStringLiteral("/logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    writeSettings("[Spoolex\\Configuration]\r\nLogFileName=" + logs.toUtf8()
+                  + "/Spoolex.log\r\n[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\n"
+                    "Options=224\r\n");
+    // Today's and, should the test pass midnight, tomorrow's.
+    const QString pipe = dailyLog(logs, QDate::currentDate());
+    for (const QString& name : {pipe, dailyLog(logs, QDate::currentDate().addDays(1))})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+
+    int reader = -1;
+    const auto drain = [&] {
+        char buffer[65536];
+        while (reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0) {
+        }
+    };
+    int mostBoxes = 0;
+    constexpr int kTurns = 1000;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        // Every other turn a reader is there while the client is served.
+        const bool reading = turn % 2 == 0;
+        if (reading) {
+            reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        const int fd = connectToServer();
+        ASSERT_GE(fd, 0) << "turn " << turn << "\n" << m_program.describe().toStdString();
+        ASSERT_TRUE(sendPumped(fd, "\x03lp\n"));
+        const QByteArray answer = readPumped(fd, 4096);
+        ::close(fd);
+        ASSERT_EQ(answer, "Queue is empty.\n") << "turn " << turn;
+        if (reading) {
+            drain();
+            ::close(reader);
+            reader = -1;
+        }
+        if (turn % 100 == 99)
+            mostBoxes = std::max(mostBoxes, int(shownBoxes().size()));
+    }
+    EXPECT_TRUE(m_program.running()) << m_program.describe().toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return shownBoxes().size() == 1; }, kWaitMs))
+        << m_program.describe().toStdString();
+    EXPECT_LE(mostBoxes, 1);
+    EXPECT_EQ(shownBoxes().size(), 1);
+    // Each time the log failed again after a line was written, the error output says so.
+    EXPECT_GE(m_program.errors().count("Log lines cannot be written to " + pipe.toUtf8()),
+              kTurns / 2)
+        << m_program.errors().left(2000).toStdString();
+
+    m_program.signal(SIGTERM);
+    EXPECT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
+    EXPECT_EQ(m_program.exitCode(), 0) << m_program.describe().toStdString();
+}
+
+// Two queues an earlier release let share one spool folder, with a job each there: the first of
+// the queue list keeps the folder and its jobs, the second spools in a folder of its own from
+// now on, and the log names each job of the shared folder as the first queue's, so a job the
+// second queue had received is not moved without a word.
+TEST_F(SpoolexProgramTest, TwoQueuesThatSharedASpoolFolderArePartedAndTheLogNamesTheirJobs)
+{
+    const QString shared = root() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0700), 0);
+    for (const auto& [number, host] : {std::pair{"001", "first"}, {"002", "second"}}) {
+        const QByteArray data = "dfA" + QByteArray(number) + host;
+        ASSERT_TRUE(testfiles::writeBytes(shared + "/" + QString::fromLatin1(data) + ".dfa",
+                                          "for " + QByteArray(host) + "\n"));
+        ASSERT_TRUE(testfiles::writeBytes(
+            shared + "/cfA" + number + host + ".cfa",
+            "H" + QByteArray(host) + "\nPbob\nl" + data + "\nN" + data + "\n"));
+    }
+    // Both hold their jobs without printing them.
+    writeSettings("[Spoolex\\Queues]\r\nNames=first:second\r\n"
+                  "[Spoolex\\Queues\\first]\r\nOptions=224\r\nSpoolFolder=" + shared.toUtf8()
+                  + "\r\n[Spoolex\\Queues\\second]\r\nOptions=224\r\nSpoolFolder="
+                  + shared.toUtf8() + "\r\n");
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const QByteArray own = root().toUtf8() + "/data/Orvane/Termora/second/";
+    EXPECT_TRUE(logText().contains("Queue second: Spool folder " + shared.toUtf8()
+                                   + "/ is queue first's - a spool folder belongs to one queue, "
+                                     "so queue second now spools in " + own))
+        << logText().toStdString();
+    for (const auto& [name, number] : {std::pair{"cfA001first", "1"}, {"cfA002second", "2"}})
+        EXPECT_TRUE(logText().contains("Queue second: Job " + QByteArray(name) + " (number "
+                                       + number + ") stays in spool folder " + shared.toUtf8()
+                                       + "/, whose jobs are queue first's from now on"))
+            << name << "\n" << logText().toStdString();
+    // Nothing was moved or removed.
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files, QDir::Name),
+              (QStringList{"cfA001first.cfa", "cfA002second.cfa", "dfA001first.dfa",
+                           "dfA002second.dfa"}));
+    EXPECT_TRUE(QDir(QString::fromUtf8(own)).isEmpty());
 }
 
 } // namespace
