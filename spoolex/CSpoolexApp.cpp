@@ -23,6 +23,7 @@
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/LpdNames.h"
 #include "spoolex/LpdPeerHost.h"
+#include "spoolex/OwnLogFiles.h"
 #include "spoolex/SpoolexStrings.h"
 
 #include <QCoreApplication>
@@ -36,9 +37,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace spoolex_strings;
@@ -671,44 +670,31 @@ int CSpoolexApp::DeleteOldLogFiles()
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     const QDate limit = QDate::currentDate().addDays(-m_logRetentionDays);
-    // The log's folder, reached by the rule for written names and then held: what is looked at
-    // and removed is a name of that very folder. Only this user's own regular files go; a file of
-    // another user, a link, a pipe or a folder that carries such a name stays.
-    platform::WritePlace place;
-    if (place.Reach(QFile::encodeName(m_logFileName).constData()) != 0)
+    // Only this user's own regular files of the log's folder go; a file of another user, a link,
+    // a pipe or a folder that carries such a name stays, and a link at the log's name leads
+    // nowhere else.
+    OwnLogFiles logs;
+    if (!logs.Reach(m_logFileName))
         return 0;
-    const int listed = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!folder) {
-        if (listed >= 0)
-            ::close(listed);
-        return 0;
-    }
-    const uid_t user = ::geteuid();
-    int deleted = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        const QString name = QFile::decodeName(entry->d_name);
+    const auto old = [&](const QString& name) {
         if (name.size() != info.fileName().size() + 11 || !name.startsWith(base + u' ')
             || !name.endsWith(suffix))
-            continue;
+            return false;
         const QString stamp = name.mid(base.size() + 1, 10);
         if (stamp[4] != u'-' || stamp[7] != u'-')
-            continue;
+            return false;
         bool yearOk = false, monthOk = false, dayOk = false;
         const int year = stamp.left(4).toInt(&yearOk);
         const int month = stamp.mid(5, 2).toInt(&monthOk);
         const int day = stamp.mid(8, 2).toInt(&dayOk);
-        if (!yearOk || !monthOk || !dayOk || !IsValidDate(year, month, day)
-            || QDate(year, month, day) >= limit)
-            continue;
-        struct stat status{};
-        if (::fstatat(place.Folder(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(status.st_mode) || status.st_uid != user)
-            continue;
-        if (::unlinkat(place.Folder(), entry->d_name, 0) == 0)
+        return yearOk && monthOk && dayOk && IsValidDate(year, month, day)
+               && QDate(year, month, day) < limit;
+    };
+    int deleted = 0;
+    for (const OwnLogFiles::File& file : logs.List(old)) {
+        if (logs.Remove(file) == 0)
             ++deleted;
     }
-    ::closedir(folder);
     return deleted;
 }
 

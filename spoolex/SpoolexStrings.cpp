@@ -165,6 +165,7 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {530, "Log lines cannot be written to %s: %s"},
     {531, "Queue %s cannot spool in '%s': %s"},
     {536, "Queue %s: Job %s (number %d) stays in spool folder %s, whose jobs are queue %s's from now on"},
+    {538, "another file has taken its name since the list was made - it is kept"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

@@ -34,6 +34,8 @@ inline constexpr std::uint16_t IDS_CONFIRM_DELETE_LOGS = 400;
 inline constexpr std::uint16_t IDS_LOGS_SELECTED = 401;
 inline constexpr std::uint16_t IDS_LOGS_ALL = 402;
 inline constexpr std::uint16_t IDS_INVALID_LOG_LOCATION = 403;
+// A listed log file whose name another file took before its deletion.
+inline constexpr std::uint16_t IDS_LOG_FILE_REPLACED = 538;
 inline constexpr std::uint16_t IDS_SELECT_PRINTER_FILE = 411;
 inline constexpr std::uint16_t IDS_SELECT_SPOOL_FOLDER = 412;
 inline constexpr std::uint16_t IDS_SAVE_QUEUE_CHANGES = 413;

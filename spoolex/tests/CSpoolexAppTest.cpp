@@ -274,4 +274,38 @@ TEST_F(SpoolexAppTest, OldDailyLogsArePruned)
     EXPECT_TRUE(SpoolTestBed::exists(bed.dataFolder() + QStringLiteral("Spoolex 2019-02-30.log")));
 }
 
+// The log's name is the user's own link to a log in another folder: the pruning keeps to the
+// folder of the log's name. There only regular files go: a link of an old log's name stays, and so
+// does the file it leads to, and a folder of such a name.
+TEST_F(SpoolexAppTest, OldLogPruningKeepsToTheLogsOwnFolder)
+{
+    const QString elsewhere = bed.root() + QStringLiteral("/elsewhere/");
+    const QString logs = bed.root() + QStringLiteral("/logs/");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString old = QStringLiteral("Spoolex ")
+                        + QDate::currentDate().addDays(-40).toString(QStringLiteral("yyyy-MM-dd"))
+                        + QStringLiteral(".log");
+    const QString older = QStringLiteral("Spoolex ")
+                          + QDate::currentDate().addDays(-41).toString(QStringLiteral("yyyy-MM-dd"))
+                          + QStringLiteral(".log");
+    const QString oldest = QStringLiteral("Spoolex ")
+                           + QDate::currentDate().addDays(-42).toString(QStringLiteral("yyyy-MM-dd"))
+                           + QStringLiteral(".log");
+    ASSERT_TRUE(SpoolTestBed::write(elsewhere + old, "elsewhere"));
+    ASSERT_TRUE(SpoolTestBed::write(elsewhere + QStringLiteral("Spoolex.log"), ""));
+    ASSERT_TRUE(SpoolTestBed::write(logs + old, "old"));
+    ASSERT_TRUE(QFile::link(elsewhere + old, logs + older));
+    ASSERT_TRUE(QDir().mkpath(logs + oldest));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("Spoolex.log"), logs + QStringLiteral("Spoolex.log")));
+    bed.app->SetLogFileName(logs + QStringLiteral("Spoolex.log"));
+    bed.app->SetPreferences(CSpoolexApp::kDeleteOldLogFiles);
+    bed.app->SetLogRetentionDays(30);
+    EXPECT_EQ(bed.app->DeleteOldLogFiles(), 1);
+    EXPECT_FALSE(SpoolTestBed::exists(logs + old));
+    EXPECT_EQ(SpoolTestBed::read(elsewhere + old), "elsewhere");
+    EXPECT_TRUE(QFileInfo(logs + older).isSymLink());
+    EXPECT_TRUE(QFileInfo(logs + oldest).isDir());
+}
+
 } // namespace

@@ -923,4 +923,76 @@ TEST_F(SpoolexProgramTest, TwoQueuesThatSharedASpoolFolderArePartedAndTheLogName
     EXPECT_TRUE(QDir(QString::fromUtf8(own)).isEmpty());
 }
 
+// As an ordinary user, Logging... > Delete All in a log folder every user may write lists and
+// removes only the user's own log files: another user's file of a log's name, and his link of a
+// log's name to the user's private file, stay, and so does that file.
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserDeleteAllRemovesOnlyTheUsersOwnLogs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can put another user's file and link there";
+    const QString logs = root() + QStringLiteral("/logs");
+    const QString personal = root() + QStringLiteral("/private");
+    const QString secret = personal + QStringLiteral("/secret");
+    ASSERT_TRUE(QDir().mkpath(personal));
+    ASSERT_TRUE(testfiles::writeBytes(secret, "secret\n"));
+    writeSettings("[Spoolex\\Configuration]\r\nLogFileName=" + logs.toUtf8() + "/Spoolex.log\r\n");
+    handToOrdinaryUser();
+    ASSERT_EQ(::chmod(QFile::encodeName(personal).constData(), 0700), 0);
+    makeOpenFolder(logs);
+    const QDate old = QDate::currentDate().addDays(-10);
+    const QString mine = dailyLog(logs, old);
+    const QString theirs = dailyLog(logs, old.addDays(1));
+    const QString link = dailyLog(logs, old.addDays(2));
+    ASSERT_TRUE(testfiles::writeBytes(mine, "mine\n"));
+    ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(testfiles::writeBytes(theirs, "theirs\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+    giveToAnotherUser(theirs);
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(link).constData()),
+              0);
+    giveToAnotherUser(link);
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+    const QString today = dailyLog(logs, QDate::currentDate());
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo::exists(today); }, kWaitMs));
+
+    // Setup > Logging..., then Delete All and Yes, by their keys.
+    const QString pid = QString::number(m_program.processId());
+    QString failure;
+    ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
+                              "^Orvane LPD [0-9]", "windowfocus", "--sync"},
+                             &failure, kWaitMs))
+        << failure.toStdString();
+    ASSERT_TRUE(XdoTool::run({"key", "--delay", "200", "alt+s", "l"}, &failure))
+        << failure.toStdString();
+    const QStringList dialog = {"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
+                                "^Logging Setup"};
+    ASSERT_TRUE(XdoTool::run(dialog + QStringList{"windowfocus", "--sync"}, &failure, kWaitMs))
+        << failure.toStdString();
+    const QStringList windows = {"search", "--onlyvisible", "--pid", pid, "--name",
+                                 "^Logging Setup"};
+    const QStringList before = XdoTool::output(windows, 5000).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_TRUE(XdoTool::run({"key", "alt+a"}, &failure)) << failure.toStdString();
+    // The question is a second window of that title; Yes is its default button.
+    QString question;
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            for (const QString& window :
+                 XdoTool::output(windows, 5000).split(u'\n', Qt::SkipEmptyParts)) {
+                if (!before.contains(window))
+                    question = window;
+            }
+            return !question.isEmpty();
+        },
+        kWaitMs));
+    ASSERT_TRUE(XdoTool::run({"windowfocus", "--sync", question}, &failure)) << failure.toStdString();
+    ASSERT_TRUE(XdoTool::run({"key", "Return"}, &failure)) << failure.toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return !QFileInfo::exists(mine); }, kWaitMs));
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+    EXPECT_EQ(testfiles::readBytes(theirs), QByteArray("theirs\n"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testfiles::readBytes(secret), QByteArray("secret\n"));
+    EXPECT_TRUE(m_program.running()) << m_program.describe().toStdString();
+}
+
 } // namespace
