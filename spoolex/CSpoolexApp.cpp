@@ -21,6 +21,7 @@
 #include "spoolex/CDataSocket.h"
 #include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
+#include "spoolex/KeptFolder.h"
 #include "spoolex/LpdNames.h"
 #include "spoolex/LpdPeerHost.h"
 #include "spoolex/OwnLogFiles.h"
@@ -88,7 +89,7 @@ void CSpoolexApp::ShowQueueWarning(const QString& text)
 
 QString CSpoolexApp::GetDataPath()
 {
-    if (!m_dataFolder.isEmpty())
+    if (!m_dataFolder.isEmpty() || m_noDataFolder)
         return m_dataFolder;
     // The suite's data folder: a configured one (what follows its last '/' names a file), else
     // the per-user data folder of the suite.
@@ -101,28 +102,36 @@ QString CSpoolexApp::GetDataPath()
         return m_dataFolder;
     }
     // The per-user data folder exists on most systems; below it the folders of maker and
-    // product are made one by one. When they cannot be, the user hears why and the current
-    // folder serves.
+    // product are made one by one, each the user's own: one open to others (made under a umask
+    // that lets the user's group write) is closed to them, and the log says so. When they cannot
+    // be made or are refused, the user hears why, and the current folder serves only when it is
+    // the user's own and closed to others; else there is no data folder.
     const QString dataHome = appFolderWithSlash(platform::XdgFolders::dataHome());
     platform::makeFolders(dataHome, 0700);
     QString folder = dataHome;
     for (const char* part : {"Orvane/", "Termora/"}) {
         folder += QLatin1String(part);
-        // Made, or taken as it is, by the rule for names written for the user.
+        const KeptFolder kept(folder, true);
+        if (!kept.ClosedLine().isEmpty())
+            m_startNotes.append(kept.ClosedLine());
+        if (kept.IsUsable())
+            continue;
+        QString text = FormatString(LoadResourceString(kept.IsRefused()
+                                                           ? IDS_DATA_FOLDER_REFUSED
+                                                           : IDS_CREATE_SPOOL_FOLDER_FAILED),
+                                    folder, kept.Cause().trimmed());
+        const QString current = GetCurrentFolder();
         platform::WritePlace place;
-        if (int error = platform::makeFolder(QFile::encodeName(folder), 0700, true, place); error != 0) {
-            // A file at the name: no folder can be made below it.
-            if (error == EEXIST)
-                error = ENOTDIR;
-            const QString refused = WriteRefusalText(place);
-            platform::messageBox(
-                FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED),
-                             dataHome + QStringLiteral("Orvane/Termora/"),
-                             refused.isEmpty() ? GetSystemErrorText(static_cast<std::uint32_t>(error)) : refused),
-                QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
-            m_dataFolder = GetCurrentFolder();
-            return m_dataFolder;
+        if (place.CheckOwnFolder(QFile::encodeName(current).constData()) == 0) {
+            m_dataFolder = current;
+            text += u'\n' + FormatString(LoadResourceString(IDS_DATA_FOLDER_INSTEAD), current);
+        } else {
+            m_noDataFolder = true;
+            text += u'\n' + LoadResourceString(IDS_NO_DATA_FOLDER);
         }
+        m_startNotes.append(text);
+        ShowQueueWarning(text);
+        return m_dataFolder;
     }
     m_dataFolder = folder;
     return m_dataFolder;
@@ -649,7 +658,8 @@ QString CSpoolexApp::GetLogFileName(bool daily)
 {
     if (!daily || m_logFileName.isEmpty())
         return m_logFileName;
-    if (m_preferences & kLoggingDisabled)
+    // A bare name is the data folder's; without one there is no log.
+    if ((m_preferences & kLoggingDisabled) || !m_logFileName.contains(u'/'))
         return QString();
     const QString date = FormatTimestamp(true, true).left(10);
     if (date != m_logDate) {

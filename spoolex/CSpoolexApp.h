@@ -132,7 +132,9 @@ public:
     CSocketTrace& Trace() { return m_trace; }
 
     // Folders and settings. The data folder: the suite's configured one, else the per-user one
-    // (made when missing; when it cannot be made, a message and the current folder).
+    // (made when missing, closed to others when the user's own but open to them; when it cannot
+    // be made or is refused, a warning, and the current folder when it is the user's own and
+    // closed to others, else none: empty).
     QString GetDataPath() override;
     // The process's current folder (the program's when there is none), ending with '/'.
     static QString GetCurrentFolder();
@@ -224,6 +226,10 @@ private:
     std::map<QString, std::unique_ptr<CPrintQueue>> m_queues;
     std::vector<CPrintJob*> m_jobList;
     QString m_dataFolder;
+    // Neither the per-user data folder nor the current folder could serve: there is none.
+    bool m_noDataFolder = false;
+    // What the start found of its folders, for the log once it can be written.
+    QStringList m_startNotes;
     QString m_logFileName;
     QString m_logDate;
     // Why the log file could not be written, as last said; empty once a line is written.

@@ -13,6 +13,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <utility>
 #include <unistd.h>
 
 using namespace spoolex_strings;
@@ -50,6 +51,9 @@ void CSpoolexApp::StartServer()
     Log(nullptr, FormatString(LoadResourceString(IDS_STARTED), GetVersionText()));
     Log(nullptr, FormatString(u"System version: %s %s, %s", QSysInfo::kernelType(),
                               QSysInfo::kernelVersion(), QSysInfo::prettyProductName()));
+    // What became of the data folder, found before the log could be written.
+    for (const QString& note : std::exchange(m_startNotes, QStringList()))
+        Log(nullptr, note);
     LoadQueues();
     LoadRenumberedSpooledJobs();
     LogJobsOfPartedFolders();

@@ -167,6 +167,11 @@ inline constexpr std::uint16_t IDS_JOB_PRINTING_BYTES = 514;
 // The log file cannot be written (said once); a spool folder refused.
 inline constexpr std::uint16_t IDS_LOG_NOT_WRITTEN = 530;
 inline constexpr std::uint16_t IDS_SPOOL_FOLDER_REFUSED = 531;
+// The data folder refused, what serves instead, and a folder of the program's closed to others.
+inline constexpr std::uint16_t IDS_DATA_FOLDER_REFUSED = 532;
+inline constexpr std::uint16_t IDS_DATA_FOLDER_INSTEAD = 533;
+inline constexpr std::uint16_t IDS_NO_DATA_FOLDER = 534;
+inline constexpr std::uint16_t IDS_FOLDER_CLOSED = 535;
 // Jobs that changed queue when two queues that shared a spool folder were parted.
 inline constexpr std::uint16_t IDS_JOB_STAYS_IN_FOLDER = 536;
 } // namespace spoolex_strings

@@ -1,6 +1,7 @@
 // Spoolex as a program on the virtual display, in settings and data folders of its own.
 #include "tests/gui/SpoolexSandbox.h"
 #include "tests/peers/PeerProcess.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QDate>
 #include <QDir>
@@ -993,6 +994,52 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserDeleteAllRemovesOnlyTheUsersOwnLogs)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(testfiles::readBytes(secret), QByteArray("secret\n"));
     EXPECT_TRUE(m_program.running()) << m_program.describe().toStdString();
+}
+
+// A Debian desktop user's Spoolex (umask 002, a group of one): the data folder and the spool and
+// output folders of a queue are 0775, as that user, or an earlier release, made them. They are
+// the user's own and closed to others: no box, nothing refused, and a job sent over the network
+// prints into the output folder. Another queue's own spool folder in the data folder was left
+// open to every user: it is closed to them, the log says so once, and its job prints too.
+TEST_F(SpoolexProgramTest, AsADesktopUserAQueueWithGroupWritableFoldersPrintsANetworkJob)
+{
+    if (testsupport::UnprivilegedRun::RanAsDesktopUser())
+        return;
+    if (!testsupport::UnprivilegedRun::IsDesktopUser())
+        GTEST_SKIP() << "only root can run the test as the desktop user";
+    const QString data = root() + QStringLiteral("/data/Orvane/Termora");
+    const QString spool = root() + QStringLiteral("/spool");
+    const QString outputs = root() + QStringLiteral("/out");
+    const QString open = data + QStringLiteral("/open");
+    for (const QString& folder : {spool, outputs, data, open}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), folder == open ? 0777 : 0775), 0);
+    }
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp:open\r\n[Spoolex\\Queues\\lp]\r\nOptions=266754\r\n"
+                  "SpoolFolder=" + spool.toUtf8() + "\r\nPrinterFileName=" + outputs.toUtf8()
+                  + "/job$JOBNO.txt\r\n[Spoolex\\Queues\\open]\r\nOptions=266754\r\n"
+                    "PrinterFileName=" + outputs.toUtf8() + "/open$JOBNO.txt\r\n");
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    for (const QByteArray queue : {"lp", "open"})
+        ASSERT_TRUE(sendJob(queue, "from the network to " + queue + "\n"));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            return testfiles::readBytes(outputs + "/job001.txt") == "from the network to lp\n"
+                   && testfiles::readBytes(outputs + "/open001.txt") == "from the network to open\n";
+        },
+        kWaitMs))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("cannot")) << logText().toStdString();
+    EXPECT_EQ(logText().count(" was open to other users: their write permission was taken off"), 1)
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("Folder " + open.toUtf8() + "/ was open to other users"))
+        << logText().toStdString();
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    for (const auto& [folder, mode] : {std::pair{spool, 0775u}, {data, 0775u}, {open, 0755u}}) {
+        struct stat status{};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode) << folder.toStdString();
+    }
 }
 
 } // namespace
