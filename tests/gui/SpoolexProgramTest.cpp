@@ -81,30 +81,6 @@ protected:
             kWaitMs);
     }
 
-    // The program as the ordinary user; true once it listens. The boxes it shows meanwhile (a
-    // refused spool folder's, at the start) are answered with Return, as the user would.
-    bool startAsOrdinaryUserAnsweringBoxes()
-    {
-        const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
-        if (!m_program.start(run.first(), run.mid(1)))
-            return false;
-        return platform::pumpUntil(
-            [&] {
-                const int fd = connectToServer();
-                if (fd >= 0) {
-                    ::close(fd);
-                    return true;
-                }
-                const QStringList boxes = shownBoxes();
-                if (!boxes.isEmpty()) {
-                    XdoTool::run({"windowfocus", "--sync", boxes.first()});
-                    XdoTool::run({"key", "Return"});
-                }
-                return false;
-            },
-            kWaitMs);
-    }
-
     // The program's message boxes shown now (the main window's title carries the release too).
     QStringList shownBoxes()
     {
@@ -662,9 +638,10 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserOldLogCleanupLeavesAnotherUsersFile)
 }
 
 // A spool folder the program's user does not own, or one others may write, or one reached through
-// another user's link where others may write, is refused at the start with a box and a log line
-// naming it: nothing is spooled there (a job sent to its queue is refused). The user's own closed
-// folder inside a folder everyone may write serves.
+// another user's link where others may write, is refused at the start with a log line naming it,
+// and in one box for all of them, which opens once the server listens: while it is open, nothing
+// is spooled there (a job sent to its queue is refused), and the user's own closed folder inside a
+// folder everyone may write serves.
 TEST_F(SpoolexProgramTest, AsAnOrdinaryUserASpoolFolderNotItsOwnIsRefused)
 {
     if (::geteuid() != 0)
@@ -693,7 +670,10 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserASpoolFolderNotItsOwnIsRefused)
     ASSERT_EQ(::symlink(QFile::encodeName(hidden).constData(), QFile::encodeName(linked).constData()),
               0);
     giveToAnotherUser(linked);
-    ASSERT_TRUE(startAsOrdinaryUserAnsweringBoxes()) << m_program.describe().toStdString();
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return shownBoxes().size() == 1; }, kWaitMs))
+        << m_program.describe().toStdString();
 
     const QByteArray notOwn = " is not a folder of your own, or other users may write it: it is "
                               "not used";
@@ -726,6 +706,8 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserASpoolFolderNotItsOwnIsRefused)
         kWaitMs))
         << logText().toStdString();
     EXPECT_FALSE(logText().contains("Queue mine cannot spool")) << logText().toStdString();
+    // All the while one box, for all three, was open.
+    EXPECT_EQ(shownBoxes().size(), 1);
     // The settings still name the folders refused, to be refused again at the next start.
     const QByteArray settingsText = testfiles::readBytes(settingsPath());
     for (const auto& c : cases)
