@@ -158,7 +158,7 @@ test: build-tests
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_file_transfer bench_screen_paint bench_startup \
-	  bench_vt_stream bench_lpd_receive bench_lpd_spool_fill bench_lpd_big_job bench_lu3_hex_job bench_ftp_transfer bench_ftp_queue \
+	  bench_vt_stream bench_lpd_receive bench_lpd_spool_fill bench_lpd_job_list bench_lpd_big_job bench_lu3_hex_job bench_ftp_transfer bench_ftp_queue \
 	  bench_ftp_listing bench_bare_qt_window termora
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_file_transfer
@@ -167,6 +167,7 @@ bench: configure
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_vt_stream
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_receive
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_spool_fill
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_job_list
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 text
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 scs

@@ -9,7 +9,7 @@
 // thread that answers every read with one byte.
 //
 // It measures and prints; it asserts nothing about time. Usage: bench_lpd_spool_fill [jobs]
-#include "bench/TcpLoopback.h"
+#include "bench/LpdPlainExchanges.h"
 #include "spoolex/tests/LpdJobSender.h"
 #include "spoolex/tests/SpoolexPrintBed.h"
 
@@ -80,57 +80,6 @@ std::vector<double> FillSpoolex(int jobs, std::size_t& waiting)
     return times;
 }
 
-// The same steps over plain loopback: four writes answered with one byte each, per connection.
-std::vector<double> PlainExchanges(int jobs)
-{
-    sockaddr_in address{};
-    const int listener = bench::ListenOnLoopback(address, SOMAXCONN);
-    if (listener < 0)
-        return {};
-    std::thread server([listener, jobs] {
-        char buffer[4096];
-        for (int n = 0; n < jobs; ++n) {
-            const int fd = ::accept(listener, nullptr, nullptr);
-            if (fd < 0)
-                return;
-            while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-                const char ack = 0;
-                ::send(fd, &ack, 1, MSG_NOSIGNAL);
-            }
-            ::close(fd);
-        }
-    });
-    const LpdJobSender::Job job = JobNumber(0);
-    const QByteArray control = LpdJobSender::ControlFile(job);
-    const QByteArray steps[] = {
-        "\x02" + job.queue + "\n",
-        "\x02" + QByteArray::number(control.size()) + " " + LpdJobSender::ControlName(job) + "\n",
-        control + '\0',
-        "\x03" + QByteArray::number(job.data.size()) + " " + LpdJobSender::DataName(job) + "\n",
-        job.data + '\0',
-    };
-    std::vector<double> times;
-    for (int n = 0; n < jobs; ++n) {
-        const Clock::time_point start = Clock::now();
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd);
-            break;
-        }
-        for (const QByteArray& step : steps) {
-            char ack = 1;
-            if (::send(fd, step.constData(), std::size_t(step.size()), MSG_NOSIGNAL) != step.size()
-                || ::recv(fd, &ack, 1, 0) != 1)
-                break;
-        }
-        ::close(fd);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    server.join();
-    ::close(listener);
-    return times;
-}
-
 double Mean(const std::vector<double>& times, std::size_t from, std::size_t count)
 {
     double sum = 0;
@@ -147,7 +96,7 @@ int main(int argc, char** argv)
     const int jobs = std::max(2 * kWindow, argc > 1 ? std::atoi(argv[1]) : 5000);
     std::size_t waiting = 0;
     const std::vector<double> spoolex = FillSpoolex(jobs, waiting);
-    const std::vector<double> plain = PlainExchanges(jobs);
+    const std::vector<double> plain = bench::PlainLpdExchanges(JobNumber(0), jobs);
     if (spoolex.size() != std::size_t(jobs) || plain.size() != std::size_t(jobs)) {
         std::printf("bench_lpd_spool_fill: a job failed (%zu of %d sent)\n", spoolex.size(), jobs);
         return 1;

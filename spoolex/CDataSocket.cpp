@@ -70,10 +70,8 @@ CDataSocket::~CDataSocket()
         m_closeHandled = true;
         DropJob(LoadResourceString(IDS_DROPPED_PROGRAM_ENDED));
     }
-    if (m_reservedNumber >= 0) {
-        if (CPrintQueue* queue = m_app->FindQueue(m_reservedQueue))
-            queue->ReleaseNumber(m_reservedNumber);
-    }
+    LetGoOf(m_job);
+    LetGoOf(m_nextJob);
     m_app->ConnectionClosed();
     if (!m_peerHost.isEmpty())
         m_app->HostConnectionClosed(m_peerHost);
@@ -377,7 +375,7 @@ void CDataSocket::OnReceiveFile(bool control)
         return;
     }
     m_byteCount = *count;
-    const QString spoolName = MakeUniqueSpoolName(clientName);
+    const QString spoolName = MakeUniqueSpoolName(clientName, control);
     QString path;
     bool nameTaken = false;
     if (control) {
@@ -556,8 +554,9 @@ bool CDataSocket::FinishFile(QFile* file, bool acknowledge)
     return true;
 }
 
-QString CDataSocket::ControlFileRefusal() const
+QString CDataSocket::ControlFileRefusal()
 {
+    m_controlDataNames.clear();
     m_controlFile->flush();
     QFile control(m_controlPath);
     if (!control.open(QIODevice::ReadOnly))
@@ -566,6 +565,10 @@ QString CDataSocket::ControlFileRefusal() const
     const std::optional<QStringList> lines = CPrintJob::ReadControlLines(control);
     if (!lines)
         return QString();
+    for (const QString& line : *lines) {
+        if (CPrintJob::IsDataFileLetter(line[0]) || line[0] == u'U')
+            m_controlDataNames.append(line.mid(1));
+    }
     static const QString kUnprintable = QStringLiteral("cdgnt");
     for (const QString& line : *lines) {
         if (line.size() > 1 && kUnprintable.contains(line[0]))
@@ -662,23 +665,47 @@ std::unique_ptr<QFile> CDataSocket::OpenSpoolFile(const QString& path)
     return file;
 }
 
-QString CDataSocket::MakeUniqueSpoolName(const QString& name)
+QString CDataSocket::MakeUniqueSpoolName(const QString& name, bool control)
 {
-    const int number = lpd::JobNumberOfName(name);
-    if (m_collisionCounter == -1) {
-        // The number is this connection's while it lives: another one receiving a job of the same
-        // number meanwhile takes another count.
-        CPrintQueue* queue = m_app->FindQueue(m_queueName);
-        m_collisionCounter = queue ? queue->FreeCollisionCount(number, 0, name) : 0;
-        if (queue) {
-            m_reservedNumber = number + 1000 * m_collisionCounter;
-            m_reservedQueue = m_queueName;
-            queue->ReserveNumber(m_reservedNumber);
-        }
-    }
-    const QString prefix =
-        m_collisionCounter > 0 ? QString::number(m_collisionCounter) + u'.' : QString();
+    // A whole control file waits for the hand-over only until the next control file comes
+    // (which hands it over first), so a control file is always the job being received's.
+    const bool nextJob = !control && m_controlFile && !m_controlDataNames.contains(name);
+    JobNumberHold& hold = nextJob ? m_nextJob : m_job;
+    if (hold.count == -1)
+        TakeJobNumber(hold, name);
+    const QString prefix = hold.count > 0 ? QString::number(hold.count) + u'.' : QString();
     return lpd::WithCollisionPrefix(prefix, name);
+}
+
+void CDataSocket::TakeJobNumber(JobNumberHold& hold, const QString& name)
+{
+    // The number is this job's while it is being received: another connection, or the next job
+    // of this one, receiving a job of the same number meanwhile takes another count.
+    const int number = lpd::JobNumberOfName(name);
+    CPrintQueue* queue = m_app->FindQueue(m_queueName);
+    hold.count = queue ? queue->FreeCollisionCount(number, 0, name) : 0;
+    if (!queue)
+        return;
+    hold.reserved = number + 1000 * hold.count;
+    m_reservedQueue = m_queueName;
+    queue->ReserveNumber(hold.reserved);
+}
+
+void CDataSocket::LetGoOf(JobNumberHold& hold)
+{
+    if (hold.reserved >= 0) {
+        if (CPrintQueue* queue = m_app->FindQueue(m_reservedQueue))
+            queue->ReleaseNumber(hold.reserved);
+    }
+    hold = JobNumberHold();
+}
+
+void CDataSocket::JobSettled()
+{
+    // A job handed over holds its number in the queue itself.
+    LetGoOf(m_job);
+    m_job = std::exchange(m_nextJob, JobNumberHold());
+    m_controlDataNames.clear();
 }
 
 void CDataSocket::DeleteSpoolFile(const QString& path)
@@ -718,6 +745,10 @@ void CDataSocket::AbortJob()
     for (const QString& path : std::as_const(m_receivedDataPaths))
         DeleteSpoolFile(path);
     m_receivedDataPaths.clear();
+    // Every job of the connection is gone with its files.
+    LetGoOf(m_job);
+    LetGoOf(m_nextJob);
+    m_controlDataNames.clear();
 }
 
 void CDataSocket::HandleClose()
@@ -791,6 +822,7 @@ void CDataSocket::ReleaseJob(const CPrintJob* job)
             m_receivedDataPaths.removeAll(job->Queue()->GetDataSpoolPath(entry.spoolName));
     }
     m_jobBytes = 0;
+    JobSettled();
 }
 
 void CDataSocket::EndConnection()

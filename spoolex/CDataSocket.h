@@ -16,7 +16,11 @@
 // connection, before or after its control file: one naming any other is refused. A control file
 // is received under a name of its own (".part") and takes its name at the hand-over, so that no
 // loading of the spool (a refresh, the next start) takes a job the connection has not handed
-// over; a connection the program's end cuts off drops what it holds. A file sent with count 0
+// over; a connection the program's end cuts off drops what it holds. Each job a connection
+// receives takes its job number (with the collision count that keeps it apart from the numbers
+// taken) when its first file comes, and holds it until the job is handed over or dropped: a data
+// file that comes after a whole control file that does not name it is the next job's first file.
+// A file sent with count 0
 // ends with the connection. One whose first byte is a NUL is decided by what follows the NUL: a
 // whole well-formed subcommand line, or the close, makes the NUL the end of an empty file; any
 // other byte makes it the file's first byte, and the file goes on to the close. A client that
@@ -127,7 +131,7 @@ private:
     // Why the control file just received is refused at once; empty when it is not. It names a
     // data file of a type this server does not print (c, d, g, n, t), or one in the spool that
     // this connection did not receive (another job's).
-    QString ControlFileRefusal() const;
+    QString ControlFileRefusal();
     void ProcessInput();
     void DropReceived();
     LineResult ReadCommandLine(const char*& cursor, qsizetype& remaining);
@@ -147,7 +151,23 @@ private:
     // False, after the log line, when the bytes could not be written.
     bool WriteSpoolFile(QFile* file, const char* bytes, qsizetype length);
     std::unique_ptr<QFile> OpenSpoolFile(const QString& path);
-    QString MakeUniqueSpoolName(const QString& name);
+    // The job number of a job being received on this connection, held in its queue from the
+    // job's first file on: the collision count its spool names carry and the number held.
+    struct JobNumberHold
+    {
+        int count = -1;
+        int reserved = -1;
+    };
+    // The spool name of a client's file: its job's collision count before it. A control file is
+    // the job's being received; a data file too, unless a whole control file waits for the
+    // hand-over and does not name it: then it begins the next job.
+    QString MakeUniqueSpoolName(const QString& name, bool control);
+    // The job the hold stands for takes its number now: the first free collision count.
+    void TakeJobNumber(JobNumberHold& hold, const QString& name);
+    void LetGoOf(JobNumberHold& hold);
+    // The job whose control file waited was handed over or dropped: the next job, when one has
+    // begun, is the one being received.
+    void JobSettled();
     void AbortJob();
     void DeleteSpoolFile(const QString& path);
     // The job being received goes with every file of it, and the log says which and why.
@@ -177,8 +197,8 @@ private:
     void SettleJobAtEnd();
     // Hands the received job to the application; it may name only data files this connection
     // received and no handed-over job owns. A refusal is logged with its reason and the files
-    // stay where they are. ReleaseJob then lets the connection forget the files the job owns;
-    // data files it does not name stay the connection's.
+    // stay where they are. ReleaseJob then lets the connection forget the files the job owns and
+    // its number (JobSettled); data files it does not name stay the connection's.
     const CPrintJob* HandOverJob();
     void ReleaseJob(const CPrintJob* job);
     // Hands the job over; a refused one is removed from the spool folder. Then ReleaseJob.
@@ -220,10 +240,14 @@ private:
     unsigned m_peerPort = 0;
     int m_acceptedHandle = -1;
     int m_commandByte = -1;
-    int m_collisionCounter = -1;
-    // The job number the connection holds in its queue from its first file on; -1: none.
-    int m_reservedNumber = -1;
+    // The job being received (its control file too, once whole, until the hand-over), and the
+    // one whose first data file came while that control file waited.
+    JobNumberHold m_job;
+    JobNumberHold m_nextJob;
     QString m_reservedQueue;
+    // The data file names (as the client gives them) that the whole control file waiting for
+    // the hand-over names.
+    QStringList m_controlDataNames;
     bool m_ended = false;
     bool m_serverEnded = false; // the server ended the connection
     bool m_closeHandled = false;

@@ -5,11 +5,10 @@
 #include "common/InstalledFixedFace.h"
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
-#include "common/WriteFailureText.h"
 #include "common/printing/PrinterDevMode.h"
 #include "platform/AppBase.h"
-#include "platform/WritePlace.h"
 #include "spoolex/CPrintJob.h"
+#include "spoolex/KeptFolder.h"
 #include "spoolex/LpdNames.h"
 #include "spoolex/PrintQueueHost.h"
 #include "spoolex/SpoolexStrings.h"
@@ -189,13 +188,20 @@ void CPrintQueue::Load()
     m_maxJobSizeMB = maxJobSize > 0 ? maxJobSize : kDefaultMaxJobSizeMB;
     // A spool folder belongs to one queue. One that another queue spools in already (two queues
     // given one folder before that was refused) stays that queue's, with the jobs in it; this
-    // queue spools in a folder of its own from now on, and the log says so.
+    // queue spools in a folder of its own from now on, and the log says so (and, once every job
+    // is loaded, which jobs stay there: PartedFrom). A queue without a name (no printer to name
+    // the default queue after) spools nowhere.
     const QString folder =
         SpoolFolderPath(profile.GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
-    if (const QString owner = m_queueHost->QueueOfSpoolFolder(folder, m_name); !owner.isEmpty()) {
+    m_partedFrom.clear();
+    if (m_name.isEmpty()) {
+        // Nothing: the queue is not kept.
+    } else if (const QString owner = m_queueHost->QueueOfSpoolFolder(folder, m_name);
+               !owner.isEmpty()) {
         const QString own = FreeOwnSpoolFolder();
         m_queueHost->LogQueueLine(FormatString(LoadResourceString(IDS_SPOOL_FOLDER_MOVED), m_name,
                                                folder, owner, m_name, own));
+        m_partedFrom = owner;
         SetSpoolFolder(own);
         m_changed = true;
     } else {
@@ -745,8 +751,19 @@ QStringList CPrintQueue::UnownedSpoolFiles()
 
 QString CPrintQueue::SpoolFolderPath(const QString& folder) const
 {
+    if (folder.isEmpty() && m_queueHost->GetDataPath().isEmpty())
+        return QString();
     const QString path = folder.isEmpty() ? m_queueHost->GetDataPath() + m_name + u'/' : folder;
     return queueFolderWithSlash(QFileInfo(queueFolderWithSlash(path)).absoluteFilePath());
+}
+
+bool CPrintQueue::IsInDataFolder(const QString& path) const
+{
+    const QString data = m_queueHost->GetDataPath();
+    if (data.isEmpty() || path.size() < 2)
+        return false;
+    const QString parent = path.left(path.lastIndexOf(u'/', -2) + 1);
+    return parent == queueFolderWithSlash(QFileInfo(queueFolderWithSlash(data)).absoluteFilePath());
 }
 
 QString CPrintQueue::FreeOwnSpoolFolder() const
@@ -791,18 +808,23 @@ bool CPrintQueue::SetSpoolFolder(const QString& folder)
         }
     }
 
+    // Without a data folder a queue has no folder of its own to spool in.
+    if (path.isEmpty())
+        return false;
     // The spool holds what clients sent, and what is found there is printed and removed: the
-    // folder must be this user's own, and one nobody else may write (made so when missing).
-    platform::WritePlace place;
-    const QByteArray encoded = QFile::encodeName(path.size() > 1 ? path.chopped(1) : path);
-    if (const int error = place.MakeOwnFolder(encoded.constData(), 0700); error != 0) {
-        const QString refused = WriteRefusalText(place);
+    // folder must be this user's own, and one nobody else may write (made so when missing). One
+    // the program made in its data folder that others may write is closed to them, and the log
+    // says so.
+    const KeptFolder kept(path, IsInDataFolder(path));
+    if (!kept.ClosedLine().isEmpty())
+        m_queueHost->LogQueueLine(kept.ClosedLine());
+    if (!kept.IsUsable()) {
         const QString text =
-            refused.isEmpty()
-                ? FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED), path,
-                               GetSystemErrorText(static_cast<std::uint32_t>(error)))
-                : FormatString(LoadResourceString(IDS_SPOOL_FOLDER_REFUSED), m_name, path,
-                               refused);
+            kept.IsRefused()
+                ? FormatString(LoadResourceString(IDS_SPOOL_FOLDER_REFUSED), m_name, path,
+                               kept.Cause())
+                : FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED), path,
+                               kept.Cause());
         m_queueHost->LogQueueLine(text);
         m_queueHost->ShowQueueWarning(text);
         // A queue without a folder keeps the one its settings name: it is refused again at the

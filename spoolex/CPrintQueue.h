@@ -113,7 +113,9 @@ public:
     // that is not the user's own or that others may write (or one reached through another user's
     // link where others may write), and one that cannot be made: the warning and a log line name
     // it. The queue then keeps its folder, or has none (and its settings keep naming the folder
-    // refused).
+    // refused). A folder of the data folder (the queue's own) that is the user's but open to others
+    // is closed to them instead, with a log line. Without a data folder the queue's own folder
+    // is none.
     bool SetSpoolFolder(const QString& folder);
     // Whether two folder names are one folder on disk (links followed); names of folders not
     // there are compared as names.
@@ -201,6 +203,10 @@ public:
         m_changed = true;
     }
     const QString& SpoolFolder() const { return m_spoolFolder; }
+    // The queue whose spool folder this one shared when it was loaded, and which kept the folder
+    // and its jobs (empty when it shared none): the jobs this queue had received there are that
+    // queue's now.
+    const QString& PartedFrom() const { return m_partedFrom; }
     const Font& GetFont() const { return m_font; }
     std::uint32_t FontColour() const { return m_fontColour; }
     int Rows() const { return m_rows; }
@@ -251,6 +257,9 @@ private:
     // The full name, ending in '/', of the spool folder a setting names (empty: the queue's own in
     // the data folder).
     QString SpoolFolderPath(const QString& folder) const;
+    // Whether the spool folder (a full name ending in '/') is a folder of the data folder: one
+    // the program makes for itself.
+    bool IsInDataFolder(const QString& path) const;
     // The queue's own folder in the data folder that no other queue spools in: the one of its
     // name, else that name with "-2", "-3" ... after it.
     QString FreeOwnSpoolFolder() const;
@@ -290,6 +299,7 @@ private:
     QString m_spoolFolder;
     // The folder the settings name while it cannot be the spool folder (none is then in use).
     QString m_unusedSpoolFolder;
+    QString m_partedFrom;
     Font m_font;
     std::uint32_t m_fontColour = 0;
     int m_rows = 66;

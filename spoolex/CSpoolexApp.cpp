@@ -21,8 +21,10 @@
 #include "spoolex/CDataSocket.h"
 #include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
+#include "spoolex/KeptFolder.h"
 #include "spoolex/LpdNames.h"
 #include "spoolex/LpdPeerHost.h"
+#include "spoolex/OwnLogFiles.h"
 #include "spoolex/SpoolexStrings.h"
 
 #include <QCoreApplication>
@@ -36,9 +38,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace spoolex_strings;
@@ -89,7 +89,7 @@ void CSpoolexApp::ShowQueueWarning(const QString& text)
 
 QString CSpoolexApp::GetDataPath()
 {
-    if (!m_dataFolder.isEmpty())
+    if (!m_dataFolder.isEmpty() || m_noDataFolder)
         return m_dataFolder;
     // The suite's data folder: a configured one (what follows its last '/' names a file), else
     // the per-user data folder of the suite.
@@ -102,28 +102,36 @@ QString CSpoolexApp::GetDataPath()
         return m_dataFolder;
     }
     // The per-user data folder exists on most systems; below it the folders of maker and
-    // product are made one by one. When they cannot be, the user hears why and the current
-    // folder serves.
+    // product are made one by one, each the user's own: one open to others (made under a umask
+    // that lets the user's group write) is closed to them, and the log says so. When they cannot
+    // be made or are refused, the user hears why, and the current folder serves only when it is
+    // the user's own and closed to others; else there is no data folder.
     const QString dataHome = appFolderWithSlash(platform::XdgFolders::dataHome());
     platform::makeFolders(dataHome, 0700);
     QString folder = dataHome;
     for (const char* part : {"Orvane/", "Termora/"}) {
         folder += QLatin1String(part);
-        // Made, or taken as it is, by the rule for names written for the user.
+        const KeptFolder kept(folder, true);
+        if (!kept.ClosedLine().isEmpty())
+            m_startNotes.append(kept.ClosedLine());
+        if (kept.IsUsable())
+            continue;
+        QString text = FormatString(LoadResourceString(kept.IsRefused()
+                                                           ? IDS_DATA_FOLDER_REFUSED
+                                                           : IDS_CREATE_SPOOL_FOLDER_FAILED),
+                                    folder, kept.Cause().trimmed());
+        const QString current = GetCurrentFolder();
         platform::WritePlace place;
-        if (int error = platform::makeFolder(QFile::encodeName(folder), 0700, true, place); error != 0) {
-            // A file at the name: no folder can be made below it.
-            if (error == EEXIST)
-                error = ENOTDIR;
-            const QString refused = WriteRefusalText(place);
-            platform::messageBox(
-                FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED),
-                             dataHome + QStringLiteral("Orvane/Termora/"),
-                             refused.isEmpty() ? GetSystemErrorText(static_cast<std::uint32_t>(error)) : refused),
-                QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
-            m_dataFolder = GetCurrentFolder();
-            return m_dataFolder;
+        if (place.CheckOwnFolder(QFile::encodeName(current).constData()) == 0) {
+            m_dataFolder = current;
+            text += u'\n' + FormatString(LoadResourceString(IDS_DATA_FOLDER_INSTEAD), current);
+        } else {
+            m_noDataFolder = true;
+            text += u'\n' + LoadResourceString(IDS_NO_DATA_FOLDER);
         }
+        m_startNotes.append(text);
+        ShowQueueWarning(text);
+        return m_dataFolder;
     }
     m_dataFolder = folder;
     return m_dataFolder;
@@ -296,7 +304,8 @@ CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlN
         return nullptr;
     InsertJob(job);
     if (refresh) {
-        RefillJobView();
+        // One row more, not the list made again: a job costs the same however many wait.
+        JobAddedToView(*job);
         if (m_printerThread)
             m_printerThread->WakeThread();
     }
@@ -547,7 +556,10 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
         reason = LoadResourceString(id);
     }
     SetJobState(job, CPrintJob::Paused);
-    Log(nullptr, line(FormatString(LoadResourceString(IDS_JOB_FAILED), reason)));
+    // The status bar said it was printing: now it says it failed.
+    const QString failed = line(FormatString(LoadResourceString(IDS_JOB_FAILED), reason));
+    Log(nullptr, failed);
+    ShowStatusMessage(failed);
     // A job dequeued while its request was in the printer thread goes now.
     if (job->IsRemoved())
         RemoveJob(queueName, number, nullptr, true);
@@ -646,7 +658,8 @@ QString CSpoolexApp::GetLogFileName(bool daily)
 {
     if (!daily || m_logFileName.isEmpty())
         return m_logFileName;
-    if (m_preferences & kLoggingDisabled)
+    // A bare name is the data folder's; without one there is no log.
+    if ((m_preferences & kLoggingDisabled) || !m_logFileName.contains(u'/'))
         return QString();
     const QString date = FormatTimestamp(true, true).left(10);
     if (date != m_logDate) {
@@ -667,44 +680,31 @@ int CSpoolexApp::DeleteOldLogFiles()
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     const QDate limit = QDate::currentDate().addDays(-m_logRetentionDays);
-    // The log's folder, reached by the rule for written names and then held: what is looked at
-    // and removed is a name of that very folder. Only this user's own regular files go; a file of
-    // another user, a link, a pipe or a folder that carries such a name stays.
-    platform::WritePlace place;
-    if (place.Reach(QFile::encodeName(m_logFileName).constData()) != 0)
+    // Only this user's own regular files of the log's folder go; a file of another user, a link,
+    // a pipe or a folder that carries such a name stays, and a link at the log's name leads
+    // nowhere else.
+    OwnLogFiles logs;
+    if (!logs.Reach(m_logFileName))
         return 0;
-    const int listed = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!folder) {
-        if (listed >= 0)
-            ::close(listed);
-        return 0;
-    }
-    const uid_t user = ::geteuid();
-    int deleted = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        const QString name = QFile::decodeName(entry->d_name);
+    const auto old = [&](const QString& name) {
         if (name.size() != info.fileName().size() + 11 || !name.startsWith(base + u' ')
             || !name.endsWith(suffix))
-            continue;
+            return false;
         const QString stamp = name.mid(base.size() + 1, 10);
         if (stamp[4] != u'-' || stamp[7] != u'-')
-            continue;
+            return false;
         bool yearOk = false, monthOk = false, dayOk = false;
         const int year = stamp.left(4).toInt(&yearOk);
         const int month = stamp.mid(5, 2).toInt(&monthOk);
         const int day = stamp.mid(8, 2).toInt(&dayOk);
-        if (!yearOk || !monthOk || !dayOk || !IsValidDate(year, month, day)
-            || QDate(year, month, day) >= limit)
-            continue;
-        struct stat status{};
-        if (::fstatat(place.Folder(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(status.st_mode) || status.st_uid != user)
-            continue;
-        if (::unlinkat(place.Folder(), entry->d_name, 0) == 0)
+        return yearOk && monthOk && dayOk && IsValidDate(year, month, day)
+               && QDate(year, month, day) < limit;
+    };
+    int deleted = 0;
+    for (const OwnLogFiles::File& file : logs.List(old)) {
+        if (logs.Remove(file) == 0)
             ++deleted;
     }
-    ::closedir(folder);
     return deleted;
 }
 

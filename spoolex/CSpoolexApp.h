@@ -58,6 +58,9 @@ public:
     void LoadRenumberedSpooledJobs();
     // Removes the spool files that no job of their queue owns, each with a log line.
     void RemoveUnownedSpoolFiles();
+    // For each queue parted at the start from a spool folder it shared with another queue, a log
+    // line names each job of that folder: the queue that kept the folder prints it now.
+    void LogJobsOfPartedFolders();
     // The jobs that print now (the printer thread holds their request and has started it).
     std::vector<CPrintJob*> PrintingJobs() const;
     // The release as dotted text ("4.0.8") and the version line of the log and the trace.
@@ -129,7 +132,9 @@ public:
     CSocketTrace& Trace() { return m_trace; }
 
     // Folders and settings. The data folder: the suite's configured one, else the per-user one
-    // (made when missing; when it cannot be made, a message and the current folder).
+    // (made when missing, closed to others when the user's own but open to them; when it cannot
+    // be made or is refused, a warning, and the current folder when it is the user's own and
+    // closed to others, else none: empty).
     QString GetDataPath() override;
     // The process's current folder (the program's when there is none), ending with '/'.
     static QString GetCurrentFolder();
@@ -199,9 +204,10 @@ public:
     QString QueueOfSpoolFolder(const QString& folder, const QString& queueName) const override;
 
 protected:
-    // The job view refills its list; the main frame shows a status text and rebuilds its queue
-    // menu. Nothing without windows.
+    // The job view refills its list, or takes a new job as one row in its place; the main frame
+    // shows a status text and rebuilds its queue menu. Nothing without windows.
     virtual void RefillJobView() {}
+    virtual void JobAddedToView(const CPrintJob& job) { Q_UNUSED(job); }
     virtual void ShowStatusMessage(const QString& text) { Q_UNUSED(text); }
     virtual void QueueListChanged() {}
     // Why the log file cannot be written, once: on the error output; the windows show it too.
@@ -220,6 +226,10 @@ private:
     std::map<QString, std::unique_ptr<CPrintQueue>> m_queues;
     std::vector<CPrintJob*> m_jobList;
     QString m_dataFolder;
+    // Neither the per-user data folder nor the current folder could serve: there is none.
+    bool m_noDataFolder = false;
+    // What the start found of its folders, for the log once it can be written.
+    QStringList m_startNotes;
     QString m_logFileName;
     QString m_logDate;
     // Why the log file could not be written, as last said; empty once a line is written.

@@ -13,6 +13,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <utility>
 #include <unistd.h>
 
 using namespace spoolex_strings;
@@ -50,9 +51,28 @@ void CSpoolexApp::StartServer()
     Log(nullptr, FormatString(LoadResourceString(IDS_STARTED), GetVersionText()));
     Log(nullptr, FormatString(u"System version: %s %s, %s", QSysInfo::kernelType(),
                               QSysInfo::kernelVersion(), QSysInfo::prettyProductName()));
+    // What became of the data folder, found before the log could be written.
+    for (const QString& note : std::exchange(m_startNotes, QStringList()))
+        Log(nullptr, note);
     LoadQueues();
     LoadRenumberedSpooledJobs();
+    LogJobsOfPartedFolders();
     RemoveUnownedSpoolFiles();
+}
+
+void CSpoolexApp::LogJobsOfPartedFolders()
+{
+    // Whose each job of a shared folder was, nothing tells: each is named, so that one the
+    // parted queue had received is known to print on the queue that kept the folder.
+    for (const auto& [name, queue] : m_queues) {
+        const CPrintQueue* owner = FindQueue(queue->PartedFrom());
+        if (!owner)
+            continue;
+        for (const auto& [number, job] : owner->Jobs())
+            Log(nullptr, FormatString(LoadResourceString(IDS_JOB_STAYS_IN_FOLDER), name,
+                                      job->ControlName(), job->JobNumber(), owner->SpoolFolder(),
+                                      owner->GetName()));
+    }
 }
 
 void CSpoolexApp::LoadRenumberedSpooledJobs()

@@ -164,6 +164,12 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     // The log file and the spool folder, refused or not to be written
     {530, "Log lines cannot be written to %s: %s"},
     {531, "Queue %s cannot spool in '%s': %s"},
+    {532, "Spoolex's data folder '%s' cannot be used: %s"},
+    {533, "The current folder '%s' serves instead."},
+    {534, "No folder is left for the log and for the queues' own spool folders: nothing is written there until Spoolex starts with a folder it can use."},
+    {535, "Folder %s was open to other users: their write permission was taken off"},
+    {536, "Queue %s: Job %s (number %d) stays in spool folder %s, whose jobs are queue %s's from now on"},
+    {538, "another file has taken its name since the list was made - it is kept"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

@@ -34,6 +34,8 @@ inline constexpr std::uint16_t IDS_CONFIRM_DELETE_LOGS = 400;
 inline constexpr std::uint16_t IDS_LOGS_SELECTED = 401;
 inline constexpr std::uint16_t IDS_LOGS_ALL = 402;
 inline constexpr std::uint16_t IDS_INVALID_LOG_LOCATION = 403;
+// A listed log file whose name another file took before its deletion.
+inline constexpr std::uint16_t IDS_LOG_FILE_REPLACED = 538;
 inline constexpr std::uint16_t IDS_SELECT_PRINTER_FILE = 411;
 inline constexpr std::uint16_t IDS_SELECT_SPOOL_FOLDER = 412;
 inline constexpr std::uint16_t IDS_SAVE_QUEUE_CHANGES = 413;
@@ -165,4 +167,11 @@ inline constexpr std::uint16_t IDS_JOB_PRINTING_BYTES = 514;
 // The log file cannot be written (said once); a spool folder refused.
 inline constexpr std::uint16_t IDS_LOG_NOT_WRITTEN = 530;
 inline constexpr std::uint16_t IDS_SPOOL_FOLDER_REFUSED = 531;
+// The data folder refused, what serves instead, and a folder of the program's closed to others.
+inline constexpr std::uint16_t IDS_DATA_FOLDER_REFUSED = 532;
+inline constexpr std::uint16_t IDS_DATA_FOLDER_INSTEAD = 533;
+inline constexpr std::uint16_t IDS_NO_DATA_FOLDER = 534;
+inline constexpr std::uint16_t IDS_FOLDER_CLOSED = 535;
+// Jobs that changed queue when two queues that shared a spool folder were parted.
+inline constexpr std::uint16_t IDS_JOB_STAYS_IN_FOLDER = 536;
 } // namespace spoolex_strings

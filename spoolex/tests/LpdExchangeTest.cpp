@@ -329,6 +329,55 @@ TEST_F(LpdExchangeTest, TakenJobNumberGetsACollisionPrefix)
     EXPECT_EQ(job->DataFiles().at(0).spoolName, QStringLiteral("1.dfA123client"));
 }
 
+// Each job a connection receives takes its number when its first file comes: a client that sends
+// job 100 and then job 200 on one connection, while another host sends its own job 200 whole
+// before the second job or in its middle, has both its jobs queued, and the other host's job too,
+// whichever order their files come in.
+TEST_F(LpdExchangeTest, EachJobOfAConnectionTakesItsNumberWhenItBegins)
+{
+    const auto job = [](int number, const QByteArray& host, bool dataFirst) {
+        const QByteArray digits = QByteArray::number(number).rightJustified(3, '0');
+        const QByteArray data = "dfA" + digits + host;
+        const QByteArray control =
+            fileSubcommand('\x02', "cfA" + digits + host, controlFor(data, host));
+        const QByteArray bytes = fileSubcommand('\x03', data, host + ' ' + digits + '\n');
+        return dataFirst ? std::pair{bytes, control} : std::pair{control, bytes};
+    };
+    for (const bool dataFirst : {false, true}) {
+        for (const bool otherInTheMiddle : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (dataFirst ? "data first" : "control first")
+                                              << (otherInTheMiddle ? ", the other host's job in "
+                                                                     "the middle"
+                                                                   : ""));
+            emptyQueue();
+            const auto [first, firstRest] = job(100, "client", dataFirst);
+            const auto [second, secondRest] = job(200, "client", dataFirst);
+            const auto [other, otherRest] = job(200, "other", dataFirst);
+            LpdTestClient client(server);
+            ASSERT_TRUE(client.send("\x02lp\n" + first + firstRest));
+            if (otherInTheMiddle) {
+                ASSERT_TRUE(client.send(second));
+            }
+            EXPECT_EQ(hex(exchange({"\x02lp\n" + other + otherRest})), hex(acks(5)));
+            ASSERT_TRUE(client.send(otherInTheMiddle ? secondRest : second + secondRest));
+            client.close();
+            EXPECT_EQ(hex(client.received()), hex(acks(9)));
+
+            QStringList printed;
+            for (const auto& [number, queued] : lp->Jobs())
+                printed.append(QString::number(queued->JobNumber()) + u' '
+                               + QString::fromLatin1(SpoolTestBed::read(
+                                   spool(queued->DataFiles().at(0).spoolName + ".dfa"))));
+            printed.sort();
+            EXPECT_EQ(printed, (QStringList{"100 client 100\n",
+                                            otherInTheMiddle ? "1200 other 200\n" : "1200 client 200\n",
+                                            otherInTheMiddle ? "200 client 200\n" : "200 other 200\n"}))
+                << bed.logText().toStdString();
+            EXPECT_FALSE(bed.logText().contains("already queued")) << bed.logText().toStdString();
+        }
+    }
+}
+
 // A client's name that begins with digits and a point is the client's, not a collision count of
 // this server: its files are stored with a count of their own before it, and a job received
 // later under a taken number gets the first free count as if that name were not there.

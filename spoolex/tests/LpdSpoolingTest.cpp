@@ -88,7 +88,8 @@ TEST_F(LpdSpoolingTest, ClientCloseLeavesOnlyTheFilesOfWholeJobs)
              + fileSubcommand('\x03', "dfA003client", "x")
              + fileSubcommand('\x03', "dfB003client", "stray"),
          {"cfA003client.cfa", "dfA003client.dfa"}, 1,
-         "Queue lp: Job dfB003client dropped - no control file names it"},
+         // It begins the next job, which takes the next free count of its number.
+         "Queue lp: Job 1.dfB003client dropped - no control file names it"},
         // Each job's data file comes before its control file, the second job's while the
         // first is handed over.
         {"two jobs, data files first",
@@ -110,7 +111,7 @@ TEST_F(LpdSpoolingTest, ClientCloseLeavesOnlyTheFilesOfWholeJobs)
 }
 
 // A data file the server refuses takes its job along: the job is not queued without it, a file
-// of the same name that was there already stays as it was, and the log says why the job went.
+// of the same name that came meanwhile stays as it was, and the log says why the job went.
 TEST_F(LpdSpoolingTest, AJobWhoseDataFileWasRefusedIsNotQueued)
 {
     const QByteArray control = controlFor("dfA001client");
@@ -118,26 +119,28 @@ TEST_F(LpdSpoolingTest, AJobWhoseDataFileWasRefusedIsNotQueued)
     {
         const char* name;
         QByteArray dataSubcommand;
+        QString refused;
         QString logged;
     } cases[] = {
-        // The connection's names carry job number 1: a file of number 2 in the spool is not
-        // theirs.
-        {"a data file whose name is taken", "\x03" "6 dfA002client\n",
-         "Queue lp: Job cfA001client dropped - file dfA002client refused"},
+        // Another sender's file took the name the control file gave the job's data file.
+        {"a data file whose name is taken", "\x03" "6 dfA001client\n",
+         QStringLiteral("dfA001client.dfa"),
+         "Queue lp: Job cfA001client dropped - file dfA001client refused"},
         {"a data file name that is no file name", "\x03" "6 dfA002/client\n",
+         QStringLiteral("dfA002client.dfa"),
          "Queue lp: Job cfA001client dropped - file dfA002/client refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SpoolTestBed::write(spool(QStringLiteral("dfA002client.dfa")), "another sender's");
-        const QByteArray answer =
-            exchange({"\x02lp\n" + fileSubcommand('\x02', "cfA001client", control)
-                      + c.dataSubcommand});
-        EXPECT_EQ(hex(answer), hex(acks(3) + kNak));
+        LpdTestClient client(server);
+        ASSERT_TRUE(client.send("\x02lp\n" + fileSubcommand('\x02', "cfA001client", control)));
+        SpoolTestBed::write(spool(c.refused), "another sender's");
+        ASSERT_TRUE(client.send(c.dataSubcommand));
+        client.close();
+        EXPECT_EQ(hex(client.received()), hex(acks(3) + kNak));
         EXPECT_TRUE(lp->Jobs().empty());
-        EXPECT_EQ(spoolFiles(), QStringList{QStringLiteral("dfA002client.dfa")});
-        EXPECT_EQ(SpoolTestBed::read(spool(QStringLiteral("dfA002client.dfa"))),
-                  "another sender's");
+        EXPECT_EQ(spoolFiles(), QStringList{c.refused});
+        EXPECT_EQ(SpoolTestBed::read(spool(c.refused)), "another sender's");
         EXPECT_TRUE(bed.logText().contains(c.logged)) << bed.logText().toStdString();
         emptyQueue();
     }

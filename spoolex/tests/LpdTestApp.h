@@ -23,6 +23,8 @@ public:
 
     QString DefaultPrinterName() const override { return defaultPrinter; }
 
+    void ShowStatusMessage(const QString& text) override { statusMessages.append(text); }
+
     // Loopback addresses the test has stand for another machine.
     bool IsThisMachine(const QString& address) const override
     {
@@ -30,6 +32,8 @@ public:
     }
 
     std::vector<CPrintJob*> submitted;
+    // What the status bar was given, in order.
+    QStringList statusMessages;
     QString defaultPrinter;
     QStringList otherMachines;
 };

@@ -132,13 +132,17 @@ public:
             kPatience);
     }
 
-    // An orderly close, and a wait until the server has handled it and let the connection go.
+    // An orderly close, and a wait until the server has handled it and let the connection go
+    // (others may stay open).
     void close()
     {
         readAvailable();
+        const std::size_t open = m_server.connections.size();
         ::close(m_fd);
         m_fd = -1;
-        platform::pumpUntil([&] { return m_server.connections.empty(); }, kPatience);
+        platform::pumpUntil(
+            [&] { return m_server.connections.empty() || m_server.connections.size() < open; },
+            kPatience);
     }
 
     QByteArray readAvailable()

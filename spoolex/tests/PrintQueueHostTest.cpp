@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class RecordingQueueHost : public PrintQueueHost
@@ -143,6 +146,43 @@ TEST_F(PrintQueueHostTest, RefusedSpoolFolderIsToldToTheHost)
         EXPECT_TRUE(boxes.requests().empty());
         EXPECT_EQ(queue.SpoolFolder(), before);
     }
+}
+
+// A queue's own spool folder, in the data folder, that the user (or an earlier release, under a
+// umask that lets others write) made open to others is closed to them and used, and the log says
+// so, once; one of another user's there is refused, the warning naming the queue. A folder the
+// settings name elsewhere that others may write stays refused (above): the program did not make
+// it.
+TEST_F(PrintQueueHostTest, TheQueuesOwnFolderOpenToOthersIsClosedAnotherUsersRefused)
+{
+    const QString own = host.GetDataPath() + QStringLiteral("lp");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    {
+        CPrintQueue queue(&host, QStringLiteral("lp"));
+        EXPECT_EQ(queue.SpoolFolder(), own + u'/');
+        EXPECT_TRUE(host.warnings.isEmpty()) << host.warnings.join(u'\n').toStdString();
+        EXPECT_EQ(host.logLines, QStringList{QStringLiteral("Folder %1/ was open to other users: "
+                                                            "their write permission was taken off")
+                                                 .arg(own)});
+        struct stat status{};
+        ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0755u);
+    }
+    host.logLines.clear();
+    CPrintQueue again(&host, QStringLiteral("lp"));
+    EXPECT_TRUE(host.logLines.isEmpty());
+
+    const QString theirs = host.GetDataPath() + QStringLiteral("theirs");
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    if (::chown(QFile::encodeName(theirs).constData(), 4242, 4242) != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    CPrintQueue refused(&host, QStringLiteral("theirs"));
+    EXPECT_TRUE(refused.SpoolFolder().isEmpty());
+    EXPECT_EQ(host.warnings,
+              QStringList{QStringLiteral("Queue theirs cannot spool in '%1/': %1 is not a folder of "
+                                         "your own, or other users may write it: it is not used")
+                              .arg(theirs)});
 }
 
 } // namespace

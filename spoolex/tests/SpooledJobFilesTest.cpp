@@ -239,6 +239,17 @@ TEST(SpooledJobFiles, TwoQueuesNeverShareASpoolFolder)
               1)
         << bed.logText().toStdString();
     EXPECT_FALSE(bed.logText().contains(QStringLiteral("removed"))) << bed.logText().toStdString();
+    // Whose each job was nothing tells: the log names every job of the folder, b's among them,
+    // as a's from now on.
+    for (const auto& [name, number] : {std::pair{"cfA001one", 1}, {"1.cfA001two", 1001}})
+        EXPECT_EQ(bed.logText().count(QStringLiteral("Queue b: Job %1 (number %2) stays in spool "
+                                                     "folder %3, whose jobs are queue a's from now "
+                                                     "on")
+                                          .arg(QLatin1String(name))
+                                          .arg(number)
+                                          .arg(folder)),
+                  1)
+            << bed.logText().toStdString();
 
     // A job for b, as its connection hands it over.
     CPrintQueue* b = bed.app->FindQueue(QStringLiteral("b"));

@@ -103,6 +103,15 @@ void CSpoolexChildView::RefreshJobList()
         m_list->setCurrentItem(m_list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
 }
 
+void CSpoolexChildView::AddJobRow(const CPrintJob& job)
+{
+    if (!m_list)
+        return;
+    m_list->InsertJobRow(job);
+    if (m_list->selectedItems().isEmpty() && !m_list->currentItem())
+        m_list->setCurrentItem(m_list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+}
+
 std::intptr_t CSpoolexChildView::onMessage(std::uint32_t msg, std::uintptr_t wParam,
                                            std::intptr_t lParam)
 {

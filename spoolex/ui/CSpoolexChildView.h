@@ -46,6 +46,8 @@ public:
     // log) and the view works on without one.
     bool Initialise();
     void RefreshJobList();
+    // A new job of the application's list: one row, in its place by the sort.
+    void AddJobRow(const CPrintJob& job);
 
     // Whether the command applies now; nothing for commands that are not the view's.
     bool IsCommandEnabled(std::uint32_t id, bool& enabled) const;

@@ -31,6 +31,9 @@ bool CSpoolexDesktopApp::InitInstance(bool printing)
 {
     // It shares Termora's application name (their settings file); its boxes carry its own.
     platform::setProgramName(LoadResourceString(spoolex_strings::IDS_PRODUCT_NAME));
+    // What the start refuses (a queue's spool folder, the data folder) waits until the server
+    // listens and prints: a box open meanwhile would hold every client off.
+    m_starting = true;
     StartServer();
     m_frame = std::make_unique<CSpoolexMainFrame>(*this);
     // A log that could not be written at the start says so now there is a window.
@@ -49,6 +52,8 @@ bool CSpoolexDesktopApp::InitInstance(bool printing)
     }
     if (printing)
         StartPrinterThread();
+    m_starting = false;
+    ShowStartWarningsLater();
     return true;
 }
 
@@ -119,6 +124,12 @@ void CSpoolexDesktopApp::RefillJobView()
         m_frame->JobView()->RefreshJobList();
 }
 
+void CSpoolexDesktopApp::JobAddedToView(const CPrintJob& job)
+{
+    if (m_frame && m_frame->JobView())
+        m_frame->JobView()->AddJobRow(job);
+}
+
 void CSpoolexDesktopApp::ShowStatusMessage(const QString& text)
 {
     if (m_frame)
@@ -134,6 +145,9 @@ void CSpoolexDesktopApp::QueueListChanged()
 void CSpoolexDesktopApp::LogFileFailed(const QString& text)
 {
     CSpoolexApp::LogFileFailed(text);
+    // Said on the error output; the box already open says the log fails.
+    if (m_logBoxOpen)
+        return;
     m_logFailureToShow = text;
     ShowLogFailureLater();
 }
@@ -143,16 +157,50 @@ void CSpoolexDesktopApp::ShowLogFailureLater()
     if (!m_frame || m_logFailureToShow.isEmpty())
         return;
     // Never from inside the writing of a log line, which may be anywhere in the server: a box
-    // runs a message loop of its own.
+    // runs a message loop of its own, in which the server goes on serving and logging. A box
+    // asked for while one is open (from inside its loop) is not shown.
     QMetaObject::invokeMethod(
         m_frame.get(),
         [this] {
+            if (m_logBoxOpen)
+                return;
             const QString text = std::exchange(m_logFailureToShow, QString());
             if (text.isEmpty())
                 return;
-            platform::messageBox(text, LoadResourceString(IDS_PRODUCT_NAME),
-                                 platform::MB_OK | platform::MB_ICONEXCLAMATION,
-                                 m_frame && m_frame->isVisible() ? m_frame.get() : nullptr);
+            m_logBoxOpen = true;
+            ShowWarningBox(text);
+            m_logBoxOpen = false;
+            m_logFailureToShow.clear();
         },
         Qt::QueuedConnection);
+}
+
+void CSpoolexDesktopApp::ShowQueueWarning(const QString& text)
+{
+    if (!m_starting) {
+        CSpoolexApp::ShowQueueWarning(text);
+        return;
+    }
+    m_startWarnings.append(text);
+}
+
+void CSpoolexDesktopApp::ShowStartWarningsLater()
+{
+    if (!m_frame || m_startWarnings.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        m_frame.get(),
+        [this] {
+            const QStringList texts = std::exchange(m_startWarnings, QStringList());
+            if (!texts.isEmpty() && !m_terminated)
+                ShowWarningBox(texts.join(QStringLiteral("\n\n")));
+        },
+        Qt::QueuedConnection);
+}
+
+void CSpoolexDesktopApp::ShowWarningBox(const QString& text)
+{
+    platform::messageBox(text, LoadResourceString(IDS_PRODUCT_NAME),
+                         platform::MB_OK | platform::MB_ICONEXCLAMATION,
+                         m_frame && m_frame->isVisible() ? m_frame.get() : nullptr);
 }

@@ -41,16 +41,29 @@ public:
 
 protected:
     void RefillJobView() override;
+    void JobAddedToView(const CPrintJob& job) override;
     void ShowStatusMessage(const QString& text) override;
     void QueueListChanged() override;
-    // Also in a message box, shown from the message loop once the main window is there.
+    // Also in a message box, shown from the message loop once the main window is there; while
+    // that box is open, later failures go to the error output only: one box at a time, however
+    // often the log fails and works again.
     void LogFileFailed(const QString& text) override;
+    // During the start, what the queues refuse is said in one box once the server listens and
+    // prints; later, at once.
+    void ShowQueueWarning(const QString& text) override;
 
 private:
     void ShowLogFailureLater();
+    void ShowStartWarningsLater();
+    // A warning in a box of the program's, over the main window when it shows.
+    void ShowWarningBox(const QString& text);
 
     std::unique_ptr<CSpoolexMainFrame> m_frame;
-    // Why the log cannot be written, until its box is shown.
+    // Why the log cannot be written, until its box is shown; whether that box is open.
     QString m_logFailureToShow;
+    bool m_logBoxOpen = false;
+    // The start is under way: the queues' warnings wait in the list.
+    bool m_starting = false;
+    QStringList m_startWarnings;
     bool m_terminated = false;
 };

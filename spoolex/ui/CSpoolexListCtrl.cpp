@@ -90,6 +90,34 @@ QTreeWidgetItem* CSpoolexListCtrl::AddJobRow(const CPrintJob& job)
     return row;
 }
 
+QTreeWidgetItem* CSpoolexListCtrl::InsertJobRow(const CPrintJob& job)
+{
+    auto* row = new QTreeWidgetItem;
+    SetJobRow(row, job);
+    int at = topLevelItemCount();
+    if (m_compare) {
+        // The first row that sorts after the job. A row whose job has gone (its removal not yet
+        // shown) says nothing of the order: the next row with a job is asked instead.
+        const std::uint32_t param = SortParam(m_sortColumn, m_ascending);
+        int low = 0;
+        int high = at;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            int asked = middle;
+            const CPrintJob* other = nullptr;
+            while (asked < high && !(other = JobOfRow(topLevelItem(asked))))
+                ++asked;
+            if (other && m_compare(job, *other, param) >= 0)
+                low = asked + 1;
+            else
+                high = middle;
+        }
+        at = low;
+    }
+    insertTopLevelItem(at, row);
+    return row;
+}
+
 void CSpoolexListCtrl::SetJobRow(QTreeWidgetItem* row, const CPrintJob& job)
 {
     row->setData(0, kQueueRole, job.QueueName());

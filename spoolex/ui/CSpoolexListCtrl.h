@@ -39,6 +39,10 @@ public:
 
     // A row at the end for the job, its columns filled.
     QTreeWidgetItem* AddJobRow(const CPrintJob& job);
+    // A row for the job in its place among rows sorted as SortRows sorts them (after every row
+    // that the sort puts with it), found by halving: it costs about the same however many rows
+    // there are. Rows whose jobs have gone are passed over.
+    QTreeWidgetItem* InsertJobRow(const CPrintJob& job);
     static void SetJobRow(QTreeWidgetItem* row, const CPrintJob& job);
     // The job a row shows, or none when the application no longer has it.
     CPrintJob* JobOfRow(const QTreeWidgetItem* row) const;

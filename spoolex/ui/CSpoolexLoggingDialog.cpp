@@ -116,30 +116,40 @@ CSpoolexLoggingDialog::CSpoolexLoggingDialog(CSpoolexApp& app, QWidget* parent)
     FillFileList();
 }
 
+QString CSpoolexLoggingDialog::PathOf(int index) const
+{
+    return index >= 0 && std::size_t(index) < m_listed.size()
+               ? m_folder + u'/' + m_listed[std::size_t(index)].name
+               : QString();
+}
+
 QStringList CSpoolexLoggingDialog::ListedFiles() const
 {
     QStringList paths;
     for (int row = 0; row < m_files->count(); ++row)
-        paths.append(m_paths.value(m_files->item(row)->data(kPathRole).toInt()));
+        paths.append(PathOf(m_files->item(row)->data(kPathRole).toInt()));
     return paths;
 }
 
 void CSpoolexLoggingDialog::FillFileList()
 {
     m_files->clear();
-    m_paths.clear();
-    // The daily files ("<name> <date><ext>") and the plain name itself.
+    m_listed.clear();
+    // The daily files ("<name> <date><ext>") and the plain name itself, of the user's own.
     const QString location = m_location->text();
-    if (!location.isEmpty()) {
-        const QFileInfo info(location);
+    const QFileInfo info(location);
+    m_folder = info.absolutePath();
+    if (!location.isEmpty() && m_logs.Reach(location)) {
+        const QString base = info.completeBaseName();
         const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-        const QDir folder = info.absoluteDir();
-        const QStringList names = folder.entryList({info.completeBaseName() + u'*' + suffix},
-                                                   QDir::Files, QDir::Name);
-        for (const QString& name : names) {
-            auto* item = new QListWidgetItem(name);
-            item->setData(kPathRole, static_cast<int>(m_paths.size()));
-            m_paths.append(folder.filePath(name));
+        m_listed = m_logs.List([&](const QString& name) {
+            return name.size() >= base.size() + suffix.size()
+                   && name.startsWith(base, Qt::CaseInsensitive)
+                   && name.endsWith(suffix, Qt::CaseInsensitive);
+        });
+        for (std::size_t index = 0; index < m_listed.size(); ++index) {
+            auto* item = new QListWidgetItem(m_listed[index].name);
+            item->setData(kPathRole, static_cast<int>(index));
             m_files->addItem(item);
         }
     }
@@ -159,7 +169,7 @@ void CSpoolexLoggingDialog::OnView()
     const QList<QListWidgetItem*> selected = m_files->selectedItems();
     if (selected.size() != 1)
         return;
-    const QString path = m_paths.value(selected.front()->data(kPathRole).toInt());
+    const QString path = PathOf(selected.front()->data(kPathRole).toInt());
     if (QFileInfo::exists(path))
         openFile(path);
 }
@@ -179,14 +189,16 @@ void CSpoolexLoggingDialog::OnDelete(bool all)
         != platform::IDYES)
         return;
     for (const QListWidgetItem* item : chosen) {
-        const QString path = m_paths.value(item->data(kPathRole).toInt());
-        const QByteArray encoded = QFile::encodeName(path);
-        if (::unlink(encoded.constData()) != 0) {
+        const int index = item->data(kPathRole).toInt();
+        const QString path = PathOf(index);
+        // Through the folder listed, and only while the name is still the file listed.
+        if (const int error = m_logs.Remove(m_listed[std::size_t(index)]); error != 0) {
             // The first file that cannot go ends the deletion; the list stays as it was.
-            const int cause = FileErrorCauseFromErrno(errno, path);
-            platform::messageBox(path + QStringLiteral(": ") + FileExceptionText(cause),
-                                 windowTitle(), platform::MB_OK | platform::MB_ICONEXCLAMATION,
-                                 this);
+            const QString cause =
+                error == ESTALE ? LoadResourceString(IDS_LOG_FILE_REPLACED)
+                                : FileExceptionText(FileErrorCauseFromErrno(error, path));
+            platform::messageBox(path + QStringLiteral(": ") + cause, windowTitle(),
+                                 platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
             return;
         }
     }

@@ -7,10 +7,13 @@
 // check boxes "1751" (disable logging) and "1757" (delete old files), list "1753" (the log
 // files), buttons "1755" (View), "1754" (Delete), "1756" (Delete All), "1" (OK) and "2" (Cancel).
 
+#include "spoolex/OwnLogFiles.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class CSpoolexApp;
 class QCheckBox;
@@ -23,7 +26,8 @@ class CSpoolexLoggingDialog : public QDialog
 public:
     CSpoolexLoggingDialog(CSpoolexApp& app, QWidget* parent = nullptr);
 
-    // The files of the list, as full paths, in the list's order.
+    // The files of the list, as full paths, in the list's order: the user's own regular files of
+    // the log's folder whose names begin with the log's base name and end with its extension.
     QStringList ListedFiles() const;
     void FillFileList();
 
@@ -35,6 +39,7 @@ public:
     std::function<void(const QString& path)> openFile;
 
 private:
+    QString PathOf(int index) const;
     void UpdateButtons();
     void OnView();
     void OnDelete(bool all);
@@ -48,5 +53,8 @@ private:
     QPushButton* m_view;
     QPushButton* m_delete;
     QPushButton* m_deleteAll;
-    QStringList m_paths;
+    // The log's folder as reached, its name as typed, and the files listed from it.
+    OwnLogFiles m_logs;
+    QString m_folder;
+    std::vector<OwnLogFiles::File> m_listed;
 };

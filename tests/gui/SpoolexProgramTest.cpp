@@ -1,10 +1,12 @@
 // Spoolex as a program on the virtual display, in settings and data folders of its own.
 #include "tests/gui/SpoolexSandbox.h"
 #include "tests/peers/PeerProcess.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QDate>
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -75,30 +77,6 @@ protected:
                 if (fd >= 0)
                     ::close(fd);
                 return fd >= 0;
-            },
-            kWaitMs);
-    }
-
-    // The program as the ordinary user; true once it listens. The boxes it shows meanwhile (a
-    // refused spool folder's, at the start) are answered with Return, as the user would.
-    bool startAsOrdinaryUserAnsweringBoxes()
-    {
-        const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
-        if (!m_program.start(run.first(), run.mid(1)))
-            return false;
-        return platform::pumpUntil(
-            [&] {
-                const int fd = connectToServer();
-                if (fd >= 0) {
-                    ::close(fd);
-                    return true;
-                }
-                const QStringList boxes = shownBoxes();
-                if (!boxes.isEmpty()) {
-                    XdoTool::run({"windowfocus", "--sync", boxes.first()});
-                    XdoTool::run({"key", "Return"});
-                }
-                return false;
             },
             kWaitMs);
     }
@@ -660,9 +638,10 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserOldLogCleanupLeavesAnotherUsersFile)
 }
 
 // A spool folder the program's user does not own, or one others may write, or one reached through
-// another user's link where others may write, is refused at the start with a box and a log line
-// naming it: nothing is spooled there (a job sent to its queue is refused). The user's own closed
-// folder inside a folder everyone may write serves.
+// another user's link where others may write, is refused at the start with a log line naming it,
+// and in one box for all of them, which opens once the server listens: while it is open, nothing
+// is spooled there (a job sent to its queue is refused), and the user's own closed folder inside a
+// folder everyone may write serves.
 TEST_F(SpoolexProgramTest, AsAnOrdinaryUserASpoolFolderNotItsOwnIsRefused)
 {
     if (::geteuid() != 0)
@@ -691,7 +670,10 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserASpoolFolderNotItsOwnIsRefused)
     ASSERT_EQ(::symlink(QFile::encodeName(hidden).constData(), QFile::encodeName(linked).constData()),
               0);
     giveToAnotherUser(linked);
-    ASSERT_TRUE(startAsOrdinaryUserAnsweringBoxes()) << m_program.describe().toStdString();
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return shownBoxes().size() == 1; }, kWaitMs))
+        << m_program.describe().toStdString();
 
     const QByteArray notOwn = " is not a folder of your own, or other users may write it: it is "
                               "not used";
@@ -724,6 +706,8 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserASpoolFolderNotItsOwnIsRefused)
         kWaitMs))
         << logText().toStdString();
     EXPECT_FALSE(logText().contains("Queue mine cannot spool")) << logText().toStdString();
+    // All the while one box, for all three, was open.
+    EXPECT_EQ(shownBoxes().size(), 1);
     // The settings still name the folders refused, to be refused again at the next start.
     const QByteArray settingsText = testfiles::readBytes(settingsPath());
     for (const auto& c : cases)
@@ -758,6 +742,286 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserPort515SaysWhichSettingChoosesAnother
         + settingsPath().toUtf8() + " (for example Port=1515) and start Spoolex again.";
     EXPECT_TRUE(platform::pumpUntil([&] { return logText().contains(said); }, kWaitMs))
         << logText().toStdString();
+}
+
+// One client sends job 100 and then job 200 on one connection, the control file of each first (as
+// CUPS's lpd backend does) or its data first; another host sends its own job 200 whole before
+// that client's second job begins. The queue is paused, so the jobs wait side by side. Every step
+// is acknowledged, no job is refused for its number, and once the queue is released all three
+// print, each whole.
+TEST_F(SpoolexProgramTest, TwoJobsOnOneConnectionBesideAnotherHostsJobOfTheSameNumberAllPrint)
+{
+    const QString outputs = root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    // Paused, raw without banner, a new file for each job, named by its queue and number.
+    QByteArray settings = "[Spoolex\\Queues]\r\nNames=controlfirst:datafirst\r\n";
+    for (const char* queue : {"controlfirst", "datafirst"})
+        settings += "[Spoolex\\Queues\\" + QByteArray(queue) + "]\r\nOptions=266770\r\n"
+                    "PrinterFileName=" + outputs.toUtf8() + "/" + queue + "-$JOBNO.txt\r\n";
+    writeSettings(settings);
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const auto job = [](int number, const QByteArray& host, bool dataFirst) {
+        const QByteArray digits = QByteArray::number(number).rightJustified(3, '0');
+        const QByteArray data = "dfA" + digits + host;
+        const QByteArray control = fileSubcommand(
+            '\x02', "cfA" + digits + host, "H" + host + "\nPbob\nl" + data + "\nN" + data + "\n");
+        const QByteArray bytes = fileSubcommand('\x03', data, host + " " + digits + "\n");
+        return dataFirst ? bytes + control : control + bytes;
+    };
+    struct Connection
+    {
+        int fd;
+        ~Connection() { ::close(fd); }
+    };
+    for (const bool dataFirst : {false, true}) {
+        SCOPED_TRACE(dataFirst ? "data first" : "control first");
+        const QByteArray queue = dataFirst ? "datafirst" : "controlfirst";
+        Connection client{connectToServer()};
+        ASSERT_TRUE(sendPumped(client.fd, "\x02" + queue + "\n" + job(100, "client", dataFirst)));
+        EXPECT_EQ(readPumped(client.fd, 5), QByteArray(5, '\0'));
+        {
+            Connection other{connectToServer()};
+            ASSERT_TRUE(sendPumped(other.fd, "\x02" + queue + "\n" + job(200, "other", dataFirst)));
+            EXPECT_EQ(readPumped(other.fd, 5), QByteArray(5, '\0'));
+        }
+        ASSERT_TRUE(sendPumped(client.fd, job(200, "client", dataFirst)));
+        EXPECT_EQ(readPumped(client.fd, 4), QByteArray(4, '\0'));
+        ::shutdown(client.fd, SHUT_WR);
+        EXPECT_EQ(readPumped(client.fd, 1), QByteArray());
+        ASSERT_TRUE(printWaitingJobs(queue));
+    }
+    EXPECT_TRUE(platform::pumpUntil([&] { return logText().count(" printed to ") == 6; }, kWaitMs))
+        << logText().toStdString();
+    QStringList contents;
+    for (const QString& name : QDir(outputs).entryList(QDir::Files))
+        contents.append(name.section(u'-', 0, 0) + u' '
+                        + QString::fromLatin1(testfiles::readBytes(outputs + u'/' + name)));
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{"controlfirst client 100\n", "controlfirst client 200\n",
+                                     "controlfirst other 200\n", "datafirst client 100\n",
+                                     "datafirst client 200\n", "datafirst other 200\n"}))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("already queued")) << logText().toStdString();
+}
+
+// The log's daily name is a pipe of the user's whose reader comes and goes while clients ask for
+// the queue's state, thousands of log lines in all: its lines are lost whenever nobody reads, and
+// each time that begins again the error output says so, but one box at most is ever open (a box
+// of each failure after a success stacked up until the program crashed). Every client gets its
+// answer, and the program runs on until it is told to end.
+TEST_F(SpoolexProgramTest, ALogThatFailsAndWorksByTurnsOpensOneBoxAndStopsNoClient)
+{
+    const QString logs = root() + QStringLiteral("/logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    writeSettings("[Spoolex\\Configuration]\r\nLogFileName=" + logs.toUtf8()
+                  + "/Spoolex.log\r\n[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\n"
+                    "Options=224\r\n");
+    // Today's and, should the test pass midnight, tomorrow's.
+    const QString pipe = dailyLog(logs, QDate::currentDate());
+    for (const QString& name : {pipe, dailyLog(logs, QDate::currentDate().addDays(1))})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+
+    int reader = -1;
+    const auto drain = [&] {
+        char buffer[65536];
+        while (reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0) {
+        }
+    };
+    int mostBoxes = 0;
+    constexpr int kTurns = 1000;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        // Every other turn a reader is there while the client is served.
+        const bool reading = turn % 2 == 0;
+        if (reading) {
+            reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        const int fd = connectToServer();
+        ASSERT_GE(fd, 0) << "turn " << turn << "\n" << m_program.describe().toStdString();
+        ASSERT_TRUE(sendPumped(fd, "\x03lp\n"));
+        const QByteArray answer = readPumped(fd, 4096);
+        ::close(fd);
+        ASSERT_EQ(answer, "Queue is empty.\n") << "turn " << turn;
+        if (reading) {
+            drain();
+            ::close(reader);
+            reader = -1;
+        }
+        if (turn % 100 == 99)
+            mostBoxes = std::max(mostBoxes, int(shownBoxes().size()));
+    }
+    EXPECT_TRUE(m_program.running()) << m_program.describe().toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return shownBoxes().size() == 1; }, kWaitMs))
+        << m_program.describe().toStdString();
+    EXPECT_LE(mostBoxes, 1);
+    EXPECT_EQ(shownBoxes().size(), 1);
+    // Each time the log failed again after a line was written, the error output says so.
+    EXPECT_GE(m_program.errors().count("Log lines cannot be written to " + pipe.toUtf8()),
+              kTurns / 2)
+        << m_program.errors().left(2000).toStdString();
+
+    m_program.signal(SIGTERM);
+    EXPECT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
+    EXPECT_EQ(m_program.exitCode(), 0) << m_program.describe().toStdString();
+}
+
+// Two queues an earlier release let share one spool folder, with a job each there: the first of
+// the queue list keeps the folder and its jobs, the second spools in a folder of its own from
+// now on, and the log names each job of the shared folder as the first queue's, so a job the
+// second queue had received is not moved without a word.
+TEST_F(SpoolexProgramTest, TwoQueuesThatSharedASpoolFolderArePartedAndTheLogNamesTheirJobs)
+{
+    const QString shared = root() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0700), 0);
+    for (const auto& [number, host] : {std::pair{"001", "first"}, {"002", "second"}}) {
+        const QByteArray data = "dfA" + QByteArray(number) + host;
+        ASSERT_TRUE(testfiles::writeBytes(shared + "/" + QString::fromLatin1(data) + ".dfa",
+                                          "for " + QByteArray(host) + "\n"));
+        ASSERT_TRUE(testfiles::writeBytes(
+            shared + "/cfA" + number + host + ".cfa",
+            "H" + QByteArray(host) + "\nPbob\nl" + data + "\nN" + data + "\n"));
+    }
+    // Both hold their jobs without printing them.
+    writeSettings("[Spoolex\\Queues]\r\nNames=first:second\r\n"
+                  "[Spoolex\\Queues\\first]\r\nOptions=224\r\nSpoolFolder=" + shared.toUtf8()
+                  + "\r\n[Spoolex\\Queues\\second]\r\nOptions=224\r\nSpoolFolder="
+                  + shared.toUtf8() + "\r\n");
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const QByteArray own = root().toUtf8() + "/data/Orvane/Termora/second/";
+    EXPECT_TRUE(logText().contains("Queue second: Spool folder " + shared.toUtf8()
+                                   + "/ is queue first's - a spool folder belongs to one queue, "
+                                     "so queue second now spools in " + own))
+        << logText().toStdString();
+    for (const auto& [name, number] : {std::pair{"cfA001first", "1"}, {"cfA002second", "2"}})
+        EXPECT_TRUE(logText().contains("Queue second: Job " + QByteArray(name) + " (number "
+                                       + number + ") stays in spool folder " + shared.toUtf8()
+                                       + "/, whose jobs are queue first's from now on"))
+            << name << "\n" << logText().toStdString();
+    // Nothing was moved or removed.
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files, QDir::Name),
+              (QStringList{"cfA001first.cfa", "cfA002second.cfa", "dfA001first.dfa",
+                           "dfA002second.dfa"}));
+    EXPECT_TRUE(QDir(QString::fromUtf8(own)).isEmpty());
+}
+
+// As an ordinary user, Logging... > Delete All in a log folder every user may write lists and
+// removes only the user's own log files: another user's file of a log's name, and his link of a
+// log's name to the user's private file, stay, and so does that file.
+TEST_F(SpoolexProgramTest, AsAnOrdinaryUserDeleteAllRemovesOnlyTheUsersOwnLogs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can put another user's file and link there";
+    const QString logs = root() + QStringLiteral("/logs");
+    const QString personal = root() + QStringLiteral("/private");
+    const QString secret = personal + QStringLiteral("/secret");
+    ASSERT_TRUE(QDir().mkpath(personal));
+    ASSERT_TRUE(testfiles::writeBytes(secret, "secret\n"));
+    writeSettings("[Spoolex\\Configuration]\r\nLogFileName=" + logs.toUtf8() + "/Spoolex.log\r\n");
+    handToOrdinaryUser();
+    ASSERT_EQ(::chmod(QFile::encodeName(personal).constData(), 0700), 0);
+    makeOpenFolder(logs);
+    const QDate old = QDate::currentDate().addDays(-10);
+    const QString mine = dailyLog(logs, old);
+    const QString theirs = dailyLog(logs, old.addDays(1));
+    const QString link = dailyLog(logs, old.addDays(2));
+    ASSERT_TRUE(testfiles::writeBytes(mine, "mine\n"));
+    ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(testfiles::writeBytes(theirs, "theirs\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+    giveToAnotherUser(theirs);
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(link).constData()),
+              0);
+    giveToAnotherUser(link);
+    const QStringList run = asOrdinaryUser(QStringLiteral(SPOOLEX_PROGRAM));
+    ASSERT_TRUE(startListening(run.first(), run.mid(1))) << m_program.describe().toStdString();
+    const QString today = dailyLog(logs, QDate::currentDate());
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo::exists(today); }, kWaitMs));
+
+    // Setup > Logging..., then Delete All and Yes, by their keys.
+    const QString pid = QString::number(m_program.processId());
+    QString failure;
+    ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
+                              "^Orvane LPD [0-9]", "windowfocus", "--sync"},
+                             &failure, kWaitMs))
+        << failure.toStdString();
+    ASSERT_TRUE(XdoTool::run({"key", "--delay", "200", "alt+s", "l"}, &failure))
+        << failure.toStdString();
+    const QStringList dialog = {"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
+                                "^Logging Setup"};
+    ASSERT_TRUE(XdoTool::run(dialog + QStringList{"windowfocus", "--sync"}, &failure, kWaitMs))
+        << failure.toStdString();
+    const QStringList windows = {"search", "--onlyvisible", "--pid", pid, "--name",
+                                 "^Logging Setup"};
+    const QStringList before = XdoTool::output(windows, 5000).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_TRUE(XdoTool::run({"key", "alt+a"}, &failure)) << failure.toStdString();
+    // The question is a second window of that title; Yes is its default button.
+    QString question;
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            for (const QString& window :
+                 XdoTool::output(windows, 5000).split(u'\n', Qt::SkipEmptyParts)) {
+                if (!before.contains(window))
+                    question = window;
+            }
+            return !question.isEmpty();
+        },
+        kWaitMs));
+    ASSERT_TRUE(XdoTool::run({"windowfocus", "--sync", question}, &failure)) << failure.toStdString();
+    ASSERT_TRUE(XdoTool::run({"key", "Return"}, &failure)) << failure.toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return !QFileInfo::exists(mine); }, kWaitMs));
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+    EXPECT_EQ(testfiles::readBytes(theirs), QByteArray("theirs\n"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testfiles::readBytes(secret), QByteArray("secret\n"));
+    EXPECT_TRUE(m_program.running()) << m_program.describe().toStdString();
+}
+
+// A Debian desktop user's Spoolex (umask 002, a group of one): the data folder and the spool and
+// output folders of a queue are 0775, as that user, or an earlier release, made them. They are
+// the user's own and closed to others: no box, nothing refused, and a job sent over the network
+// prints into the output folder. Another queue's own spool folder in the data folder was left
+// open to every user: it is closed to them, the log says so once, and its job prints too.
+TEST_F(SpoolexProgramTest, AsADesktopUserAQueueWithGroupWritableFoldersPrintsANetworkJob)
+{
+    if (testsupport::UnprivilegedRun::RanAsDesktopUser())
+        return;
+    if (!testsupport::UnprivilegedRun::IsDesktopUser())
+        GTEST_SKIP() << "only root can run the test as the desktop user";
+    const QString data = root() + QStringLiteral("/data/Orvane/Termora");
+    const QString spool = root() + QStringLiteral("/spool");
+    const QString outputs = root() + QStringLiteral("/out");
+    const QString open = data + QStringLiteral("/open");
+    for (const QString& folder : {spool, outputs, data, open}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), folder == open ? 0777 : 0775), 0);
+    }
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp:open\r\n[Spoolex\\Queues\\lp]\r\nOptions=266754\r\n"
+                  "SpoolFolder=" + spool.toUtf8() + "\r\nPrinterFileName=" + outputs.toUtf8()
+                  + "/job$JOBNO.txt\r\n[Spoolex\\Queues\\open]\r\nOptions=266754\r\n"
+                    "PrinterFileName=" + outputs.toUtf8() + "/open$JOBNO.txt\r\n");
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    for (const QByteArray queue : {"lp", "open"})
+        ASSERT_TRUE(sendJob(queue, "from the network to " + queue + "\n"));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            return testfiles::readBytes(outputs + "/job001.txt") == "from the network to lp\n"
+                   && testfiles::readBytes(outputs + "/open001.txt") == "from the network to open\n";
+        },
+        kWaitMs))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("cannot")) << logText().toStdString();
+    EXPECT_EQ(logText().count(" was open to other users: their write permission was taken off"), 1)
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("Folder " + open.toUtf8() + "/ was open to other users"))
+        << logText().toStdString();
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    for (const auto& [folder, mode] : {std::pair{spool, 0775u}, {data, 0775u}, {open, 0755u}}) {
+        struct stat status{};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode) << folder.toStdString();
+    }
 }
 
 } // namespace

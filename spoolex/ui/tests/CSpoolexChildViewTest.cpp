@@ -132,6 +132,55 @@ TEST_F(JobViewTest, ColumnClicksSortAndReverse)
                            QStringLiteral("carol")}));
 }
 
+// A new job is one row more, in the place the sort gives it: the list is as a refill would make
+// it, whichever column and direction it is sorted by, rows of equal keys in the order of the
+// jobs; a row whose job has gone (its removal not shown yet) is passed over.
+TEST_F(JobViewTest, ANewJobTakesItsPlaceAsOneRow)
+{
+    CPrintQueue* queue = bed.queue(QStringLiteral("laser"), kHeld);
+    CPrintQueue* other = bed.queue(QStringLiteral("Alpha"), kHeld);
+    ASSERT_TRUE(bed.addJob(queue, 50, "mallory"));
+    const struct
+    {
+        int column;
+        bool ascending;
+    } cases[] = {{CSpoolexListCtrl::CreatedOn, true}, {CSpoolexListCtrl::Job, true},
+                 {CSpoolexListCtrl::Job, false},      {CSpoolexListCtrl::Owner, true},
+                 {CSpoolexListCtrl::Printer, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.column << (c.ascending ? " ascending" : " descending"));
+        auto view = makeView();
+        CSpoolexListCtrl* list = view->List();
+        list->SetSortColumn(c.column, c.ascending);
+        list->SortRows();
+        const std::pair<int, const char*> added[] = {{12, "carol"}, {2, "alice"}, {30, "Bob"},
+                                                     {7, "alice"}, {51, "mallory"}};
+        for (const auto& [number, user] : added) {
+            CPrintJob* job = bed.addJob(number % 2 ? other : queue, number, user);
+            ASSERT_TRUE(job);
+            view->AddJobRow(*job);
+        }
+        const QStringList inserted = column(list, CSpoolexListCtrl::Job);
+        view->RefreshJobList();
+        EXPECT_EQ(inserted, column(list, CSpoolexListCtrl::Job));
+
+        // Jobs gone without their rows: the new job's row goes among the others where a refill
+        // puts it.
+        for (const int number : {12, 30})
+            ASSERT_TRUE(bed.app->RemoveJob(QStringLiteral("laser"), number, nullptr, false));
+        view->AddJobRow(*bed.addJob(queue, 14, "dave"));
+        QStringList shown = column(list, CSpoolexListCtrl::Job);
+        EXPECT_EQ(shown.size(), 7);
+        shown.removeAll(QStringLiteral("12"));
+        shown.removeAll(QStringLiteral("30"));
+        view->RefreshJobList();
+        EXPECT_EQ(shown, column(list, CSpoolexListCtrl::Job));
+        for (const int number : {2, 7, 14, 51})
+            bed.app->RemoveJob(number % 2 ? QStringLiteral("Alpha") : QStringLiteral("laser"),
+                               number, nullptr, false);
+    }
+}
+
 TEST_F(JobViewTest, StoredColumnWidthsAreAppliedAndKept)
 {
     const QString section = CSpoolexApp::Section(QStringLiteral("Window size"));
