@@ -50,6 +50,9 @@ const platform::StringTableEntry kCommonStrings[] = {
     {20973, "%s is another user's pipe or device in a folder other users may write: nothing is written into it"},
     {20974, "%s is another user's file, or a file with other names, in a folder other users may write: it is not written"},
     {20975, "%s is not a folder of your own, or other users may write it: it is not used"},
+    // A name refused for reading what is sent out (a link refused is not followed, as above)
+    {20976, "%s is another user's pipe or device in a folder other users may write: nothing is read from it"},
+    {20977, "%s is your own file with other names in a folder other users may write: it is not read"},
     // Socket layer
     {20857, "Socket error %d (%s)."},
     // The printer thread's banner page

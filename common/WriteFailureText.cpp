@@ -15,6 +15,13 @@ constexpr std::uint16_t kLinkRefused = 20972;
 constexpr std::uint16_t kPipeOrDeviceRefused = 20973;
 constexpr std::uint16_t kFileRefused = 20974;
 constexpr std::uint16_t kFolderRefused = 20975;
+constexpr std::uint16_t kPipeOrDeviceNotRead = 20976;
+constexpr std::uint16_t kFileNotRead = 20977;
+
+QString RefusalText(const platform::WritePlace& place, std::uint16_t id)
+{
+    return FormatString(LoadResourceString(id), QFile::decodeName(QByteArray::fromStdString(place.RefusedName())));
+}
 
 } // namespace
 
@@ -29,8 +36,17 @@ QString WriteRefusalText(const platform::WritePlace& place)
     case Refusal::File: id = kFileRefused; break;
     case Refusal::Folder: id = kFolderRefused; break;
     }
-    return FormatString(LoadResourceString(id),
-                        QFile::decodeName(QByteArray::fromStdString(place.RefusedName())));
+    return RefusalText(place, id);
+}
+
+QString ReadRefusalText(const platform::WritePlace& place)
+{
+    using Refusal = platform::WritePlace::Refusal;
+    switch (place.Refused()) {
+    case Refusal::PipeOrDevice: return RefusalText(place, kPipeOrDeviceNotRead);
+    case Refusal::File: return RefusalText(place, kFileNotRead);
+    default: return WriteRefusalText(place);
+    }
 }
 
 QString WriteFailureText(const platform::WritePlace& place, const QString& path, int error)

@@ -10,6 +10,9 @@
 
 // The refusal in words; empty when the place refused nothing.
 QString WriteRefusalText(const platform::WritePlace& place);
+// The same for a name read to be sent out (WritePlace::OpenToRead, AllowRead): what was refused
+// is not read.
+QString ReadRefusalText(const platform::WritePlace& place);
 
 // The cause of a failure to write `path` with the errno `error`: a refusal of the rule is looked
 // for again at the name (without opening anything), else the system's text. Without a trailing
