@@ -314,20 +314,13 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
             continue;
         // Every name written is taken by the rule for names written for the user: never another
         // user's link (at the name or at a folder above it), pipe or file where other users may
-        // write. What is copied is read by the rule for what is sent out: never through another
-        // user's link where other users may write.
+        // write.
         platform::WritePlace place;
         QString refused;
         int error = 0;
-        platform::WritePlace from;
+        // The folder copied, as it is then.
         struct stat looked{};
-        int reached = from.Reach(QFile::encodeName(source).constData(), true);
-        if (reached == 0)
-            reached = from.Look(looked);
-        refused = ReadRefusalText(from);
-        if (!refused.isEmpty()) {
-            // Not read.
-        } else if (reached == 0 && S_ISDIR(looked.st_mode)) {
+        if (QFileInfo(source).isDir() && ::stat(QFile::encodeName(source).constData(), &looked) == 0) {
             error = platform::makeFolder(QFile::encodeName(destination), 0777, true, place);
             if (error == 0) {
                 QStringList inner;
@@ -349,14 +342,12 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
             // window).
             QFile in(source);
             struct stat there{};
-            LocalSendSource sent;
-            const LocalSendSource::Outcome opened = sent.Open(source, false);
-            if (opened == LocalSendSource::kNotSent) {
-                refused = sent.Cause();
-            } else if (opened != LocalSendSource::kOpened) {
-                error = sent.Error();
-            } else if (const int sourceFd = sent.TakeDescriptor();
-                       !in.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            const int sourceFd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            struct stat opened{};
+            if (sourceFd < 0) {
+                error = errno;
+            } else if (::fstat(sourceFd, &opened) != 0 || !S_ISREG(opened.st_mode)
+                       || !in.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
                 ::close(sourceFd);
                 error = EINVAL;
             } else if ((error = place.Reach(QFile::encodeName(destination).constData())) == 0) {
@@ -384,7 +375,7 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
             if (error == 0) {
                 in.close();
                 // Only while its name still leads to the file copied.
-                if (const QString kept = move ? LocalSendSource::RemoveSent(source, sent.Status()) : QString();
+                if (const QString kept = move ? LocalSendSource::RemoveSent(source, opened) : QString();
                     !kept.isEmpty())
                     answers.failures << kept;
                 continue;

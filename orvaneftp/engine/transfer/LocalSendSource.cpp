@@ -58,7 +58,7 @@ int LocalSendSource::TakeDescriptor()
 QString LocalSendSource::RemoveSent(const QString& path, const struct stat& sent, int* error)
 {
     platform::WritePlace place;
-    int failed = place.Reach(QFile::encodeName(path).constData(), false);
+    int failed = place.Reach(QFile::encodeName(path).constData(), true);
     if (failed == 0)
         failed = place.RemoveName(sent);
     if (error != nullptr)

@@ -12,8 +12,9 @@
 // open never blocks.
 //
 // A moved file's source is removed, once its file went whole, by its name walked again by the
-// rule, and only while that name still leads to the file sent (its device and inode): otherwise it
-// is kept, and the caller's log says why.
+// rule (the user's own link followed, another user's where others may write not), and only while
+// that name still leads to the file sent (its device and inode): otherwise it is kept, and the
+// caller's log says why.
 class LocalSendSource
 {
 public:
@@ -37,8 +38,9 @@ public:
     // The log line of a file not sent: "PATH is not sent: why".
     QString NotSent() const { return NotSentLine(m_path, m_cause); }
 
-    // Removes the source of a file (or an emptied folder) moved whole: empty when it went, else
-    // the log line that says the source is kept, and why; the errno in `error` when given.
+    // Removes the source of a file (or an emptied folder) moved whole (an upload's, a local
+    // copy's): empty when it went, else the log line that says the source is kept, and why; the
+    // errno in `error` when given.
     static QString RemoveSent(const QString& path, const struct stat& sent, int* error = nullptr);
     // The log line of a name not sent, with the cause.
     static QString NotSentLine(const QString& path, const QString& cause);
