@@ -32,26 +32,13 @@ QString WithSlash(const QString& path)
 int LocalSendFolder::Reach(const QString& path)
 {
     m_path = WithSlash(path);
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    return Reached(m_place.Reach(QFile::encodeName(trimmed).constData(), true));
+    return m_place.ReachFolder(QFile::encodeName(path).constData());
 }
 
 int LocalSendFolder::ReachIn(const LocalSendFolder& folder, const QString& name)
 {
     m_path = folder.m_path + WithSlash(name);
-    return Reached(m_place.ReachIn(folder.m_place, QFile::encodeName(name).constData(), true));
-}
-
-int LocalSendFolder::Reached(int failed)
-{
-    struct stat status{};
-    if (failed == 0)
-        failed = m_place.Look(status);
-    if (failed == 0 && !S_ISDIR(status.st_mode))
-        failed = ENOTDIR;
-    return failed;
+    return m_place.ReachFolderIn(folder.m_place, QFile::encodeName(name).constData());
 }
 
 QString LocalSendFolder::NotSent() const
@@ -63,10 +50,10 @@ QString LocalSendFolder::NotSent() const
 CSortedFileList* LocalSendFolder::Read(const QString& filter, QStringList& notSent, int& error) const
 {
     error = 0;
-    // The folder as reached: a name that became a link since is not followed.
-    const int fd = ::openat(m_place.Folder(), m_place.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The folder as reached.
+    const int fd = ::openat(m_place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        error = errno == ELOOP ? ENOTDIR : errno;
+        error = errno;
         return nullptr;
     }
     DIR* const folder = ::fdopendir(fd);
@@ -98,9 +85,12 @@ CSortedFileList* LocalSendFolder::Read(const QString& filter, QStringList& notSe
                 notSent << LocalSendSource::NotSentLine(m_path + name, ReadRefusalText(link));
                 continue;
             }
-            // A link that leads nowhere is listed as it is: its transfer says why it fails.
+            // A link that names a folder ("/", ".", ".."), is one; a link that leads nowhere is
+            // listed as it is: its transfer says why it fails.
             struct stat target{};
-            if (failed == 0 && link.Look(target) == 0)
+            if (failed == EISDIR)
+                status.st_mode = S_IFDIR;
+            else if (failed == 0 && link.Look(target) == 0)
                 status = target;
         }
         if (!S_ISDIR(status.st_mode) && !listing->Matches(name))

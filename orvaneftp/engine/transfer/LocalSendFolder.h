@@ -16,8 +16,9 @@ class CSortedFileList;
 class LocalSendFolder
 {
 public:
-    // Reaches the folder at the absolute path (a link at it followed as the rule allows). 0, or the
-    // errno: EACCES with NotSent() saying what was refused, ENOTDIR for no folder.
+    // Reaches the folder at the absolute path (a link at it followed as the rule allows, also one
+    // that names a folder above). 0, or the errno: EACCES with NotSent() saying what was refused,
+    // ENOTDIR for no folder.
     int Reach(const QString& path);
     // The folder `name` (one name) in a folder already reached.
     int ReachIn(const LocalSendFolder& folder, const QString& name);
@@ -32,8 +33,6 @@ public:
     QString NotSent() const;
 
 private:
-    int Reached(int failed);
-
     platform::WritePlace m_place;
     QString m_path;
 };
