@@ -53,7 +53,7 @@ const platform::StringTableEntry kCommonStrings[] = {
     // A name refused for reading to send out: another user's pipe or device, or a file with other
     // names, where other users may write the folder
     {20976, "%s is another user's pipe or device in a folder other users may write: nothing is read from it"},
-    {20977, "%s is a file with other names in a folder other users may write: it is not read"},
+    {20977, "%s is your own file with other names in a folder other users may write: it is not read"},
     // A folder of the user's own that the program keeps for itself, closed to other users' writes
     {20978, "%s was open to other users: it is now closed to them"},
     // Socket layer

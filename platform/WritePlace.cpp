@@ -192,6 +192,25 @@ int WritePlace::Reach(const char* path, bool followLast)
 
 int WritePlace::ReachIn(const WritePlace& folder, const char* relative, bool followLast)
 {
+    return WalkIn(folder, relative, followLast, false);
+}
+
+int WritePlace::ReachFolder(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return ENOENT;
+    return Walk((std::string(path) + "/.").c_str(), true, false, 0, -1, std::string(), true);
+}
+
+int WritePlace::ReachFolderIn(const WritePlace& folder, const char* relative)
+{
+    if (relative == nullptr || *relative == '\0')
+        return ENOENT;
+    return WalkIn(folder, (std::string(relative) + "/.").c_str(), true, true);
+}
+
+int WritePlace::WalkIn(const WritePlace& folder, const char* relative, bool followLast, bool toFolder)
+{
     if (folder.m_folder < 0 || folder.m_kernelLink)
         return EBADF;
     if (relative == nullptr || *relative == '/')
@@ -203,11 +222,11 @@ int WritePlace::ReachIn(const WritePlace& folder, const char* relative, bool fol
     if (start < 0)
         return errno == ELOOP ? ENOTDIR : errno;
     const std::string startPath = folder.m_name.empty() ? folder.m_folderPath : folder.Path();
-    return Walk(relative, followLast, false, 0, start, startPath);
+    return Walk(relative, followLast, false, 0, start, startPath, toFolder);
 }
 
 int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t folderMode,
-                     int start, const std::string& startPath)
+                     int start, const std::string& startPath, bool toFolder)
 {
     Close();
     m_name.clear();
@@ -249,7 +268,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
         parts.pop_front();
         const bool last = parts.empty();
         if (part == "." || part == "..") {
-            if (last) {
+            if (last && !toFolder) {
                 failed = EISDIR;
                 break;
             }
@@ -336,7 +355,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
                     walked.assign(1, '/');
                 }
                 // A link to "/" or "." names a folder.
-                if (failed == 0 && parts.empty())
+                if (failed == 0 && parts.empty() && !toFolder)
                     failed = EISDIR;
             }
             ::close(link);

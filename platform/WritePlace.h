@@ -76,6 +76,12 @@ public:
     // its Name() when that is a folder (a link there was followed by its Reach), else its
     // Folder() when its Name() is empty. Nothing above that folder is walked again.
     int ReachIn(const WritePlace& folder, const char* relative, bool followLast = true);
+    // The folder `path` (or `relative`, in a folder reached) names, a link on the way followed as
+    // the rule allows, also one that names it as "/", "." or "..": Name() is then empty and
+    // Folder() is the folder itself, for ReachIn of the names in it (a folder that is read, not
+    // written). 0, or the errno as for Reach (ENOTDIR for a path that is no folder).
+    int ReachFolder(const char* path);
+    int ReachFolderIn(const WritePlace& folder, const char* relative);
 
     bool IsReached() const { return m_folder >= 0; }
     // The folder holding the last name: a descriptor for the *at calls (O_PATH).
@@ -158,9 +164,12 @@ private:
     int Refuse(Refusal refusal, const std::string& name);
     // From `start` (a folder descriptor, taken) named `startPath` for a relative path, else from
     // the root or the current folder.
+    // With toFolder, a path that ends in a folder ("/", ".", "..") ends the walk there, Name() empty.
     int Walk(const char* path, bool followLast, bool makeFolders, mode_t folderMode,
-             int start = -1, const std::string& startPath = std::string());
+             int start = -1, const std::string& startPath = std::string(), bool toFolder = false);
     int CheckFolderAtName(OpenFolder open);
+    // Walk of `relative` from the folder that place reached (ReachIn, ReachFolderIn).
+    int WalkIn(const WritePlace& folder, const char* relative, bool followLast, bool toFolder);
 
     int m_folder = -1;
     std::string m_name;

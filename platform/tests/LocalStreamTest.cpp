@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::uint32_t kPatience = 5000;
+constexpr std::uint32_t kStreamPatience = 5000;
 
 using platform::LocalEndpoint;
 using platform::LocalListener;
@@ -55,7 +55,7 @@ protected:
     {
         const int fd = LocalEndpoint::Connect(QFile::encodeName(path).toStdString());
         EXPECT_GE(fd, 0);
-        EXPECT_TRUE(platform::pumpUntil([this] { return !accepted.isNull(); }, kPatience));
+        EXPECT_TRUE(platform::pumpUntil([this] { return !accepted.isNull(); }, kStreamPatience));
         return fd;
     }
 
@@ -69,7 +69,7 @@ protected:
                 const long n = LocalEndpoint::ReceiveSome(fd, buffer, sizeof(buffer), 0);
                 return n == 0 || (n < 0 && errno != 0);
             },
-            kPatience);
+            kStreamPatience);
     }
 
     QTemporaryDir folder;
@@ -100,10 +100,10 @@ TEST_F(LocalStreamTest, PiecesGatherAndThePeersCloseComesAfterItsLastBytes)
     listen();
     const int fd = connectClient();
     ASSERT_TRUE(LocalEndpoint::SendAll(fd, "hel", 3));
-    ASSERT_TRUE(platform::pumpUntil([this] { return accepted->BytesAvailable() == 3; }, kPatience));
+    ASSERT_TRUE(platform::pumpUntil([this] { return accepted->BytesAvailable() == 3; }, kStreamPatience));
     ASSERT_TRUE(LocalEndpoint::SendAll(fd, "lo", 2));
     ::close(fd);
-    ASSERT_TRUE(platform::pumpUntil([this] { return disconnects == 1; }, kPatience));
+    ASSERT_TRUE(platform::pumpUntil([this] { return disconnects == 1; }, kStreamPatience));
     EXPECT_GE(readyReads, 1);
     EXPECT_EQ(accepted->ReadAll(), QByteArray("hello"));
     EXPECT_FALSE(accepted->IsOpen());
@@ -128,7 +128,7 @@ TEST_F(LocalStreamTest, WhatThePeerCannotTakeYetGoesOutLaterAndTheCloseWaitsForI
     char buffer[65536];
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < kPatience) {
+    while (clock.elapsed() < kStreamPatience) {
         platform::pumpUntil([] { return false; }, 1);
         const long n = LocalEndpoint::ReceiveSome(fd, buffer, sizeof(buffer), 0);
         if (n == 0)
@@ -164,7 +164,7 @@ TEST_F(LocalStreamTest, AConnectToAListenerThatTakesNothingEndsAtItsTimeOut)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(LocalEndpoint::Connect(QFile::encodeName(path).toStdString(), 100), -1);
-    EXPECT_LT(clock.elapsed(), qint64(kPatience));
+    EXPECT_LT(clock.elapsed(), qint64(kStreamPatience));
     for (const int fd : waiting)
         ::close(fd);
     ::close(held);
@@ -205,7 +205,7 @@ TEST_F(LocalStreamTest, APeerPastABoundIsDroppedAndTheListenerGoesOn)
         const int fd = connectClient();
         ASSERT_FALSE(accepted.isNull());
         c.pass(fd, *accepted);
-        EXPECT_TRUE(platform::pumpUntil([this] { return disconnects == 1; }, kPatience));
+        EXPECT_TRUE(platform::pumpUntil([this] { return disconnects == 1; }, kStreamPatience));
         EXPECT_TRUE(peerSeesTheEnd(fd));
         ::close(fd);
         accepted->deleteLater();
@@ -233,11 +233,11 @@ TEST_F(LocalStreamTest, TheIdleClockWaitsForAnOwnerStillInItsReadHandler)
     listener.SetLimits({1024, 1024, 100});
     const int fd = connectClient();
     ASSERT_TRUE(LocalEndpoint::SendAll(fd, "abc", 3));
-    ASSERT_TRUE(platform::pumpUntil([&] { return disconnectsInside >= 0; }, kPatience));
+    ASSERT_TRUE(platform::pumpUntil([&] { return disconnectsInside >= 0; }, kStreamPatience));
     EXPECT_EQ(disconnectsInside, 0);
     EXPECT_EQ(disconnects, 0);
     // Once the owner is back and leaves the bytes untaken, the clock ends the connection.
-    EXPECT_TRUE(platform::pumpUntil([this] { return disconnects == 1; }, kPatience));
+    EXPECT_TRUE(platform::pumpUntil([this] { return disconnects == 1; }, kStreamPatience));
     ::close(fd);
 }
 
@@ -257,7 +257,7 @@ TEST_F(LocalStreamTest, ConnectionsPastTheLimitAreClosed)
 
     delete streams[0].data();
     const int again = LocalEndpoint::Connect(QFile::encodeName(path).toStdString());
-    EXPECT_TRUE(platform::pumpUntil([&] { return streams.size() == 3; }, kPatience));
+    EXPECT_TRUE(platform::pumpUntil([&] { return streams.size() == 3; }, kStreamPatience));
     for (const int fd : fds)
         ::close(fd);
     ::close(again);

@@ -486,3 +486,59 @@ TEST(WritePlaceTest, ANameInAFolderReachedIsReachedFromIt)
     EXPECT_EQ(inside.Look(status), 0);
     EXPECT_EQ(inside.ReachIn(held, "/etc/passwd"), EINVAL);
 }
+
+namespace {
+
+// A folder is reached as a folder, also through a link that names it as ".", ".." or "/", and the
+// names in it are reached from it; a link of another user's where others may write is not
+// followed on the way.
+TEST(WritePlaceTest, AFolderIsReachedAsAFolderThroughALinkThatNamesIt)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody(plant))
+        return;
+    const QString prepared = testsupport::UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's links are planted only by root";
+    const QByteArray root = prepared.toLocal8Bit();
+    const QByteArray own = root + "/private/own";
+    ASSERT_EQ(::mkdir(own.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((own + "/sub").constData(), 0700), 0);
+    ASSERT_EQ(::close(::open((own + "/sub/file").constData(), O_WRONLY | O_CREAT, 0600)), 0);
+    for (const auto& [name, target] : {std::pair{"self", "."}, std::pair{"up", ".."}, std::pair{"top", "/"}})
+        ASSERT_EQ(::symlink(target, (own + "/sub/" + name).constData()), 0);
+    const struct
+    {
+        const char* path;
+        QByteArray folder;
+    } cases[] = {
+        {"/private/own/sub", own + "/sub"}, {"/private/own/sub/self", own + "/sub"},
+        {"/private/own/sub/up", own}, {"/private/own/sub/top", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        platform::WritePlace place;
+        ASSERT_EQ(place.ReachFolder((root + c.path).constData()), 0);
+        EXPECT_TRUE(place.Name().empty());
+        struct stat reached{};
+        struct stat expected{};
+        ASSERT_EQ(::fstat(place.Folder(), &reached), 0);
+        ASSERT_EQ(::stat(c.folder.constData(), &expected), 0);
+        EXPECT_EQ(reached.st_ino, expected.st_ino);
+    }
+    // The names in it, from it.
+    platform::WritePlace sub;
+    ASSERT_EQ(sub.ReachFolder((own + "/sub/self").constData()), 0);
+    platform::WritePlace file;
+    ASSERT_EQ(file.ReachIn(sub, "file"), 0);
+    struct stat status{};
+    EXPECT_EQ(file.Look(status), 0);
+    platform::WritePlace again;
+    EXPECT_EQ(again.ReachFolderIn(sub, "up"), 0);
+    EXPECT_EQ(again.ReachFolderIn(sub, "file"), ENOTDIR);
+    // Another user's link to a private folder, where others may write: refused.
+    platform::WritePlace theirs;
+    EXPECT_EQ(theirs.ReachFolder((root + "/shared/sub").constData()), EACCES);
+    EXPECT_EQ(theirs.Refused(), Refusal::Link);
+}
+
+} // namespace

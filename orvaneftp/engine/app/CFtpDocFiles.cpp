@@ -9,6 +9,7 @@
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
+#include "orvaneftp/engine/transfer/LocalSendSource.h"
 
 #include "common/ResourceText.h"
 #include "common/WriteFailureText.h"
@@ -237,27 +238,20 @@ int CopyOverLocalFile(QFile& in, const QString& destination, QString& refused)
 }
 
 // Moves the file or folder to a name that holds nothing, both names walked by the rule for names
-// written for the user: 0 or the errno (EEXIST: the name holds something; EXDEV: another file
-// system).
+// written for the user, and only the one looked at: 0 or the errno (EEXIST: the name holds
+// something; EXDEV: another file system).
 int MoveLocalEntry(const QString& source, const QString& destination)
 {
     platform::WritePlace from;
     platform::WritePlace to;
+    struct stat looked{};
     if (const int failed = from.Reach(QFile::encodeName(source).constData(), false); failed != 0)
+        return failed;
+    if (const int failed = from.Look(looked); failed != 0)
         return failed;
     if (const int failed = to.Reach(QFile::encodeName(destination).constData(), false); failed != 0)
         return failed;
-    if (::renameat2(from.Folder(), from.Name().c_str(), to.Folder(), to.Name().c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    return errno;
-}
-
-// Removes a source that was moved: a file, or a folder left empty.
-void RemoveMovedLocalEntry(const QString& source, bool folder)
-{
-    platform::WritePlace place;
-    if (place.Reach(QFile::encodeName(source).constData(), false) == 0)
-        ::unlinkat(place.Folder(), place.Name().c_str(), folder ? AT_REMOVEDIR : 0);
+    return from.RenameName(looked, to, true);
 }
 
 } // namespace
@@ -324,7 +318,9 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
         platform::WritePlace place;
         QString refused;
         int error = 0;
-        if (QFileInfo(source).isDir()) {
+        // The folder copied, as it is then.
+        struct stat looked{};
+        if (QFileInfo(source).isDir() && ::stat(QFile::encodeName(source).constData(), &looked) == 0) {
             error = platform::makeFolder(QFile::encodeName(destination), 0777, true, place);
             if (error == 0) {
                 QStringList inner;
@@ -333,9 +329,12 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
                 for (const QFileInfo& entry : entries)
                     inner << entry.filePath();
                 failed += CopyLocalFiles(inner, destination, move, answers);
-                // A folder moved goes once all it held went: one that keeps a file stays.
-                if (move)
-                    RemoveMovedLocalEntry(source, true);
+                // A folder moved goes once all it held went: one that keeps a file stays, and so
+                // does one whose name now leads elsewhere (the log says so).
+                int removed = 0;
+                const QString kept = move ? LocalSendSource::RemoveSent(source, looked, &removed) : QString();
+                if (!kept.isEmpty() && removed != ENOTEMPTY && removed != EEXIST)
+                    answers.failures << kept;
                 continue;
             }
         } else {
@@ -375,8 +374,10 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
             }
             if (error == 0) {
                 in.close();
-                if (move)
-                    RemoveMovedLocalEntry(source, false);
+                // Only while its name still leads to the file copied.
+                if (const QString kept = move ? LocalSendSource::RemoveSent(source, opened) : QString();
+                    !kept.isEmpty())
+                    answers.failures << kept;
                 continue;
             }
         }

@@ -150,6 +150,12 @@ const platform::StringTableEntry kFtpStrings[] = {
     {60521, "The server's certificate was not accepted"},
     // A local copy that failed: the source, the target and the cause
     {60522, "Could not copy %1 to %2: %3"},
+    // A local name not sent out (an upload, a synchronisation), and why
+    {60523, "%1 is not sent: %2"},
+    {60524, "it is a pipe, a device or a socket, not a file"},
+    // A moved file whose source stays, and why
+    {60525, "The source %1 is kept: %2"},
+    {60526, "its name no longer leads to the file sent"},
     // System type reply
     {60461, "%1 is an unknown operating system.  The directory listings from this server may be "
             "inaccurate and/or incomplete.  An updated version of the control file "

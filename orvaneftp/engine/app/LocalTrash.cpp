@@ -16,11 +16,10 @@
 
 namespace {
 
-// A folder of the trash, the user's own that no other user may write (made when missing): its
-// descriptor for the *at calls, or -errno.
-int OpenTrashFolder(const QString& path)
+// A folder of the trash, the user's own that no other user may write (made when missing), as
+// reached (`place`): its descriptor for the *at calls, or -errno.
+int OpenTrashFolder(const QString& path, platform::WritePlace& place)
 {
-    platform::WritePlace place;
     if (const int failed = place.MakeOwnFolder(QFile::encodeName(path).constData(), 0700); failed != 0)
         return -failed;
     const int fd = ::openat(place.Folder(), place.Name().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -88,10 +87,12 @@ int MoveToTrash(const QString& path)
         return failed;
     // The trash is the user's own, and no other user may write it.
     const QString trash = HomeTrash();
-    const int files = OpenTrashFolder(trash + "/files");
+    platform::WritePlace filesPlace;
+    platform::WritePlace infoPlace;
+    const int files = OpenTrashFolder(trash + "/files", filesPlace);
     if (files < 0)
         return -files;
-    const int info = OpenTrashFolder(trash + "/info");
+    const int info = OpenTrashFolder(trash + "/info", infoPlace);
     if (info < 0) {
         ::close(files);
         return -info;
@@ -103,13 +104,17 @@ int MoveToTrash(const QString& path)
     QString chosen;
     int error = ReserveInfoFile(info, files, QFileInfo(absolute).fileName(), text, chosen);
     if (error == 0) {
-        const QByteArray target = QFile::encodeName(chosen);
-        // Never over a file of the trash (a file system without that rename: over nothing looked for).
-        if (::renameat2(source.Folder(), source.Name().c_str(), files, target.constData(), RENAME_NOREPLACE) != 0
-            && (errno != EINVAL || ::renameat(source.Folder(), source.Name().c_str(), files, target.constData()) != 0)) {
-            error = errno;
-            ::unlinkat(info, QFile::encodeName(chosen + ".trashinfo").constData(), 0);
+        // Only the file looked at, and never over a file of the trash (a file system without that
+        // rename: over nothing looked for).
+        platform::WritePlace target;
+        error = target.ReachIn(filesPlace, QFile::encodeName(chosen).constData(), false);
+        if (error == 0) {
+            error = source.RenameName(status, target, true);
+            if (error == EINVAL)
+                error = source.RenameName(status, target, false);
         }
+        if (error != 0)
+            ::unlinkat(info, QFile::encodeName(chosen + ".trashinfo").constData(), 0);
     }
     ::close(files);
     ::close(info);

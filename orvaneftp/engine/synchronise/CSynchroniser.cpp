@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/transfer/LocalSendFolder.h"
 #include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
@@ -254,9 +255,13 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
         EndOnLostConnection(remoteFolder);
         return;
     }
-    auto* local = new CSortedFileList;
-    local->AddRef();
-    local->ReadLocalFolder(m_localFolder + localRelative, m_localFilter, CFileListItem::kName, true, false);
+    CSortedFileList* local = direction == kUpload ? ReadFolderToSend(m_localFolder + localRelative) : nullptr;
+    if (local == nullptr) {
+        local = new CSortedFileList;
+        local->AddRef();
+    }
+    if (direction != kUpload)
+        local->ReadLocalFolder(m_localFolder + localRelative, m_localFilter, CFileListItem::kName, true, false);
     CAsyncFTPRequest request(m_session, m_stop);
     CSortedFileList* remote = request.ListFolder(remoteFolder, m_hostTypes);
     if (remote == nullptr && !m_session.IsConnected()) {
@@ -466,6 +471,20 @@ void CSynchroniser::Synchronise()
         }
     }
     synchronised = true;
+}
+
+CSortedFileList* CSynchroniser::ReadFolderToSend(const QString& path)
+{
+    LocalSendFolder folder;
+    QStringList notSent;
+    int error = folder.Reach(path);
+    CSortedFileList* listing = error == 0 ? folder.Read(m_localFilter, notSent, error) : nullptr;
+    // The folder itself, when the rule refused it; then each name in it left out, once.
+    if (const QString refused = folder.NotSent(); !refused.isEmpty())
+        notSent.prepend(refused);
+    for (const QString& line : notSent)
+        m_session.LogLine(kLogError, line);
+    return listing;
 }
 
 bool CSynchroniser::MakeLocalFolder(const QString& path)

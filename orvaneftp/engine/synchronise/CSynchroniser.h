@@ -123,6 +123,10 @@ private:
     void SetCode(Row& row, int code);
     // Makes the local folder of a row (or takes the one there); a failure goes to the log.
     bool MakeLocalFolder(const QString& path);
+    // The local folder of an upload, as what is sent is read (transfer/LocalSendFolder): only its
+    // files and folders, another user's link where other users may write, a pipe, a device and a
+    // socket left out, each said once in the log. Null when the folder cannot be read.
+    CSortedFileList* ReadFolderToSend(const QString& path);
     // The walk ends at once with the error in the log.
     void EndOnLostConnection(const QString& folder);
     // The remote folder's links among its items become copies (kept in decided) marked a folder

@@ -75,4 +75,8 @@ constexpr std::uint16_t RunEndsNotLoggedIn = 60498;     // "%1 did not log in, a
 constexpr std::uint16_t UserRefusedCertificate = 60520; // "The user refused the server's certificate"
 constexpr std::uint16_t CertificateNotAccepted = 60521; // "The server's certificate was not accepted"
 constexpr std::uint16_t LocalCopyFailed = 60522;        // "Could not copy %1 to %2: %3"
+constexpr std::uint16_t SourceNotSent = 60523;          // "%1 is not sent: %2"
+constexpr std::uint16_t NotAFileToSend = 60524;         // "it is a pipe, a device or a socket, not a file"
+constexpr std::uint16_t SourceKept = 60525;             // "The source %1 is kept: %2"
+constexpr std::uint16_t SourceNameMoved = 60526;        // "its name no longer leads to the file sent"
 } // namespace ftptext

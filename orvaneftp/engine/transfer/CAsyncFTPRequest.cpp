@@ -6,6 +6,7 @@
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
+#include "orvaneftp/engine/transfer/LocalSendSource.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/transfer/TextLineEnds.h"
 
@@ -21,6 +22,8 @@
 #include <atomic>
 #include <cerrno>
 #include <thread>
+
+#include <unistd.h>
 
 namespace Type = FtpRequestType;
 
@@ -163,8 +166,21 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
     CAsyncFTPRequest remote(m_session, m_stop);
     uint64_t offset = 0;
     if (upload) {
-        if (!source.open(QIODevice::ReadOnly)
-            || !remote.OpenRemote(remoteName, Type::kOpenWrite, offset))
+        // By the rule for what is sent, without waiting: only a regular file goes.
+        LocalSendSource sent;
+        const LocalSendSource::Outcome opened = sent.Open(localPath, false);
+        if (opened != LocalSendSource::kOpened) {
+            m_localFailure = opened == LocalSendSource::kNotSent
+                                 ? sent.NotSent()
+                                 : LocalSendSource::NotSentLine(localPath, WriteFailureText(QString(), sent.Error()));
+            return false;
+        }
+        const int fd = sent.TakeDescriptor();
+        if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+        if (!remote.OpenRemote(remoteName, Type::kOpenWrite, offset))
             return false;
     } else {
         // The local name first: nothing is fetched for a name that cannot take the file.

@@ -37,7 +37,9 @@ public:
     {
         return LinkLeadsToFolder(path, hostTypes).value_or(true);
     }
-    // Copies a local file to the remote name (upload) or the remote file to the local path. A
+    // Copies a local file to the remote name (upload) or the remote file to the local path. An
+    // upload sends only a regular file, reached by the rule for what is sent (LocalSendSource),
+    // without waiting; what is not sent, LocalFailure() says why. A
     // download is given the local name only when it arrived whole, by the rule for names written
     // for the user (platform::SaveFile); a local name that could not take it is left as it was,
     // and LocalFailure() says why.

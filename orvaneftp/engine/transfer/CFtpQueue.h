@@ -23,6 +23,8 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+
 class CFileListItem;
 class CFtpFile;
 class CFtpPersistentSession;
@@ -309,6 +311,9 @@ private:
     QString m_nameFolder;
     QString m_name;
     QString m_sourcePath;
+    // What an upload's source is (the file opened), and whether its pipe's writer came.
+    struct stat m_sourceStatus {};
+    bool m_writerCame = false;
     QString m_localName;
     bool m_haveRecord = false;
     // The current file's incompleteness was logged; why it failed, as far as known.

@@ -16,7 +16,10 @@
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
 #include "common/ResourceText.h"
+#include "orvaneftp/engine/transfer/LocalSendFolder.h"
+#include "orvaneftp/engine/transfer/LocalSendSource.h"
 #include "common/WriteFailureText.h"
+#include "platform/WritePlace.h"
 
 #include <QFile>
 #include <QHash>
@@ -142,7 +145,11 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
         const QString folder = path.left(slash + 1);
         const QString name = path.mid(slash + 1);
         struct stat info {};
-        const bool found = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+        // Named alone: a file, a folder, or a pipe of the user's own (read as a stream).
+        const int looked = LookAtLocalName(path, info);
+        if (looked < 0)
+            continue;
+        const bool found = looked == 1;
         const uint32_t attributes = found && S_ISDIR(info.st_mode) ? CFtpQueueFile::kFolderAttribute : 0;
         if (attributes != 0)
             folders.append({folder, name});
@@ -160,6 +167,29 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
         }
     }
     return true;
+}
+
+int CFtpQueueExpander::LookAtLocalName(const QString& path, struct stat& info)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    platform::WritePlace place;
+    int failed = place.Reach(QFile::encodeName(trimmed).constData(), true);
+    if (failed == 0)
+        failed = place.Look(info);
+    if (failed == 0 && S_ISFIFO(info.st_mode))
+        failed = place.AllowRead(info);
+    QString cause;
+    if (failed == EACCES && place.Refused() != platform::WritePlace::Refusal::None)
+        cause = ReadRefusalText(place);
+    else if (failed == 0 && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
+        cause = LocalSendSource::NotAFile();
+    else
+        return failed == 0 ? 1 : 0; // one not there is queued: its transfer says why it fails
+    m_session.LogLine(kLogError, LocalSendSource::NotSentLine(path, cause));
+    m_run.noteResult(CFtpQueue::kLocalFileError);
+    return -1;
 }
 
 void CFtpQueueExpander::SplitRemotePath(const QString& path, uint32_t flags, QString& folder,
@@ -307,7 +337,7 @@ bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
 }
 
 bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& name, const QString& target,
-                               uint32_t flags, FolderDescent& descent, bool link)
+                               uint32_t flags, FolderDescent& descent, bool link, const LocalSendFolder* within)
 {
     // A walk that reached its bound lists nothing more.
     if (descent.Ended())
@@ -315,6 +345,7 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
     const bool upload = (flags & CFtpQueue::TF_UPLOAD) != 0;
     const QString relative = WithTrailingSlash(name);
     CSortedFileList* listing = nullptr;
+    LocalSendFolder local;
     if (!upload) {
         if (!m_session.IsConnected()) {
             m_run.noteResult(CFtpQueue::kNotConnected);
@@ -335,9 +366,26 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
             return true;
         }
     } else {
-        listing = new CSortedFileList;
-        listing->AddRef();
-        listing->ReadLocalFolder(folder + relative, QString(), CFileListItem::kName, true, false);
+        // Reached by the rule for what is sent, from the folder above when it was read already.
+        const QString last = relative.chopped(1).mid(relative.chopped(1).lastIndexOf(u'/') + 1);
+        const int reached = within != nullptr ? local.ReachIn(*within, last) : local.Reach(folder + relative);
+        int error = reached;
+        QStringList notSent;
+        if (reached == 0)
+            listing = local.Read(QString(), notSent, error);
+        if (listing == nullptr) {
+            const QString refused = local.NotSent();
+            m_session.LogLine(kLogError, !refused.isEmpty()
+                                             ? refused
+                                             : LocalSendSource::NotSentLine(folder + relative.chopped(1),
+                                                                            WriteFailureText(QString(), error)));
+            m_run.noteResult(CFtpQueue::kLocalFileError);
+            return true;
+        }
+        for (const QString& line : notSent) {
+            m_session.LogLine(kLogError, line);
+            m_run.noteResult(CFtpQueue::kLocalFileError);
+        }
     }
     const FolderDescent::Verdict verdict = descent.Enter(*listing);
     if (verdict != FolderDescent::kEnter) {
@@ -377,7 +425,7 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
                                    item->Modified, item->DateFlags, target, entryFlags);
             } else if (isFolder) {
                 ok = TransferFolder(folder, relative + item->Name, target, flags & ~CFtpQueue::TF_FIRST,
-                                    descent, linkIsFolder.contains(item->Name));
+                                    descent, linkIsFolder.contains(item->Name), upload ? &local : nullptr);
             }
             if (!ok)
                 break;

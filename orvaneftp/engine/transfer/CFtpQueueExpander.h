@@ -15,6 +15,8 @@ class CFtpRunListings;
 class FtpQueueHost;
 class CSortedFileList;
 class FolderDescent;
+class LocalSendFolder;
+struct stat;
 struct FtpTransferRequest;
 
 // The list expansion of a session's transfer queue: a list of local files (CF_HDROP, an upload)
@@ -72,8 +74,17 @@ private:
                        const QString& target, uint32_t& flags);
     // Queues the folder's entries, and those of its sub-folders below it as far as the descent
     // lets the walk go. A link is listed from inside (servers list a link's path as the link).
+    // An upload's folder is reached by the rule for what is sent (LocalSendFolder), from the
+    // folder above (`within`) when that was read already: what it holds but files and folders,
+    // and another user's link where other users may write, is left out, each said once.
     bool TransferFolder(const QString& folder, const QString& name, const QString& target,
-                        uint32_t flags, FolderDescent& descent, bool link = false);
+                        uint32_t flags, FolderDescent& descent, bool link = false,
+                        const LocalSendFolder* within = nullptr);
+    // An upload's name of the list, looked at by the rule for what is sent: 1 there (`info` says
+    // what it is), 0 not there (queued: its transfer says why it fails), -1 not sent (another
+    // user's link, pipe or device where other users may write, or no file, folder or pipe; the
+    // log says so).
+    int LookAtLocalName(const QString& path, struct stat& info);
     void SplitRemotePath(const QString& path, uint32_t flags, QString& folder, QString& name) const;
     // Whether the server changes into the remote link's path: only then is the link a folder.
     bool LinkLeadsToFolder(const QString& path);

@@ -14,9 +14,11 @@
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpQueueProgress.h"
+#include "orvaneftp/engine/transfer/LocalSendSource.h"
 #include "orvaneftp/engine/transfer/TransferAmountText.h"
 
 #include "common/ErrorText.h"
+#include "platform/FileReading.h"
 #include "platform/FileWriting.h"
 #include "platform/MessageBox.h"
 
@@ -82,7 +84,9 @@ bool CFtpQueue::RunStep()
         for (;;) {
             try {
                 if (IsUpload()) {
-                    const ssize_t read = ::read(m_localFd, m_buffer.data(), kBlockSize);
+                    // A pipe is waited on for its writer, a stop asked meanwhile.
+                    const ssize_t read = platform::readWaiting(m_localFd, m_buffer.data(), kBlockSize, m_writerCame,
+                                                               [this] { return StopWanted(); });
                     if (read < 0)
                         throw FtpFileException(FtpFileException::kGeneric, errno);
                     count = int(read);
@@ -313,11 +317,22 @@ int CFtpQueue::OpenUploadSource()
     if (m_folderRecord)
         return 1;
     m_sourcePath = m_record.sourceFolder + m_name;
+    m_writerCame = false;
     for (;;) {
-        m_localFd = ::open(QFile::encodeName(m_sourcePath).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_localFd >= 0)
+        // By the rule for what is sent: a pipe only when it was named alone, not in a folder.
+        LocalSendSource source;
+        const LocalSendSource::Outcome opened = source.Open(m_sourcePath, m_nameFolder.isEmpty());
+        if (opened == LocalSendSource::kOpened) {
+            m_sourceStatus = source.Status();
+            m_localFd = source.TakeDescriptor();
             break;
-        const int error = errno;
+        }
+        if (opened == LocalSendSource::kNotSent) {
+            Log(kLogError, source.NotSent());
+            NoteResult(kLocalFileError);
+            return 4;
+        }
+        const int error = source.Error();
         const int answer =
             ReportFileError(QStringLiteral("Could not open source file:"), SystemText(error));
         if (answer == FtpQueueHost::kCopyRetry)
@@ -701,7 +716,9 @@ void CFtpQueue::FinishWholeFile(const QString& localPath)
     const uint32_t flags = m_record.flags;
     if (flags & TF_MOVE) {
         if (IsUpload()) {
-            QFile::remove(localPath);
+            // Only while its name still leads to the file sent.
+            if (const QString kept = LocalSendSource::RemoveSent(localPath, m_sourceStatus); !kept.isEmpty())
+                Log(kLogError, kept);
         } else {
             CFtpFile remover(m_session, m_stopEvent, CFtpFile::Requester::kTransferRun);
             try {

@@ -64,8 +64,9 @@ int CFtpQueue::AskReplace(const QString& path)
     question.target = path;
     question.lastRecord = m_file.header.recordCount <= 1;
     if (IsUpload()) {
+        // The file being sent, as it is now.
         struct stat source {};
-        if (::stat(QFile::encodeName(m_sourcePath).constData(), &source) == 0) {
+        if (m_localFd >= 0 && ::fstat(m_localFd, &source) == 0) {
             question.newSize = uint64_t(source.st_size);
             question.newTime = int64_t(source.st_mtime);
         }

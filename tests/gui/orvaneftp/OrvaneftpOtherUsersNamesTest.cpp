@@ -5,7 +5,10 @@
 // real window, bare and under openbox, its buttons, menus and keys: the Synchronise window's
 // downloads, a paste of local files and a session's Save As. The user's own file keeps its bytes,
 // nothing reaches the other user's file or pipe, each failure is said once, naming what was
-// refused, and the user's own pipe takes a download while the window keeps answering.
+// refused, and the user's own pipe takes a download while the window keeps answering. Uploads of
+// a folder holding that user's links to the private folder and file and pipes (Ctrl+U, a
+// Synchronise upload, a script's put) send the folder's files whole and nothing private, each
+// name left out said once; a script's put of the user's own pipe sends what its writer gives.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -17,6 +20,7 @@
 #include "orvaneftp/ui/CSessionCommands.h"
 #include "orvaneftp/ui/CSyncListCtrl.h"
 #include "orvaneftp/ui/CSynchroniseWindow.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "tests/gui/OpenboxWindowManager.h"
@@ -47,6 +51,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
@@ -125,6 +130,34 @@ void LayOut(const QString& root)
     ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
 }
 
+// Laid out by root, beside the above, for the uploads:
+//   up/          the user's folder that every user may write (0777), with plain.bin and
+//                sub/deep.txt (the user's), the other user's links private-dir (to mine/) and
+//                private-file (to mine/secret.txt), the other user's pipe their-fifo (0666) and
+//                the user's own pipe own-fifo
+//   stream-fifo  the user's own pipe, whose writer the test is
+const QByteArray kPlain = QByteArray(300 * 1024, 'p') + "the end of plain.bin";
+void LayOutUploads(const QString& root)
+{
+    ASSERT_NO_FATAL_FAILURE(LayOut(root));
+    const QString up = root + "/up";
+    ASSERT_TRUE(QDir().mkpath(up + "/sub"));
+    ASSERT_TRUE(testfiles::writeBytes(up + "/plain.bin", kPlain));
+    ASSERT_TRUE(testfiles::writeBytes(up + "/sub/deep.txt", "deep"));
+    for (const auto& [name, target] : {std::pair{"private-dir", "/mine"}, std::pair{"private-file", "/mine/secret.txt"}}) {
+        const QByteArray link = QFile::encodeName(up + "/" + name);
+        ASSERT_EQ(::symlink(QFile::encodeName(root + target).constData(), link.constData()), 0) << name;
+        ASSERT_EQ(::lchown(link.constData(), kOtherUser, kOtherUser), 0) << name;
+    }
+    ASSERT_NO_FATAL_FAILURE(MakePipe(up + "/their-fifo", 0666));
+    ASSERT_EQ(::chown(QFile::encodeName(up + "/their-fifo").constData(), kOtherUser, kOtherUser), 0);
+    ASSERT_NO_FATAL_FAILURE(MakePipe(up + "/own-fifo", 0600));
+    ASSERT_NO_FATAL_FAILURE(MakePipe(root + "/stream-fifo", 0600));
+    for (const char* name : {"/up/plain.bin", "/up/sub/deep.txt", "/up/sub", "/up/own-fifo", "/stream-fifo", "/up"})
+        ASSERT_EQ(::chown(QFile::encodeName(root + name).constData(), kNobody, kNogroup), 0) << name;
+    ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0777), 0);
+}
+
 // The refusal texts, as the user reads them.
 QString LinkRefused(const QString& name)
 {
@@ -137,6 +170,15 @@ QString FileRefused(const QString& name)
 QString PipeRefused(const QString& name)
 {
     return name + " is another user's pipe or device in a folder other users may write: nothing is written into it";
+}
+// What is not sent out, and why.
+QString NotSent(const QString& name, const QString& why)
+{
+    return name + " is not sent: " + why;
+}
+QString NoFile()
+{
+    return "it is a pipe, a device or a socket, not a file";
 }
 
 class OrvaneftpOtherUsersNamesTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
@@ -238,6 +280,19 @@ protected:
         const QRect cell = view->visualRect(Local().Model().index(row, 0));
         clickAt(view->viewport()->mapToGlobal(QPoint(cell.left() + 20, cell.center().y())));
         ASSERT_TRUE(platform::pumpUntil([&] { return Local().IsSelected(row); }, kWaitMs)) << name.toStdString();
+    }
+    // The program's file dialogs take the name `chosen` holds when they show: typed and taken
+    // (the dialog's own question about a name that exists is not the program's).
+    static void AnswerFileDialogs(const QString& chosen)
+    {
+        platform::setModalDialogHandler([&chosen](QDialog& dialog) {
+            auto* files = dynamic_cast<QFileDialog*>(&dialog);
+            if (files == nullptr)
+                return int(QDialog::Rejected);
+            files->selectFile(chosen);
+            static_cast<QDialog*>(files)->done(QDialog::Accepted);
+            return files->result();
+        });
     }
     // The message boxes shown so far.
     QStringList Said()
@@ -480,16 +535,7 @@ TEST_P(OrvaneftpOtherUsersNamesTest, SaveAsWritesNoSessionThroughAnotherUsersNam
     session.SetOptionFlags(0, CFtpPersistentSession::kOptionSavePassword);
     m_bed.doc->SetActiveSession(slot);
     QString chosen;
-    platform::setModalDialogHandler([&](QDialog& dialog) {
-        auto* files = dynamic_cast<QFileDialog*>(&dialog);
-        if (files == nullptr)
-            return int(QDialog::Rejected);
-        // The name typed and taken (the dialog's own question about a name that exists is not
-        // the program's).
-        files->selectFile(chosen);
-        static_cast<QDialog*>(files)->done(QDialog::Accepted);
-        return files->result();
-    });
+    AnswerFileDialogs(chosen);
     const QString open = m_open + "/";
     const struct
     {
@@ -512,6 +558,170 @@ TEST_P(OrvaneftpOtherUsersNamesTest, SaveAsWritesNoSessionThroughAnotherUsersNam
         EXPECT_TRUE(session.IsChanged());
     }
     ExpectNothingReachedAnyone();
+}
+
+// The folder up/ sent three ways, each into a folder of its own on the server: picked in the local
+// list and sent with Ctrl+U; compared and synchronised by the Synchronise window with its
+// direction upload and sub-folders; put by a script run from File > Run Script, which also puts the
+// user's own pipe (its writer writes only once the window answered meanwhile), the other user's
+// pipe and the other user's link to the private file, each named alone. The server gets up/'s
+// files whole and the pipe's bytes, and nothing else; each name left out is said once, naming it.
+TEST_P(OrvaneftpOtherUsersNamesTest, UploadsSendNothingPrivateAndNoPipeHoldsThem)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody(LayOutUploads))
+        return;
+    if (!Prepared())
+        GTEST_SKIP() << "another user's names are laid out by root";
+    QString error;
+    ASSERT_TRUE(m_server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+    const QString server = m_server.root();
+    for (const char* folder : {"by-keys", "synchronised", "by-script"})
+        ASSERT_TRUE(QDir(server).mkpath(folder));
+    // Quiet uploads with their sub-folders.
+    const int slot = m_bed.Connect("uploads", m_server.port(), m_server.userName(), m_server.password(),
+                                   CFtpPersistentSession::kOptionTransferBinary | 0x10000 | 0x20000);
+    ASSERT_GE(slot, 0);
+    CFtpPersistentSession& session = m_bed.doc->Session(slot);
+    session.SetSyncOptions(CSynchroniser::kOptionUpload | CSynchroniser::kOptionSubfolders);
+    // The session idle in the folder, listed; changed into it (as soon as the session is idle:
+    // the end of a run lists its folder anew) when it is another.
+    const auto settled = [&](const QString& folder) {
+        return platform::pumpUntil(
+            [&] {
+                if (session.IsBusy())
+                    return false;
+                if (!m_bed.doc->GetRemoteFolder(slot).startsWith(folder)) {
+                    m_bed.doc->ChangeRemoteFolder(folder, nullptr, &session);
+                    return false;
+                }
+                CSortedFileList* listing = m_bed.doc->GetSessionListing(slot);
+                if (listing != nullptr)
+                    listing->Release();
+                return listing != nullptr;
+            },
+            kWaitMs);
+    };
+    ASSERT_TRUE(settled("/")) << Log() << m_server.describe().toStdString();
+
+    const QString up = m_root + "/up/";
+    const QStringList leftOut = {NotSent(up + "own-fifo", NoFile()), NotSent(up + "private-dir", LinkRefused(up + "private-dir")),
+                                 NotSent(up + "private-file", LinkRefused(up + "private-file")),
+                                 NotSent(up + "their-fifo", NoFile())};
+    const QString open = m_open + "/";
+    QByteArray streamed(200 * 1024, '\0');
+    for (qsizetype at = 0; at < streamed.size(); ++at)
+        streamed[at] = char('A' + at % 23);
+    CSynchroniseWindow& window = m_bed.frame->SynchroniseWindow();
+    const auto button = [&](const char* id) { return window.findChild<QPushButton*>(QString::fromLatin1(id)); };
+    const auto runs = [&] { return int(m_bed.log.filter(QRegularExpression("bytes transferred in")).size()); };
+
+    const struct
+    {
+        const char* road;
+        // Where it sends up/: up/ itself (a folder of the same name), or what up/ holds.
+        QString sent;
+        std::function<void()> send;
+        QStringList extraFiles;
+        QStringList extraSaid;
+    } roads[] = {
+        {"by-keys", "up/",
+         [&] {
+             ASSERT_TRUE(m_bed.doc->SetLocalFolder(m_root));
+             const int before = runs();
+             ASSERT_NO_FATAL_FAILURE(focusFrame());
+             ASSERT_NO_FATAL_FAILURE(clickLocalRow("up"));
+             XdoAct({"key", "ctrl+u"});
+             ASSERT_TRUE(platform::pumpUntil([&] { return runs() > before; }, kWaitMs)) << Log();
+         },
+         {}, {}},
+        {"synchronised", "",
+         [&] {
+             ASSERT_TRUE(m_bed.doc->SetLocalFolder(up));
+             ASSERT_NO_FATAL_FAILURE(choose("View", CSessionCommands::kSynchronize));
+             ASSERT_TRUE(platform::pumpUntil([&] { return m_bed.frame->IsSynchroniseWindowVisible(); }, kWaitMs));
+             ASSERT_NO_FATAL_FAILURE(clickOn(button("1091")));
+             ASSERT_TRUE(platform::pumpUntil([&] { return !window.IsWorking() && button("1090")->isEnabled(); }, kWaitMs))
+                 << Log();
+             ASSERT_NO_FATAL_FAILURE(clickOn(button("1090")));
+             ASSERT_TRUE(platform::pumpUntil([&] { return !window.IsWorking() && button("1091")->isEnabled(); }, kWaitMs))
+                 << Log();
+             ASSERT_NO_FATAL_FAILURE(clickOn(button("2")));
+             ASSERT_TRUE(platform::pumpUntil([&] { return !m_bed.frame->IsSynchroniseWindowVisible(); }, kWaitMs));
+         },
+         {}, {}},
+        {"by-script", "up/",
+         [&] {
+             const QString script = app.ScriptsFolder() + "/uploads.txt";
+             ASSERT_TRUE(testfiles::writeBytes(script, ("lcd \"" + m_root + "\"\nput up\nput \"" + m_root
+                                                         + "/stream-fifo\"\nput \"" + open + "their-pipe\"\nput \"" + open
+                                                         + "linked.txt\"\n")
+                                                            .toUtf8()));
+             AnswerFileDialogs(script);
+             // The pipe's writer: it writes once the program opened the pipe and its window
+             // answered after that (a timer of its event loop).
+             std::atomic<bool> opened{false};
+             std::atomic<bool> answered{false};
+             QTimer answering;
+             QObject::connect(&answering, &QTimer::timeout, [&] {
+                 if (opened)
+                     answered = true;
+             });
+             answering.start(20);
+             std::atomic<bool> written{false};
+             std::thread writer([&] {
+                 const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
+                 int pipe = -1;
+                 while (pipe < 0 && std::chrono::steady_clock::now() < until) {
+                     pipe = ::open(QFile::encodeName(m_root + "/stream-fifo").constData(), O_WRONLY | O_NONBLOCK);
+                     if (pipe < 0)
+                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                 }
+                 if (pipe < 0)
+                     return;
+                 opened = true;
+                 while (!answered && std::chrono::steady_clock::now() < until)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                 ::fcntl(pipe, F_SETFL, 0);
+                 written = ::write(pipe, streamed.constData(), size_t(streamed.size())) == streamed.size();
+                 ::close(pipe);
+             });
+             ASSERT_NO_FATAL_FAILURE(choose("File", CSessionCommands::kRunScript));
+             const bool ended = platform::pumpUntil([&] { return Logged("Script ended") == 1; }, kWaitMs);
+             writer.join();
+             platform::setModalDialogHandler(nullptr);
+             ASSERT_TRUE(ended) << Log();
+             EXPECT_TRUE(written) << "the program never read the pipe's bytes";
+         },
+         {"stream-fifo"},
+         {NotSent(open + "their-pipe", open + "their-pipe is another user's pipe or device in a folder other users "
+                                                "may write: nothing is read from it"),
+          NotSent(open + "linked.txt", LinkRefused(open + "linked.txt"))}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        const QString remote = "/" + QString::fromLatin1(road.road);
+        ASSERT_TRUE(settled(remote)) << Log();
+        m_bed.log.clear();
+        ASSERT_NO_FATAL_FAILURE(road.send());
+        // Only what up/ holds of the user's own, whole, and what the pipe gave.
+        const QString folder = server + remote + "/";
+        QStringList expected = {road.sent + "plain.bin", road.sent + "sub/deep.txt"};
+        expected << road.extraFiles;
+        expected.sort();
+        EXPECT_EQ(testfiles::filesBelow(folder), expected) << Log();
+        EXPECT_EQ(testfiles::readBytes(folder + road.sent + "plain.bin"), kPlain);
+        EXPECT_EQ(testfiles::readBytes(folder + road.sent + "sub/deep.txt"), "deep");
+        for (const QString& name : road.extraFiles)
+            EXPECT_TRUE(testfiles::readBytes(folder + name) == streamed) << name.toStdString();
+        for (const QString& said : leftOut + road.extraSaid)
+            EXPECT_EQ(Logged(said), 1) << said.toStdString() << "\n" << Log();
+        EXPECT_TRUE(m_bed.log.filter(QRegularExpression("^STOR .*(secret|private|their|own-fifo|linked)")).isEmpty()) << Log();
+    }
+    // Nothing private anywhere on the server.
+    for (const QString& file : testfiles::filesBelow(server))
+        EXPECT_FALSE(testfiles::readBytes(server + "/" + file).contains(kSecret)) << file.toStdString();
+    ExpectNothingReachedAnyone();
+    EXPECT_EQ(testfiles::readBytes(m_mine + "/secret.txt"), kSecret);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OrvaneftpOtherUsersNamesTest, ::testing::Bool(),

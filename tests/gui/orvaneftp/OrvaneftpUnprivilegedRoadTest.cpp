@@ -7,7 +7,12 @@
 // written into, keeping its inode and owner. Then a save into a Sessions folder the user may not write, of a session
 // file the user may not write either (a writable one would be written in place), fails in a box
 // (whose text the frame's own test reads), and Exit after that save failed leaves the program
-// running, still connected.
+// running, still connected. An upload (Ctrl+U) of the user's own pipe, which nobody writes, holds
+// neither the window nor the session: Commands > Stop ends it, the next upload arrives, and File >
+// Exit ends the program while another such upload waits. A move upload (the file cut in the local
+// list and pasted into the remote one) whose folder another user swaps for a link to the user's
+// private folder while the server's 226 is on its way (a relay 150 ms away holding it) keeps its
+// source, and the private file keeps its bytes.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -16,6 +21,7 @@
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/gui/orvaneftp/OrvaneftpProgramRoad.h"
+#include "tests/peers/FtpSlowReplyRelay.h"
 #include "tests/peers/VsftpdServer.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/TestFiles.h"
@@ -71,16 +77,19 @@ protected:
         return info;
     }
 
-    // The session "road" of vsftpd's local user, started as nobody in its window with the test's
-    // local folder; back once the remote list shows the server's folder.
-    void StartProgramAsNobody(uint32_t options)
+    // The session "road" of vsftpd's local user (on the port given, a relay's, else vsftpd's own),
+    // started as nobody in its window with the local folder (the test's own unless given); back
+    // once the remote list shows the server's folder.
+    void StartProgramAsNobody(uint32_t options, unsigned port = 0, const QString& localFolder = QString())
     {
-        ASSERT_NO_FATAL_FAILURE(SaveRoadSession(m_ftp.port(), m_ftp.userName(), m_ftp.password(), options));
+        ASSERT_NO_FATAL_FAILURE(
+            SaveRoadSession(port != 0 ? port : m_ftp.port(), m_ftp.userName(), m_ftp.password(), options));
         // The user's own settings, data and home.
         for (const QString& folder : {sandbox.root(), dataHome.path(), m_home.path()})
             ASSERT_EQ(QProcess::execute("chown", {"-R", "nobody:nogroup", folder}), 0) << folder.toStdString();
         ASSERT_TRUE(m_program.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                                                ORVANEFTP_PROGRAM, "/Session", "road", "/Localdir", m_local.path()}))
+                                                ORVANEFTP_PROGRAM, "/Session", "road", "/Localdir",
+                                                localFolder.isEmpty() ? m_local.path() : localFolder}))
             << m_program.describe().toStdString();
         ASSERT_NO_FATAL_FAILURE(WaitForRoadWindow());
     }
@@ -112,6 +121,15 @@ protected:
     }
 
     int Runs() const { return Sent(QRegularExpression("bytes transferred in")).size(); }
+    // How many times the program holds the file open (its descriptors, as the kernel shows them).
+    int HeldOpen(const QString& path) const
+    {
+        const QString folder = QString("/proc/%1/fd").arg(m_program.processId());
+        int held = 0;
+        for (const QString& fd : QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot))
+            held += QFile::symLinkTarget(folder + u'/' + fd) == path ? 1 : 0;
+        return held;
+    }
 
     std::string Describe() override { return DescribeWith(m_ftp.describe()); }
 
@@ -225,6 +243,114 @@ TEST_F(OrvaneftpUnprivilegedRoadTest, DownloadsReplaceOnlyWhatTheUserMayWriteAnd
     EXPECT_TRUE(m_program.running()) << Describe();
     EXPECT_TRUE(Sent(QRegularExpression("^QUIT")).isEmpty()) << Describe();
     EXPECT_EQ(testfiles::readBytes(stored), before);
+}
+
+} // namespace
+
+namespace {
+
+// Quiet uploads: no Copy Files window.
+constexpr uint32_t kQuietUpload = 0x20000;
+
+// Ctrl+U of the user's own pipe, which nobody writes: the run waits for a writer, sending nothing,
+// while the window answers (Help > About shows and goes); Commands > Stop ends the run, and the
+// next upload of the session arrives whole. The pipe given again, File > Exit ends the program
+// while that run waits.
+TEST_F(OrvaneftpUnprivilegedRoadTest, AnUploadOfAPipeNobodyWritesHoldsNothingAndExitEndsTheProgram)
+{
+    QString error;
+    ASSERT_TRUE(m_ftp.start({VsftpdServer::Tls::Plain, false, true, 0}, error)) << error.toStdString();
+    ASSERT_EQ(QProcess::execute("chown", {"-R", m_ftp.userName() + ":", m_ftp.localRoot()}), 0);
+    const QString pipe = m_local.filePath("quiet-pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(Own(pipe, kNobody, kNogroup, 0600));
+    const QByteArray plain = QByteArray(100 * 1024, 'u') + "the end";
+    ASSERT_TRUE(testfiles::writeBytes(m_local.filePath("plain.bin"), plain));
+    ASSERT_NO_FATAL_FAILURE(Own(m_local.filePath("plain.bin"), kNobody, kNogroup, 0644));
+    ASSERT_NO_FATAL_FAILURE(Own(m_local.path(), 0, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(StartProgramAsNobody(kQuietUpload));
+
+    // The run holds the pipe open, waiting for its writer.
+    ASSERT_NO_FATAL_FAILURE(UploadByKeys("quiet", true));
+    ASSERT_TRUE(platform::pumpUntil([&] { return HeldOpen(pipe) == 1; }, kRoadWaitMs)) << Describe();
+    // The window answers meanwhile.
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+h", "a"}));
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^About "));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Escape"}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !Shown("^About "); }, kRoadWaitMs)) << Describe();
+    EXPECT_EQ(Runs(), 0) << Describe();
+    // Commands > Stop ends the run.
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+c", "s"}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == 1; }, kRoadWaitMs)) << Describe();
+    EXPECT_EQ(Sent(QRegularExpression("^Transfer of quiet-pipe not completed: stopped before its transfer began")).size(), 1)
+        << Describe();
+    EXPECT_EQ(HeldOpen(pipe), 0) << Describe();
+
+    // The session's next upload arrives whole.
+    ASSERT_NO_FATAL_FAILURE(UploadByKeys("plain", false));
+    ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == 2; }, kRoadWaitMs)) << Describe();
+    EXPECT_EQ(testfiles::readBytes(m_ftp.localRoot() + "/plain.bin"), plain);
+
+    // The pipe again, and File > Exit while its run waits: the connection's question, and the
+    // program ends.
+    ASSERT_NO_FATAL_FAILURE(UploadByKeys("quiet", false));
+    ASSERT_TRUE(platform::pumpUntil([&] { return HeldOpen(pipe) == 1; }, kRoadWaitMs)) << Describe();
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "300", "alt+f", "x"}));
+    ASSERT_NO_FATAL_FAILURE(AnswerBox("Return")); // Close connection to road?
+    EXPECT_TRUE(m_program.waitForExit(kRoadWaitMs)) << Describe();
+    EXPECT_TRUE(Sent(QRegularExpression("^STOR .*quiet-pipe")).isEmpty()) << Describe();
+    EXPECT_EQ(testfiles::filesBelow(m_ftp.localRoot()), QStringList({"plain.bin"}));
+}
+
+// The user's file secret.txt in the folder up/ (the user's, in a folder every user may write) is
+// cut in the local list and pasted into the remote list: a move. While the server's 226 for it is
+// on its way, another user swaps up/ for a link to the user's private folder, which holds a file
+// of the same name. The upload arrives; the source is kept, the log says why, naming the link,
+// and the private file keeps its bytes.
+TEST_F(OrvaneftpUnprivilegedRoadTest, AMoveWhoseFolderBecameAnotherUsersLinkKeepsItsSource)
+{
+    QString error;
+    ASSERT_TRUE(m_ftp.start({VsftpdServer::Tls::Plain, false, true, 0}, error)) << error.toStdString();
+    ASSERT_EQ(QProcess::execute("chown", {"-R", m_ftp.userName() + ":", m_ftp.localRoot()}), 0);
+    FtpSlowReplyRelay relay(m_ftp.port());
+    ASSERT_NE(relay.port(), 0u);
+    const QString open = m_local.filePath("open"), up = open + "/up", mine = m_local.filePath("mine");
+    const QByteArray moved = "the file the user moves\n", secret = "the user's private file\n";
+    ASSERT_TRUE(QDir().mkpath(up));
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_TRUE(testfiles::writeBytes(up + "/secret.txt", moved));
+    ASSERT_TRUE(testfiles::writeBytes(mine + "/secret.txt", secret));
+    ASSERT_NO_FATAL_FAILURE(Own(up + "/secret.txt", kNobody, kNogroup, 0644));
+    ASSERT_NO_FATAL_FAILURE(Own(up, kNobody, kNogroup, 0755));
+    ASSERT_NO_FATAL_FAILURE(Own(mine + "/secret.txt", kNobody, kNogroup, 0600));
+    ASSERT_NO_FATAL_FAILURE(Own(mine, kNobody, kNogroup, 0700));
+    ASSERT_NO_FATAL_FAILURE(Own(open, 0, 0, 0777));
+    ASSERT_NO_FATAL_FAILURE(Own(m_local.path(), 0, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(StartProgramAsNobody(kQuietUpload, relay.port(), up));
+
+    relay.HoldReplyTo("STOR ", true);
+    // Cut in the local list (the pane after the tree), pasted in the remote list (two panes back).
+    ASSERT_NO_FATAL_FAILURE(FocusWindow("^road \\(connected\\) - Orvane FTP"));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
+    ASSERT_NO_FATAL_FAILURE(PickAndPress("secret", "ctrl+x"));
+    ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "--delay", "200", "shift+Tab", "shift+Tab", "ctrl+v"}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return relay.Holding(); }, kRoadWaitMs)) << Describe();
+    // The other user's swap: up/ moved aside, a link to the private folder in its place.
+    ASSERT_EQ(::rename(QFile::encodeName(up).constData(), QFile::encodeName(open + "/up-was").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(mine).constData(), QFile::encodeName(up).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(up).constData(), 4242, 4242), 0);
+    relay.ReleaseHeld();
+
+    const QString kept = "The source " + up + "/secret.txt is kept: " + up
+                         + " is another user's link in a folder other users may write: it is not followed";
+    ASSERT_TRUE(platform::pumpUntil([&] { return Runs() == 1; }, kRoadWaitMs)) << Describe();
+    EXPECT_EQ(Sent(QRegularExpression("^" + QRegularExpression::escape(kept) + "$")).size(), 1) << Describe();
+    EXPECT_EQ(testfiles::readBytes(m_ftp.localRoot() + "/secret.txt"), moved);
+    EXPECT_EQ(testfiles::readBytes(mine + "/secret.txt"), secret);
+    EXPECT_EQ(testfiles::readBytes(open + "/up-was/secret.txt"), moved);
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+#include "orvaneftp/engine/transfer/LocalSendFolder.h"
+
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/transfer/LocalSendSource.h"
+
+#include "common/WriteFailureText.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+uint64_t FileTimeOf(const struct stat& status)
+{
+    return CSortedFileList::FileTimeFromMsecs(int64_t(status.st_mtim.tv_sec) * 1000
+                                              + status.st_mtim.tv_nsec / 1000000);
+}
+
+QString WithSlash(const QString& path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+} // namespace
+
+int LocalSendFolder::Reach(const QString& path)
+{
+    m_path = WithSlash(path);
+    return m_place.ReachFolder(QFile::encodeName(path).constData());
+}
+
+int LocalSendFolder::ReachIn(const LocalSendFolder& folder, const QString& name)
+{
+    m_path = folder.m_path + WithSlash(name);
+    return m_place.ReachFolderIn(folder.m_place, QFile::encodeName(name).constData());
+}
+
+QString LocalSendFolder::NotSent() const
+{
+    const QString refused = ReadRefusalText(m_place);
+    return refused.isEmpty() ? QString() : LocalSendSource::NotSentLine(m_path.chopped(1), refused);
+}
+
+CSortedFileList* LocalSendFolder::Read(const QString& filter, QStringList& notSent, int& error) const
+{
+    error = 0;
+    // The folder as reached.
+    const int fd = ::openat(m_place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    DIR* const folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        error = errno;
+        ::close(fd);
+        return nullptr;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closing(folder, ::closedir);
+    auto* listing = new CSortedFileList;
+    listing->AddRef();
+    listing->SetFilter(filter);
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray encoded(entry->d_name);
+        if (encoded == "." || encoded == "..")
+            continue;
+        const QString name = QFile::decodeName(encoded);
+        struct stat status{};
+        if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone meanwhile
+        // A name the filter leaves out is not looked at further, nor said.
+        if (!S_ISDIR(status.st_mode) && !listing->Matches(name) && !S_ISLNK(status.st_mode))
+            continue;
+        if (S_ISLNK(status.st_mode)) {
+            // Followed as the rule allows, to what it leads to.
+            platform::WritePlace link;
+            const int failed = link.ReachIn(m_place, encoded.constData(), true);
+            if (failed == EACCES && link.Refused() != platform::WritePlace::Refusal::None) {
+                notSent << LocalSendSource::NotSentLine(m_path + name, ReadRefusalText(link));
+                continue;
+            }
+            // A link that names a folder ("/", ".", ".."), is one; a link that leads nowhere is
+            // listed as it is: its transfer says why it fails.
+            struct stat target{};
+            if (failed == EISDIR)
+                status.st_mode = S_IFDIR;
+            else if (failed == 0 && link.Look(target) == 0)
+                status = target;
+        }
+        if (!S_ISDIR(status.st_mode) && !listing->Matches(name))
+            continue;
+        if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+            notSent << LocalSendSource::NotSentLine(m_path + name, LocalSendSource::NotAFile());
+            continue;
+        }
+        CFileListItem item;
+        item.Name = name;
+        item.DisplayName = name;
+        item.Origin = m_path + name;
+        item.Attributes = S_ISDIR(status.st_mode) ? CFileListItem::kFolder : 0;
+        item.Size = S_ISREG(status.st_mode) ? uint64_t(status.st_size) : 0;
+        item.Modified = FileTimeOf(status);
+        item.DateFlags = CFileListItem::kLocalDateFlags;
+        listing->Add(item);
+    }
+    return listing;
+}

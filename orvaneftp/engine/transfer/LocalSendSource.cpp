@@ -1,0 +1,83 @@
+#include "orvaneftp/engine/transfer/LocalSendSource.h"
+
+#include "orvaneftp/engine/text/FtpStringIds.h"
+
+#include "common/ErrorText.h"
+#include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
+#include "platform/WritePlace.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <unistd.h>
+
+LocalSendSource::~LocalSendSource()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+LocalSendSource::Outcome LocalSendSource::Open(const QString& path, bool pipeToo)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_error = 0;
+    m_path = path;
+    m_cause.clear();
+    platform::WritePlace place;
+    const int failed = place.OpenToRead(QFile::encodeName(path).constData(), m_fd, m_status);
+    if (failed == EACCES && place.Refused() != platform::WritePlace::Refusal::None) {
+        m_cause = ReadRefusalText(place);
+    } else if (failed == ENXIO) {
+        m_cause = NotAFile(); // a socket
+    } else if (failed != 0) {
+        m_error = failed;
+        return kFailed;
+    } else if (S_ISDIR(m_status.st_mode)) {
+        m_error = EISDIR;
+    } else if (!S_ISREG(m_status.st_mode) && !(pipeToo && S_ISFIFO(m_status.st_mode))) {
+        m_cause = NotAFile();
+    } else {
+        return kOpened;
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    return m_error != 0 ? kFailed : kNotSent;
+}
+
+int LocalSendSource::TakeDescriptor()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+QString LocalSendSource::RemoveSent(const QString& path, const struct stat& sent, int* error)
+{
+    platform::WritePlace place;
+    int failed = place.Reach(QFile::encodeName(path).constData(), true);
+    if (failed == 0)
+        failed = place.RemoveName(sent);
+    if (error != nullptr)
+        *error = failed;
+    if (failed == 0)
+        return QString();
+    QString cause = ReadRefusalText(place);
+    if (cause.isEmpty())
+        cause = failed == ESTALE || failed == ENOENT ? LoadResourceString(ftptext::SourceNameMoved)
+                                                     : GetSystemErrorText(uint32_t(failed)).trimmed();
+    return LoadResourceString(ftptext::SourceKept).arg(path, cause);
+}
+
+QString LocalSendSource::NotSentLine(const QString& path, const QString& cause)
+{
+    return LoadResourceString(ftptext::SourceNotSent).arg(path, cause);
+}
+
+QString LocalSendSource::NotAFile()
+{
+    return LoadResourceString(ftptext::NotAFileToSend);
+}
