@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,17 @@ TEST_F(LocalSendTest, AMovedSourceGoesOnlyWhileItsNameLeadsToTheFileSent)
     EXPECT_EQ(LocalSendSource::RemoveSent(planted.Path("shared/sub/secret"), sent, &error),
               "The source " + planted.Path("shared/sub/secret") + " is kept: " + planted.Path("shared/sub") + kLinkRefused);
     EXPECT_EQ(error, EACCES);
+    // The user's own link to the file sent, moved: the link goes, the file it led to stays.
+    ASSERT_TRUE(QFile::link(up + "/away.txt", up + "/link.txt"));
+    EXPECT_EQ(LocalSendSource::RemoveSent(up + "/link.txt", sent, &error), QString());
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(QFileInfo(up + "/link.txt").isSymLink());
+    EXPECT_EQ(testfiles::readBytes(up + "/away.txt"), "sent");
+    // A link that leads elsewhere now is kept.
+    ASSERT_TRUE(QFile::link(up + "/sent.txt", up + "/elsewhere.txt"));
+    EXPECT_EQ(LocalSendSource::RemoveSent(up + "/elsewhere.txt", sent, &error),
+              "The source " + up + "/elsewhere.txt is kept: its name no longer leads to the file sent");
+    EXPECT_TRUE(QFileInfo(up + "/elsewhere.txt").isSymLink());
     // The file sent, at its name: removed.
     EXPECT_EQ(LocalSendSource::RemoveSent(up + "/away.txt", sent, &error), QString());
     EXPECT_EQ(error, 0);

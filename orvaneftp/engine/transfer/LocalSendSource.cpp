@@ -57,10 +57,29 @@ int LocalSendSource::TakeDescriptor()
 
 QString LocalSendSource::RemoveSent(const QString& path, const struct stat& sent, int* error)
 {
+    // The name moved is removed, a link at it as a link: only while it still leads, by the rule,
+    // to the file that was sent.
+    const QByteArray name = QFile::encodeName(path);
     platform::WritePlace place;
-    int failed = place.Reach(QFile::encodeName(path).constData(), true);
+    int failed = place.Reach(name.constData(), false);
+    struct stat there{};
     if (failed == 0)
+        failed = place.Look(there);
+    if (failed == 0 && S_ISLNK(there.st_mode)) {
+        platform::WritePlace target;
+        struct stat led{};
+        failed = target.Reach(name.constData(), true);
+        if (failed == 0)
+            failed = target.Look(led);
+        if (failed == 0 && (led.st_dev != sent.st_dev || led.st_ino != sent.st_ino))
+            failed = ESTALE;
+        if (failed != 0 && target.Refused() != platform::WritePlace::Refusal::None)
+            place = std::move(target);
+        else if (failed == 0)
+            failed = place.RemoveName(there);
+    } else if (failed == 0) {
         failed = place.RemoveName(sent);
+    }
     if (error != nullptr)
         *error = failed;
     if (failed == 0)
