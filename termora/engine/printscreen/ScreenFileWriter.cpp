@@ -25,9 +25,19 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace {
+
+// How long the folders of the files written are kept after the last write.
+constexpr int kKeepFoldersMs = 5000;
+
+} // namespace
+
 ScreenFileWriter::ScreenFileWriter(CTermoraSession& session, ScreenPresentation& presentation)
     : m_session(session), m_presentation(presentation)
 {
+    m_letGo.setSingleShot(true);
+    m_letGo.setInterval(kKeepFoldersMs);
+    QObject::connect(&m_letGo, &QTimer::timeout, [this] { LetFoldersGo(); });
 }
 
 // The pipes' threads end with the writer, without waiting for their readers.
@@ -51,8 +61,10 @@ const QString& ScreenFileWriter::LogFile() const
 void ScreenFileWriter::SetLogFile(const QString& name, bool append)
 {
     // A log that was a pipe closes it: its reader sees the end.
-    if (name != m_session.m_files.logFile)
+    if (name != m_session.m_files.logFile) {
         CloseLogPipe();
+        m_logFolder.Forget();
+    }
     m_session.m_files.logFile = name;
     m_session.m_files.logAppend = append;
 }
@@ -97,6 +109,21 @@ void ScreenFileWriter::StopLogging()
     FlushLog();
     m_session.m_files.loggingEnabled = false;
     CloseLogPipe();
+    m_logFolder.Forget();
+}
+
+platform::ReachedFolder* ScreenFileWriter::FolderFor(bool log)
+{
+    if (!log || !m_session.m_files.loggingEnabled)
+        m_letGo.start();
+    return log ? &m_logFolder : &m_fileFolder;
+}
+
+void ScreenFileWriter::LetFoldersGo()
+{
+    m_fileFolder.Forget();
+    if (!m_session.m_files.loggingEnabled)
+        m_logFolder.Forget();
 }
 
 void ScreenFileWriter::CloseLogPipe()
@@ -142,8 +169,8 @@ ScreenTextFile::Result ScreenFileWriter::AppendLogText(const QString& text)
 {
     SessionFiles& files = m_session.m_files;
     // A session that does not append starts its log afresh with its first write.
-    ScreenTextFile::Result result = ScreenTextFile::Write(
-        files.logFile, files.logAppend, files.logFormat, text, m_session.m_ansiCodePage);
+    ScreenTextFile::Result result = ScreenTextFile::Write(files.logFile, files.logAppend, files.logFormat, text,
+                                                          m_session.m_ansiCodePage, FolderFor(true));
     if (result.pipe) {
         WriteToPipe(files.logFile, ScreenTextFile::Encode(text, files.logFormat, m_session.m_ansiCodePage,
                                                           !files.logAppend));
@@ -197,7 +224,9 @@ bool ScreenFileWriter::WriteTextFile(const QString& name, bool& append, int& enc
         encoding = ScreenTextFile::ChooseEncoding(m_session.m_hostCodePage && m_session.DoubleByteMode(),
                                                   ansiCodePage,
                                                   FontCodePages::IsDoubleByte(ansiCodePage), text);
-    const ScreenTextFile::Result result = ScreenTextFile::Write(path, append, encoding, text, ansiCodePage);
+    const ScreenTextFile::Result result =
+        ScreenTextFile::Write(path, append, encoding, text, ansiCodePage,
+                              FolderFor(name == m_session.m_files.logFile));
     if (result.pipe)
         WriteToPipe(path, ScreenTextFile::Encode(text, encoding, ansiCodePage, !append));
     else if (!result.ok)
@@ -211,7 +240,7 @@ bool ScreenFileWriter::WriteDocumentFile(const QString& path, const QByteArray& 
     if (path.isEmpty())
         return false;
     const ScreenTextFile::Result result =
-        ScreenTextFile::WriteBytes(path, false, [&bytes](bool) { return bytes; });
+        ScreenTextFile::WriteBytes(path, false, [&bytes](bool) { return bytes; }, FolderFor(false));
     if (result.pipe)
         WriteToPipe(path, bytes);
     else if (!result.ok)

@@ -4,14 +4,18 @@
 // and footer lines), and the log while logging is on (rows of line mode, the character families'
 // text). Every file is taken by platform::WritePlace's rule (OutputTarget): where other users may
 // write a folder, another user's link, pipe, device or file there is not written, and the refusal
-// names it. A file that is a pipe is written off the GUI thread (ScreenPipeWriter), and its failure
+// names it. The folder of a file written again and again is reached once and kept
+// (platform::ReachedFolder): the log's while logging is on, any other's until no file was written
+// for a few seconds; each write opens its name through it. A file that is a pipe is written off the GUI thread (ScreenPipeWriter), and its failure
 // is told as any other's, once. The session owns one among its collaborators and the shell
 // reaches it through the session's ScreenFiles() accessor. It works on the session's files (files/SessionFiles), so it is
 // compiled into the engine beside the session. GUI thread only.
 
+#include "platform/ReachedFolder.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -85,10 +89,18 @@ private:
     void CloseLogPipe();
     // Logging ends, said once with the file and the cause.
     void EndLogging(bool openFailed, const QString& cause);
+    // The folder kept for a file about to be written: the log's, or the other files'.
+    platform::ReachedFolder* FolderFor(bool log);
+    // A while after the last write, the folders are let go (a removable disk is no longer held
+    // busy), but the log's while logging is on.
+    void LetFoldersGo();
 
     CTermoraSession& m_session;
     // The status line of a printed screen.
     ScreenPresentation& m_presentation;
     // Made at the first pipe.
     std::unique_ptr<ScreenPipeWriter> m_pipes;
+    platform::ReachedFolder m_logFolder;
+    platform::ReachedFolder m_fileFolder;
+    QTimer m_letGo;
 };

@@ -43,20 +43,22 @@ QByteArray ScreenTextFile::Encode(const QString& text, int encoding, int ansiCod
 }
 
 ScreenTextFile::Result ScreenTextFile::Write(const QString& path, bool append, int encoding,
-                                             const QString& text, int ansiCodePage)
+                                             const QString& text, int ansiCodePage,
+                                             platform::ReachedFolder* folder)
 {
-    return WriteBytes(path, append, [&](bool atStart) {
-        return Encode(text, encoding, ansiCodePage, atStart);
-    });
+    return WriteBytes(
+        path, append, [&](bool atStart) { return Encode(text, encoding, ansiCodePage, atStart); }, folder);
 }
 
 ScreenTextFile::Result ScreenTextFile::WriteBytes(const QString& path, bool append,
-                                                  const std::function<QByteArray(bool)>& bytes)
+                                                  const std::function<QByteArray(bool)>& bytes,
+                                                  platform::ReachedFolder* folder)
 {
     Result result;
     // A pipe is not written here, nor opened (its reader would see an end); anything else is
     // opened without blocking and without waiting.
     OutputTarget target;
+    target.ReachThrough(folder);
     const int failed =
         target.OpenUnlessPipe(path, O_CREAT | (append ? O_APPEND : O_TRUNC), result.pipe);
     if (result.pipe)
