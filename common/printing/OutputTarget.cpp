@@ -151,7 +151,10 @@ int OutputTarget::WriteAll(int fd, QByteArrayView bytes, const Rules& rules)
 
 int OutputTarget::Write(QByteArrayView bytes)
 {
-    return m_fd < 0 ? EBADF : WriteAll(m_fd, bytes, m_rules);
+    if (m_fd < 0)
+        return EBADF;
+    // Only a pipe's reader can go away under a write: a file or a device is written plainly.
+    return IsPipe() ? WriteAll(m_fd, bytes, m_rules) : platform::writeAll(m_fd, bytes.data(), bytes.size());
 }
 
 int OutputTarget::Close()
