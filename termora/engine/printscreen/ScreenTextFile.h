@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class OutputTarget;
+
 class ScreenTextFile
 {
 public:
@@ -35,6 +37,10 @@ public:
     };
     static Result Write(const QString& path, bool append, int encoding, const QString& text,
                         int ansiCodePage, platform::ReachedFolder* folder = nullptr);
+    // Opens the file into `target` for writing with the open flags (O_CREAT, O_APPEND, O_TRUNC),
+    // unless it is a pipe (`pipe` set, nothing opened): `ok`, or the failure to open it and its
+    // cause as Write says it.
+    static Result Open(OutputTarget& target, const QString& path, int flags);
     // The same for bytes made once the file is open, knowing whether it is at its start (empty).
     static Result WriteBytes(const QString& path, bool append,
                              const std::function<QByteArray(bool atStart)>& bytes,
