@@ -44,6 +44,11 @@ int ReachedFolder::Reach(WritePlace& place, const char* path, bool followLast)
     return place.Reach(path, followLast);
 }
 
+int ReachedFolder::ReachThrough(ReachedFolder* folder, WritePlace& place, const char* path, bool followLast)
+{
+    return folder != nullptr ? folder->Reach(place, path, followLast) : place.Reach(path, followLast);
+}
+
 int ReachedFolder::Keep(const std::string& folder)
 {
     WritePlace next;

@@ -30,6 +30,8 @@ public:
     // Reaches `path` into `place` as place.Reach(path, followLast) does: 0, or its errno (and
     // place.Refused() tells what the rule refused).
     int Reach(WritePlace& place, const char* path, bool followLast = true);
+    // The same through `folder` when a writer gives one, else by a walk of the whole path.
+    static int ReachThrough(ReachedFolder* folder, WritePlace& place, const char* path, bool followLast = true);
     // Lets the folder go (a file system it lies on is no longer kept busy).
     void Forget();
     bool IsKept() const { return m_folder.IsReached(); }

@@ -71,8 +71,7 @@ int OutputTarget::Open(const QString& path, int flags)
 
 int OutputTarget::Reach(const QByteArray& path, bool followLast)
 {
-    return m_folder != nullptr ? m_folder->Reach(m_place, path.constData(), followLast)
-                               : m_place.Reach(path.constData(), followLast);
+    return platform::ReachedFolder::ReachThrough(m_folder, m_place, path.constData(), followLast);
 }
 
 int OutputTarget::OpenPlace(const QByteArray& path, int flags)

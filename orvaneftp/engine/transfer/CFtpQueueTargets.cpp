@@ -491,8 +491,7 @@ void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime, platfor
     times[1].tv_nsec = long((msecs % 1000) * 1000000);
     // Through the links the rule for names written for the user follows, and no other.
     platform::WritePlace place;
-    const QByteArray encoded = QFile::encodeName(path);
-    if ((folder != nullptr ? folder->Reach(place, encoded.constData()) : place.Reach(encoded.constData())) == 0)
+    if (platform::ReachedFolder::ReachThrough(folder, place, QFile::encodeName(path).constData()) == 0)
         ::utimensat(place.Folder(), place.Name().c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 

@@ -35,9 +35,7 @@ int ReachName(const QString& path, WritePlace& place, bool followLast, ReachedFo
 {
     if (path.isEmpty())
         return ENOENT;
-    const QByteArray encoded = Encoded(path);
-    return folder != nullptr ? folder->Reach(place, encoded.constData(), followLast)
-                             : place.Reach(encoded.constData(), followLast);
+    return ReachedFolder::ReachThrough(folder, place, Encoded(path).constData(), followLast);
 }
 
 // What the name holds now, not through a link: 0 or the errno (ENOENT when nothing).
