@@ -1,10 +1,12 @@
 // bench_ftp_queue: many small files through a session's transfer queue, beside lftp's mirror of
-// the same folder from the same server in the same run, against vsftpd, proftpd and pure-ftpd.
+// the same folder from the same server in the same run, against vsftpd, proftpd, pure-ftpd and
+// pyftpdlib.
 //
 // Each server is started on a free port of 127.0.0.1 (plain FTP, passive mode; vsftpd with an
-// anonymous login, proftpd and pure-ftpd with their test user) with a folder "many" of 2,000
+// anonymous login, proftpd, pure-ftpd and pyftpdlib with their test user) with a folder "many" of 2,000
 // files of 10 KB (or the count given) and a folder "one" of one such file. Two roads are timed,
-// each beside `lftp -e "mirror"` of the same folder:
+// each beside `lftp -e "mirror"` of the same folder, every copy going five folders below a
+// temporary folder (as a user's downloads lie below the home folder):
 //
 //  - the queue: the files downloaded as one list by a session's queue in this process, in the
 //    background, every file a record of its queue file;
@@ -13,7 +15,7 @@
 //    folder ("get many") and exiting; timed from its start to its end. Its start-up and login are
 //    taken off by the same run of the folder "one": the time a file past them is
 //    (time of "many" - time of "one") / (files - 1), for lftp as for the program.
-//  - the program's upload, where the server lets the user write (proftpd, pure-ftpd): the same
+//  - the program's upload, where the server lets the user write (proftpd, pure-ftpd, pyftpdlib): the same
 //    program with a script that puts a local folder of the files into a new remote folder
 //    ("put NAME", quiet, replacing confirmed as by default: each file's target is looked for),
 //    beside `lftp -e "mirror -R"` of the same folder; timed from the start to the end.
@@ -24,7 +26,7 @@
 // the bench ends failed.
 //
 // It measures and prints; it asserts nothing about time.
-// Usage: bench_ftp_queue [files [server [road]]] (server: vsftpd, proftpd or pure-ftpd; all by
+// Usage: bench_ftp_queue [files [server [road]]] (server: vsftpd, proftpd, pure-ftpd or pyftpdlib; all by
 // default, or "all"; road: "upload" for the upload road alone).
 // BENCH_PROGRAM names another build of the program to time (an older one, to compare).
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
@@ -37,6 +39,7 @@
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/ProftpdServer.h"
 #include "tests/peers/PureFtpdServer.h"
+#include "tests/peers/PyftpdlibServer.h"
 #include "bench/BenchVsftpd.h"
 
 #include <QApplication>
@@ -94,6 +97,14 @@ bool WriteFiles(const QString& local, int count)
     return true;
 }
 
+// Where a side's copy goes: a new folder five folders below a temporary one, as a user's
+// downloads lie below the home folder; empty when it cannot be made.
+QString DeepFolder(const QTemporaryDir& top)
+{
+    const QString folder = top.path() + QStringLiteral("/home/user/Downloads/projects/many");
+    return top.isValid() && QDir().mkpath(folder) ? folder : QString();
+}
+
 // One server as every side logs in to it.
 struct Server
 {
@@ -140,26 +151,27 @@ qint64 TimeLftp(const QString& lftp, const Server& server, const QString& mirror
 {
     QElapsedTimer timer;
     timer.start();
-    QByteArray errors;
-    const bool finished = PeerProcess::run(
-        lftp,
-        {"-e", QStringLiteral("set ftp:passive-mode on; %1; quit").arg(mirror), "-u",
-         QStringLiteral("%1,%2").arg(server.user, server.password),
-         QStringLiteral("ftp://127.0.0.1:%1").arg(server.port)},
-        &errors, kRunLimitMs);
+    // Waited for with the event loop turning, so that a server this process started and reads
+    // (pyftpdlib, which logs every command) is never held by a full pipe meanwhile.
+    PeerProcess client;
+    bool finished = client.start(lftp, {"-e", QStringLiteral("set ftp:passive-mode on; %1; quit").arg(mirror), "-u",
+                                        QStringLiteral("%1,%2").arg(server.user, server.password),
+                                        QStringLiteral("ftp://127.0.0.1:%1").arg(server.port)});
+    finished = finished && client.waitForExit(kRunLimitMs) && client.exitCode() == 0;
     const qint64 ms = timer.elapsed();
     if (!finished)
-        std::printf("  lftp did not end well: %s\n", errors.right(300).constData());
+        std::printf("  lftp did not end well: %s\n", client.errors().right(300).constData());
+    client.stop();
     return finished && AllThere(made, count) ? ms : -1;
 }
 
 // lftp's mirror of a folder of `count` files.
 qint64 RunLftp(const QString& lftp, const Server& server, const QString& folder, int count)
 {
-    QTemporaryDir target;
-    return TimeLftp(lftp, server,
-                    QStringLiteral("mirror --parallel=1 %1 %2").arg(server.folder + folder, target.path()),
-                    target.path(), count);
+    QTemporaryDir top;
+    const QString target = DeepFolder(top);
+    return TimeLftp(lftp, server, QStringLiteral("mirror --parallel=1 %1 %2").arg(server.folder + folder, target),
+                    target, count);
 }
 
 // lftp's reverse mirror of the local folder into a new remote folder of the same name.
@@ -202,19 +214,20 @@ public:
 
     qint64 run()
     {
-        QTemporaryDir target;
+        QTemporaryDir top;
+        const QString target = DeepFolder(top);
         bool ended = false;
         m_commands.Queue(m_slot).onRunEnded = [&ended](int32_t) { ended = true; };
         QElapsedTimer timer;
         timer.start();
         m_commands.Queue(m_slot).Start({.list = m_block,
                                         .format = CFtpDataSource::kFtpDropFiles,
-                                        .target = target.path()},
+                                        .target = target},
                                        nullptr);
         const bool finished = platform::pumpUntil([&] { return ended; }, kRunLimitMs);
         const qint64 ms = timer.elapsed();
         m_commands.Queue(m_slot).onRunEnded = nullptr;
-        return finished && AllThere(target.path(), m_count) ? ms : -1;
+        return finished && AllThere(target, m_count) ? ms : -1;
     }
 
 private:
@@ -263,8 +276,9 @@ qint64 TimeProgram(COrvaneftpApp& app, const QString& display, const Server& ser
     const QString binary = qEnvironmentVariableIsSet("BENCH_PROGRAM") ? qEnvironmentVariable("BENCH_PROGRAM")
                                                                       : QStringLiteral(ORVANEFTP_PROGRAM);
     program.start(binary, {"/Session", "bench", "/Script", script});
-    const bool finished = program.waitForFinished(kRunLimitMs) && program.exitStatus() == QProcess::NormalExit
-                          && program.exitCode() == 0;
+    // The event loop turns meanwhile, as for lftp.
+    const bool finished = platform::pumpUntil([&] { return program.state() == QProcess::NotRunning; }, kRunLimitMs)
+                          && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
     const qint64 ms = timer.elapsed();
     if (!finished)
         std::printf("  the program did not end well (exit %d)\n", program.exitCode());
@@ -275,10 +289,10 @@ qint64 TimeProgram(COrvaneftpApp& app, const QString& display, const Server& ser
 qint64 RunProgram(COrvaneftpApp& app, const QString& display, const Server& server,
                   const QString& folder, int count)
 {
-    QTemporaryDir target;
-    return TimeProgram(app, display, server, 0x100,
-                       QStringLiteral("lcd \"%1\"\nget %2\nexit 0\n").arg(target.path(), folder),
-                       target.path() + u'/' + folder, count);
+    QTemporaryDir top;
+    const QString target = DeepFolder(top);
+    return TimeProgram(app, display, server, 0x100, QStringLiteral("lcd \"%1\"\nget %2\nexit 0\n").arg(target, folder),
+                       target + u'/' + folder, count);
 }
 
 // The program's script puts the local folder into a new remote folder (folders with their
@@ -464,6 +478,18 @@ int main(int argc, char* argv[])
         good = started && Prepare("pure-ftpd", server.root(), count)
                && Compare(sandbox, doc, commands, lftp, display,
                           {"pure-ftpd", server.port(), server.userName(), server.password(), "/", server.root()},
+                          count, uploadOnly)
+               && good;
+    }
+    if (Wanted(only, "pyftpdlib")) {
+        PyftpdlibServer server;
+        QString error = PyftpdlibServer::missing();
+        const bool started = error.isEmpty() && server.start(PyftpdlibServer::Tls::Plain, error);
+        if (!started)
+            std::printf("bench_ftp_queue (pyftpdlib): %s\n", qPrintable(error));
+        good = started && Prepare("pyftpdlib", server.root(), count)
+               && Compare(sandbox, doc, commands, lftp, display,
+                          {"pyftpdlib", server.port(), server.userName(), server.password(), "/", server.root()},
                           count, uploadOnly)
                && good;
     }

@@ -8,7 +8,10 @@
   vt       `cat` of MEGABYTES (50) of mixed text and colour through a telnet daemon on loopback
            (telnetd under socat), to Termora, xterm and urxvt (the last two with the telnet
            client, whose CPU counts with theirs); Termora also with half the bytes, for the time's
-           growth with the size.
+           growth with the size; and Termora on a stored session that logs every line into a file
+           seven folders below its home, beside the same stored session without its log (the
+           ratio of the two: a log should cost less than half again), with the system calls a
+           logged line costs (strace -c over a smaller stream, logged less unlogged, a line).
   script   a loop of six simple statements (a sum, a concatenation, len, ucase, left and an If
            with a Goto) for ITERATIONS (50,000) turns, run by Termora's script language from
            /Script with no session; beside it the same loop in bash and in python3 (with ten and a
@@ -445,25 +448,74 @@ class TelnetDaemon:
         stop(self.process)
 
 
+def reach_gate(process, gate):
+    """Waits until the client's side opens the gate (a FIFO) and the client stands idle; returns
+    the gate open for writing and the client's CPU then."""
+    # Opening the FIFO for writing waits for the reader to open it.
+    opened = []
+    opener = threading.Thread(target=lambda: opened.append(open(gate, "w")), daemon=True)
+    opener.start()
+    opener.join(60)
+    if not opened:
+        raise failed(process, "the program did not reach the gate")
+    cpu, _ = wait_idle(process.pid)
+    return opened[0], cpu
+
+
 def run_gated(client, env, gate, timeout=600.0):
-    """Starts the client, waits until its side opens the gate (a FIFO) and the client stands
-    idle, then opens the gate. Returns CPU and wall time from the gate until the client stands
-    idle again."""
+    """Starts the client, waits until it reached the gate, then opens the gate. Returns CPU and
+    wall time from the gate until the client stands idle again."""
     process = spawn(client, env)
     try:
-        # Opening the FIFO for writing waits for the reader to open it.
-        opened = []
-        opener = threading.Thread(target=lambda: opened.append(open(gate, "w")), daemon=True)
-        opener.start()
-        opener.join(60)
-        if not opened:
-            raise failed(process, "the program did not reach the gate")
-        cpu_before, _ = wait_idle(process.pid)
+        opened, cpu_before = reach_gate(process, gate)
         start = time.monotonic()
-        opened[0].write("go\n")
-        opened[0].close()
+        opened.write("go\n")
+        opened.close()
         cpu_after, last = wait_idle(process.pid, timeout)
         return cpu_after - cpu_before, last - start
+    finally:
+        stop(process)
+
+
+def termora_vt_profile(env, port, name, log=None):
+    """A stored VT session to the host, logging into `log` from its start when given; returns its
+    name."""
+    folder = os.path.join(env["XDG_DATA_HOME"], "Orvane", "Termora")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name + ".tsp"), "w") as f:
+        f.write(f"[Session Profile]\nName={name}\nHost=127.0.0.1,{port}\n")
+        f.write("TerminalType=VT100,24,80,vt100,24,80\n")
+        if log:
+            # LoggingEnabled
+            f.write(f"LogFile={log}\nHostOptions=64\n")
+    return name
+
+
+def count_calls_gated(client, env, gate, home):
+    """Starts the client and waits at the gate as run_gated does, then counts the system calls of
+    the client's processes (strace -c -f attached) from the gate until it stands idle: the total."""
+    strace = need("strace")
+    process = spawn(client, env)
+    try:
+        opened, _ = reach_gate(process, gate)
+        summary = os.path.join(home, "strace-summary")
+        arguments = [strace, "-c", "-f", "-o", summary]
+        for pid in sorted(_tree(process.pid)):
+            arguments += ["-p", str(pid)]
+        tracer = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # strace attaches within a moment.
+        time.sleep(1.0)
+        opened.write("go\n")
+        opened.close()
+        wait_idle(process.pid)
+        tracer.send_signal(signal.SIGINT)
+        tracer.wait(timeout=60)
+        with open(summary) as f:
+            for line in f:
+                fields = line.split()
+                if fields and fields[-1] == "total":
+                    return int(fields[3])
+        raise RuntimeError("strace gave no total")
     finally:
         stop(process)
 
@@ -477,8 +529,10 @@ def bench_vt(termora, desktop, megabytes):
         env = environment(desktop, home)
         full = os.path.join(home, "full.txt")
         half = os.path.join(home, "half.txt")
+        counted = os.path.join(home, "counted.txt")
         write_vt_file(full, megabytes)
         write_vt_file(half, megabytes // 2)
+        write_vt_file(counted, 2)
         gate = os.path.join(home, "gate")
         os.mkfifo(gate)
         which = os.path.join(home, "which")
@@ -486,6 +540,9 @@ def bench_vt(termora, desktop, megabytes):
         with open(program, "w") as f:
             f.write(f"#!/bin/sh\nread go < {gate}\ncat \"$(cat {which})\"\nexec sleep 600\n")
         os.chmod(program, 0o755)
+        log_folder = os.path.join(home, "one", "two", "three", "four", "five", "six", "seven")
+        os.makedirs(log_folder)
+        log = os.path.join(log_folder, "session.log")
         daemon = TelnetDaemon(program)
         try:
             def run(name, client, path):
@@ -494,10 +551,23 @@ def bench_vt(termora, desktop, megabytes):
                 figures[name] = run_gated(client, env, gate)
 
             session = ["Telnet", "127.0.0.1", str(daemon.port)]
+            stored = termora_vt_profile(env, daemon.port, "benchvt")
+            logged = termora_vt_profile(env, daemon.port, "benchvtlogged", log)
             run("termora", [termora] + session, full)
             run("termora, half the bytes", [termora] + session, half)
+            run("termora, stored session", [termora, stored], full)
+            run("termora, logged", [termora, logged], full)
+            logged_bytes = os.path.getsize(log)
+            os.remove(log)
             run("xterm", [xterm, "-e", telnet, "127.0.0.1", str(daemon.port)], full)
             run("urxvt", [urxvt, "-e", telnet, "127.0.0.1", str(daemon.port)], full)
+            calls = {}
+            for name in (stored, logged):
+                with open(which, "w") as f:
+                    f.write(counted)
+                calls[name] = count_calls_gated([termora, name], env, gate, home)
+            with open(counted, "rb") as f:
+                lines = f.read().count(b"\r\n")
         finally:
             daemon.close()
     print(f"whole program, VT: cat of {megabytes} MB through a telnet daemon on loopback")
@@ -507,6 +577,11 @@ def bench_vt(termora, desktop, megabytes):
     if half_wall > 0 and half_cpu > 0:
         print(f"  termora, {megabytes} MB / {megabytes // 2} MB: CPU {full_cpu / half_cpu:.2f}, "
               f"wall {full_wall / half_wall:.2f} (2.00 is linear)")
+    print(f"  the logged session wrote {logged_bytes / 1e6:.1f} MB into a log seven folders below "
+          f"its home (the goal: within 1.50 of the same session unlogged)")
+    report(figures, "termora, logged", ["termora, stored session"], header=False)
+    print(f"  system calls a logged line: {(calls[logged] - calls[stored]) / lines:.2f} "
+          f"(strace -c over {lines} lines: {calls[logged]} logged, {calls[stored]} unlogged)")
 
 
 # ---- start-up ----

@@ -26,12 +26,13 @@ QString decodeWindows1252(QByteArrayView bytes)
 
 QByteArray encodeWindows1252(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    // One byte for each character at most: written in place, cut to what was written.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            bytes += static_cast<char>(c);
+            *out++ = static_cast<char>(c);
             continue;
         }
         char byte = '?';
@@ -43,8 +44,9 @@ QByteArray encodeWindows1252(QStringView text)
         }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
-        bytes += byte;
+        *out++ = byte;
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 

@@ -746,15 +746,15 @@ void CSpoolexApp::WriteLogLine(const QString& fileName, const QByteArray& line)
 {
     // Opened for each line by the rule for written names (another user's link, pipe, device or
     // file where others may write is not used) and without waiting: a pipe with no reader, or
-    // one whose reader takes nothing, loses the line rather than stopping the server.
-    const QByteArray encoded = QFile::encodeName(fileName);
-    platform::WritePlace place;
-    int fd = -1;
-    int failed = place.Open(encoded.constData(), O_CREAT | O_APPEND, 0666, fd);
+    // one whose reader takes nothing, loses the line rather than stopping the server. The log's
+    // folder is kept from one line to the next: a line is one open, not a walk of its path.
+    OutputTarget file(OutputTarget::Rules{0, 0, {}});
+    file.ReachThrough(&m_logFolder);
+    int failed = file.Open(fileName, O_CREAT | O_APPEND);
     if (failed == 0) {
-        failed = platform::writeAllWaiting(fd, line.constData(), line.size(), 0, {});
-        if (::close(fd) != 0 && failed == 0 && errno != EINTR)
-            failed = errno;
+        failed = file.Write(line);
+        if (const int closed = file.Close(); failed == 0)
+            failed = closed;
     }
     if (failed == 0) {
         m_logFailureSaid.clear();
@@ -762,7 +762,7 @@ void CSpoolexApp::WriteLogLine(const QString& fileName, const QByteArray& line)
     }
     // Said once, not for every line that follows it.
     const QString text = FormatString(LoadResourceString(IDS_LOG_NOT_WRITTEN), fileName,
-                                      WriteFailureText(place, fileName, failed));
+                                      WriteFailureText(file.Place(), fileName, failed));
     if (text == m_logFailureSaid)
         return;
     m_logFailureSaid = text;

@@ -9,6 +9,7 @@
 #include "common/CSocketTrace.h"
 #include "platform/AppBase.h"
 #include "platform/MessageWindow.h"
+#include "platform/ReachedFolder.h"
 #include "spoolex/PrintQueueHost.h"
 
 #include <QByteArrayView>
@@ -234,6 +235,8 @@ private:
     QString m_logDate;
     // Why the log file could not be written, as last said; empty once a line is written.
     QString m_logFailureSaid;
+    // The log file's folder, kept from one line to the next.
+    platform::ReachedFolder m_logFolder;
     int m_logRetentionDays = 30;
     std::uint32_t m_preferences = 0;
     int m_port = kDefaultPort;

@@ -63,7 +63,24 @@ int OutputTarget::Open(const QString& path, int flags)
     if (path.isEmpty())
         return ENOENT;
     const QByteArray name = QFile::encodeName(path);
-    return OpenReached([this, &name, flags](int& fd) { return m_place.Open(name.constData(), flags, 0666, fd); },
+    // A new file never goes through a link: a name that holds one is taken.
+    if (const int failed = Reach(name, (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL)); failed != 0)
+        return failed;
+    return OpenPlace(name, flags);
+}
+
+int OutputTarget::Reach(const QByteArray& path, bool followLast)
+{
+    return platform::ReachedFolder::ReachThrough(m_folder, m_place, path.constData(), followLast);
+}
+
+int OutputTarget::OpenPlace(const QByteArray& path, int flags)
+{
+    const int failed =
+        OpenReached([this, flags](int& fd) { return m_place.OpenName(flags, 0666, fd); }, m_place);
+    if (failed != ELOOP || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
+        return failed;
+    return OpenReached([this, &path, flags](int& fd) { return m_place.Open(path.constData(), flags, 0666, fd); },
                        m_place);
 }
 
@@ -102,20 +119,24 @@ int OutputTarget::OpenUnlessPipe(const QString& path, int flags, bool& pipe)
 {
     Close();
     pipe = false;
+    if (path.isEmpty())
+        return ENOENT;
+    const QByteArray name = QFile::encodeName(path);
+    if (const int failed = Reach(name, true); failed != 0)
+        return failed;
     // A pipe is left for the caller only as the rule allows it: another user's is refused here.
     struct stat status{};
-    if (!path.isEmpty() && m_place.Reach(QFile::encodeName(path).constData()) == 0
-        && m_place.Look(status) == 0 && S_ISFIFO(status.st_mode)) {
+    if (m_place.Look(status) == 0 && S_ISFIFO(status.st_mode)) {
         if (const int refused = m_place.Allow(status); refused != 0)
             return refused;
         pipe = true;
         return 0;
     }
     const int readerWaitMs = std::exchange(m_rules.readerWaitMs, 0);
-    const int failed = Open(path, flags);
+    const int failed = OpenPlace(name, flags);
     m_rules.readerWaitMs = readerWaitMs;
     // A pipe that came in the name's place meanwhile.
-    pipe = failed == 0 ? IsPipe() : failed == ENXIO && NamesPipe(path);
+    pipe = failed == 0 ? IsPipe() : failed == ENXIO && m_place.Look(status) == 0 && S_ISFIFO(status.st_mode);
     if (!pipe)
         return failed;
     Close();
@@ -129,7 +150,10 @@ int OutputTarget::WriteAll(int fd, QByteArrayView bytes, const Rules& rules)
 
 int OutputTarget::Write(QByteArrayView bytes)
 {
-    return m_fd < 0 ? EBADF : WriteAll(m_fd, bytes, m_rules);
+    if (m_fd < 0)
+        return EBADF;
+    // Only a pipe's reader can go away under a write: a file or a device is written plainly.
+    return IsPipe() ? WriteAll(m_fd, bytes, m_rules) : platform::writeAll(m_fd, bytes.data(), bytes.size());
 }
 
 int OutputTarget::Close()

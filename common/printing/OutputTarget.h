@@ -19,6 +19,7 @@
 // device or file not written into (EACCES; Place().Refused() says what and where, and
 // WriteFailureText says it to the user).
 
+#include "platform/ReachedFolder.h"
 #include "platform/WritePlace.h"
 
 #include <QByteArrayView>
@@ -50,6 +51,10 @@ public:
     OutputTarget& operator=(const OutputTarget&) = delete;
 
     Rules& GetRules() { return m_rules; }
+    // A writer that goes on writing names of one folder keeps that folder reached (its own
+    // ReachedFolder, which outlives this target): Open and OpenUnlessPipe reach their names from
+    // it rather than walking each path from the root. Null: every path is walked.
+    void ReachThrough(platform::ReachedFolder* folder) { m_folder = folder; }
 
     // Opens the name for writing with the open flags (O_CREAT, O_TRUNC, O_APPEND, O_EXCL ...);
     // 0 or the errno. A pipe stays non-blocking, anything else blocks as usual.
@@ -61,7 +66,7 @@ public:
     const platform::WritePlace& Place() const { return m_place; }
     // Opens the name as Open does, without waiting for a reader, unless it holds a pipe: a pipe is
     // left unopened (its reader would see an end), `pipe` is set and 0 given; another user's pipe
-    // that the rule refuses is not (EACCES, Place() tells).
+    // that the rule refuses is not (EACCES, Place() tells). The path is walked once for both.
     int OpenUnlessPipe(const QString& path, int flags, bool& pipe);
     bool IsOpen() const { return m_fd >= 0; }
     int Handle() const { return m_fd; }
@@ -88,8 +93,14 @@ public:
 private:
     // Opens the place's name, waiting a moment for a pipe's reader.
     int OpenReached(const std::function<int(int&)>& open, platform::WritePlace& place);
+    // Reaches the path into Place(), through the kept folder when there is one.
+    int Reach(const QByteArray& path, bool followLast);
+    // Opens the name of Place() as reached; a link that came to it meanwhile is walked to again,
+    // as the rule follows it.
+    int OpenPlace(const QByteArray& path, int flags);
 
     Rules m_rules;
+    platform::ReachedFolder* m_folder = nullptr;
     platform::WritePlace m_place;
     int m_fd = -1;
     struct stat m_status{};

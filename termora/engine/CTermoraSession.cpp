@@ -176,11 +176,14 @@ void CTermoraSession::ApplySettings()
     m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
 
     if (p.LogFile != m_files.logFile) {
-        m_files.logFile = p.LogFile;
-        m_files.logAppend = (p.HostOptions & hostopt::LogAppend) != 0;
+        // The log kept open is closed: the next line opens the new one.
+        ScreenFiles().SetLogFile(p.LogFile, (p.HostOptions & hostopt::LogAppend) != 0);
         m_files.logFormat = p.LogFileFormat;
     }
     m_files.loggingEnabled = (p.HostOptions & hostopt::LoggingEnabled) != 0;
+    // Logging turned off: the lines that wait go into the log, which is closed.
+    if (!m_files.loggingEnabled)
+        ScreenFiles().StopLogging();
     if (m_files.logFormat == 0) {
         if (m_hostCodePage->IsDoubleByte())
             m_files.logFormat = TEXT_FILE_UTF16LE;

@@ -70,6 +70,8 @@ void CTermoraSession::ProcessReceivedData(const std::uint8_t* bytes, int count)
     m_closingBeforeChunk = closingBefore;
 
     FlushOutput();
+    // The rows the chunk sent to the log go into its file together.
+    ScreenFiles().WriteWaitingLog();
 
     if (heldData && CommandProxyLoginPending())
         RunProxyLogin();

@@ -20,6 +20,7 @@
 // at most once; ScriptHost deletes it only on the delete message and never while one of its own
 // calls runs (a message box's nested loop), and scripts find each other (the includer) by id.
 
+#include "platform/ReachedFolder.h"
 #include "termora/engine/ports/SessionObserver.h"
 #include "termora/script/ScriptFrame.h"
 #include "termora/script/ScriptParser.h"
@@ -160,6 +161,9 @@ public:
     // The session's output file (0 log, 1 printer, 2 clipboard) from before the script's first
     // "filespec" for it; set back when the script ends unless its name is empty.
     ScriptFrame::OutputFile& SavedOutputFile(int output) { return m_savedOutputs[output]; }
+    // The folder of the file "putstring" writes, kept from one line to the next while the script
+    // runs (a line is one open, not a walk of its path).
+    platform::ReachedFolder& WrittenFolder() { return m_writtenFolder; }
     // The child process of a running "command" (the script waits for it; it ends with the script).
     QProcess* CommandProcess() const { return m_command.get(); }
     void SetCommandProcess(std::unique_ptr<QProcess> process);
@@ -229,6 +233,7 @@ private:
     std::array<Placement, 4> m_placements {};
     QString m_runDirectory;
     std::array<ScriptFrame::OutputFile, 3> m_savedOutputs {};
+    platform::ReachedFolder m_writtenFolder;
     std::unique_ptr<QProcess> m_command;
     std::unique_ptr<ScriptAutomationState> m_automation;
 };

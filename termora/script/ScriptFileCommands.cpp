@@ -245,17 +245,22 @@ ScriptResult ScriptFileCommands::CmdPutString(CTermoraScript& script, ScriptStat
     if (mode != u"CREATE" && mode != u"APPEND" && mode != u"CREATEU" && mode != u"APPENDU")
         return F::Invalid(script, statement, 3);
     const bool unicode = mode.endsWith(u'U');
-    const bool exists = QFileInfo::exists(path);
-    const bool append = exists && mode.startsWith(u"APPEND");
+    // Appended to only when it exists: a new file is made either way.
+    const bool appending = mode.startsWith(u"APPEND");
     script.SetVariable(kFileError, QStringLiteral("0"));
-    if (QFileInfo(path).isDir())
-        return OpenFailure(script, statement, label, path, EACCES);
     // The name and every folder above it by the rule for names written for the user: another
     // user's link, pipe or file where others may write is refused, with what was refused said
-    // once. A pipe without a reader fails at once; one whose reader takes nothing, soon.
+    // once. A pipe without a reader fails at once; one whose reader takes nothing, soon. The
+    // file's folder is kept from one line to the next.
     OutputTarget file(OutputTarget::Rules{0, kPipeStallMs, {}});
-    if (const int failed = file.Open(path, O_CREAT | (append ? O_APPEND : O_TRUNC)); failed != 0)
+    file.ReachThrough(&script.WrittenFolder());
+    if (int failed = file.Open(path, O_CREAT | (appending ? O_APPEND : O_TRUNC)); failed != 0) {
+        // A folder is no file to write.
+        if (failed == EISDIR)
+            failed = EACCES;
         return OpenFailure(script, statement, label, path, failed, WriteRefusalText(file.Place()));
+    }
+    const bool append = appending && file.Status().st_size > 0;
     Encoding encoding = unicode ? Encoding::Utf16Le : Encoding::Ansi;
     bool mark = unicode;
     if (append && unicode) {

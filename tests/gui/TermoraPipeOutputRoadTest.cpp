@@ -9,21 +9,18 @@
 //
 // The real frame and the real keys (Print Screen, the Host menu) in this process, whose boxes are
 // read as shown; and the real program as the user starts it, for its end.
-#include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
-#include "platform/ProfileStore.h"
 #include "platform/QtMessageBox.h"
 #include "termora/engine/CTermoraSession.h"
-#include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
-#include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
 #include "tests/gui/GuiPatience.h"
 #include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/RoadPerson.h"
+#include "tests/gui/StoredVtSession.h"
 #include "tests/gui/WindowAnswers.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/PeerProcess.h"
@@ -72,30 +69,13 @@ public:
         for (const QString& pipe : {log, print})
             ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         ASSERT_NE(host.port(), 0u);
-        const QString data = sandbox.root("work") + u'/';
-        platform::ProfileStore& settings = platform::ProfileStore::instance();
-        const QString configuration = QStringLiteral("Configuration");
-        ASSERT_EQ(settings.writeString(configuration, QStringLiteral("DataPath"), data), 0);
-        const std::uint32_t unasked = ProgramConfiguration::kShowConnectDialogAtStart
-                                      | ProgramConfiguration::kConfirmTerminateWhileConnected;
-        ASSERT_EQ(settings.writeNumber(configuration, QStringLiteral("Preferences"),
-                                       ProgramConfiguration::kDefaultPreferences & ~unasked),
-                  0);
-        // The store writes its files for an application.
-        platform::AppBase application;
-        CTermoraPersistentData store(data);
-        store.Load();
-        auto profile = std::make_shared<CTermoraSessionProfile>(store);
-        profile->SetVtHostDefaults(store);
-        profile->SetName(store, QStringLiteral("Piped"));
-        profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
-        profile->LogFile = log;
-        profile->HostOptions |= hostopt::LoggingEnabled;
-        profile->PrintOptions |= printopt::ToDiskFile;
-        profile->PrinterFile = print;
-        profile->Modified = true;
-        store.AddSessionProfile(profile, false);
-        store.Save();
+        ASSERT_NO_FATAL_FAILURE(StoreVtSession(sandbox.root("work") + u'/', QStringLiteral("Piped"), host.port(),
+                                               [this](CTermoraSessionProfile& profile) {
+                                                   profile.LogFile = log;
+                                                   profile.HostOptions |= hostopt::LoggingEnabled;
+                                                   profile.PrintOptions |= printopt::ToDiskFile;
+                                                   profile.PrinterFile = print;
+                                               }));
     }
 
     // The host's data, then its request for the terminal's attributes: the window answers.

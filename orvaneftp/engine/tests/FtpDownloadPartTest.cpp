@@ -199,68 +199,99 @@ TEST(FtpDownloadPartTest, TheCommitGivesTheTargetOnlyTheFileTheRunWrote)
 
 // Another user swaps a folder of the target's path for a link to the user's private folder while
 // the download is under way (after its target was looked at, before its part is opened and given
-// its place): the part and the commit reach the target again by the rule; the commit is refused,
-// the private file keeps its bytes, and nothing is made in the private folder.
+// its place). A run that walks every name, or one that keeps the target's folder when that folder
+// is the one swapped, reaches the target again by the rule: the commit is refused. A run that keeps
+// the target's folder when a folder above it is swapped goes on in the folder it reached, which was
+// moved aside. Either way the private file keeps its bytes and nothing is made in the private folder.
 TEST(FtpDownloadPartTest, AFolderSwappedForAnotherUsersLinkDuringTheDownloadTakesNothing)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's link is planted by root";
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(Own(root.path(), 0, 0, 0755));
-    const QString shared = root.filePath("shared");
-    const QString privateFolder = root.filePath("private");
-    ASSERT_TRUE(QDir().mkpath(shared + "/sub"));
-    ASSERT_TRUE(QDir().mkpath(privateFolder));
-    ASSERT_TRUE(testfiles::writeBytes(privateFolder + "/data.bin", "secret"));
-    ASSERT_TRUE(Own(privateFolder + "/data.bin", kNobody, kNogroup, 0600));
-    ASSERT_TRUE(Own(privateFolder, kNobody, kNogroup, 0700));
-    ASSERT_TRUE(Own(shared + "/sub", kNobody, kNogroup, 0755));
-    ASSERT_TRUE(Own(shared, 0, 0, 0777));
-    const QString target = shared + "/sub/data.bin";
-    const QString own = root.filePath("own");
-    ASSERT_TRUE(QDir().mkpath(own));
-    ASSERT_TRUE(Own(own, kNobody, kNogroup, 0700));
+    const struct
+    {
+        const char* swapped;
+        bool kept;
+        int committed;
+        const char* landed; // the downloaded file, below the shared folder
+    } cases[] = {
+        {"top/sub", false, EACCES, nullptr},
+        {"top/sub", true, EACCES, nullptr},
+        {"top", false, EACCES, nullptr},
+        {"top", true, 0, "was-swapped/sub/data.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.swapped) + (c.kept ? ", its folder kept" : ", every name walked"));
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(Own(root.path(), 0, 0, 0755));
+        const QString shared = root.filePath("shared");
+        const QString privateFolder = root.filePath("private");
+        ASSERT_TRUE(QDir().mkpath(shared + "/top/sub"));
+        ASSERT_TRUE(QDir().mkpath(privateFolder + "/sub"));
+        ASSERT_TRUE(testfiles::writeBytes(privateFolder + "/data.bin", "secret"));
+        ASSERT_TRUE(testfiles::writeBytes(privateFolder + "/sub/data.bin", "secret"));
+        for (const QString& file : {privateFolder + "/data.bin", privateFolder + "/sub/data.bin"})
+            ASSERT_TRUE(Own(file, kNobody, kNogroup, 0600));
+        ASSERT_TRUE(Own(privateFolder + "/sub", kNobody, kNogroup, 0700));
+        ASSERT_TRUE(Own(privateFolder, kNobody, kNogroup, 0700));
+        ASSERT_TRUE(Own(shared + "/top/sub", kNobody, kNogroup, 0755));
+        ASSERT_TRUE(Own(shared + "/top", 0, 0, 0777));
+        ASSERT_TRUE(Own(shared, 0, 0, 0777));
+        const QString target = shared + "/top/sub/data.bin";
+        const QString own = root.filePath("own");
+        ASSERT_TRUE(QDir().mkpath(own));
+        ASSERT_TRUE(Own(own, kNobody, kNogroup, 0700));
 
-    // The download's run says when it looked at the target; the other user swaps the folder then.
-    int opened[2], swapped[2];
-    ASSERT_EQ(::pipe(opened), 0);
-    ASSERT_EQ(::pipe(swapped), 0);
-    std::thread otherUser([&] {
-        char byte = 0;
-        if (::read(opened[0], &byte, 1) == 1) {
-            const QByteArray sub = QFile::encodeName(shared + "/sub");
-            const bool planted = ::rename(sub.constData(), QFile::encodeName(shared + "/was-sub").constData()) == 0
-                                 && ::symlink(QFile::encodeName(privateFolder).constData(), sub.constData()) == 0
-                                 && ::lchown(sub.constData(), 4242, 4242) == 0;
-            byte = planted ? 'y' : 'n';
+        // The download's run says when it looked at the target; the other user swaps the folder
+        // then.
+        int opened[2], swapped[2];
+        ASSERT_EQ(::pipe(opened), 0);
+        ASSERT_EQ(::pipe(swapped), 0);
+        std::thread otherUser([&] {
+            char byte = 0;
+            if (::read(opened[0], &byte, 1) == 1) {
+                const QByteArray folder = QFile::encodeName(shared + '/' + c.swapped);
+                const bool planted =
+                    ::rename(folder.constData(), QFile::encodeName(shared + "/was-swapped").constData()) == 0
+                    && ::symlink(QFile::encodeName(privateFolder).constData(), folder.constData()) == 0
+                    && ::lchown(folder.constData(), 4242, 4242) == 0;
+                byte = planted ? 'y' : 'n';
+            }
+            ::write(swapped[1], &byte, 1);
+        });
+        QByteArray answer;
+        const bool ran = testsupport::runAsNobody(
+            [&] {
+                platform::ReachedFolder run;
+                platform::ReachedFolder* folder = c.kept ? &run : nullptr;
+                if (DownloadPartFile::Refusal(target, folder) != 0)
+                    return QByteArray("refused before the swap");
+                char byte = 'o';
+                if (::write(opened[1], &byte, 1) != 1 || ::read(swapped[0], &byte, 1) != 1 || byte != 'y')
+                    return QByteArray("not swapped");
+                QString part;
+                const int fd = DownloadPartFile::Open(target, own, 0, part, folder);
+                if (fd < 0 || ::write(fd, "downloaded", 10) != 10)
+                    return QByteArray("not opened");
+                return QByteArray(std::strerror(DownloadPartFile::Commit(fd, part, target, nullptr, folder)));
+            },
+            answer);
+        ::close(opened[1]);
+        otherUser.join();
+        for (const int end : {opened[0], swapped[0], swapped[1]})
+            ::close(end);
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(answer, QByteArray(std::strerror(c.committed)));
+        EXPECT_EQ(testfiles::readBytes(privateFolder + "/data.bin"), "secret");
+        EXPECT_EQ(testfiles::readBytes(privateFolder + "/sub/data.bin"), "secret");
+        for (const QString& folder : {privateFolder, privateFolder + "/sub"}) {
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      folder == privateFolder ? QStringList({"data.bin", "sub"}) : QStringList({"data.bin"}));
         }
-        ::write(swapped[1], &byte, 1);
-    });
-    QByteArray answer;
-    const bool ran = testsupport::runAsNobody(
-        [&] {
-            if (DownloadPartFile::Refusal(target) != 0)
-                return QByteArray("refused before the swap");
-            char byte = 'o';
-            if (::write(opened[1], &byte, 1) != 1 || ::read(swapped[0], &byte, 1) != 1 || byte != 'y')
-                return QByteArray("not swapped");
-            QString part;
-            const int fd = DownloadPartFile::Open(target, own, 0, part);
-            if (fd < 0 || ::write(fd, "downloaded", 10) != 10)
-                return QByteArray("not opened");
-            return QByteArray(std::strerror(DownloadPartFile::Commit(fd, part, target, nullptr)));
-        },
-        answer);
-    ::close(opened[1]);
-    otherUser.join();
-    for (const int end : {opened[0], swapped[0], swapped[1]})
-        ::close(end);
-    ASSERT_TRUE(ran);
-    EXPECT_EQ(answer, QByteArray(std::strerror(EACCES)));
-    EXPECT_EQ(testfiles::readBytes(privateFolder + "/data.bin"), "secret");
-    EXPECT_EQ(QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"data.bin"}));
+        if (c.landed != nullptr) {
+            EXPECT_EQ(testfiles::readBytes(shared + '/' + c.landed), "downloaded");
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "orvaneftp/engine/transfer/CFtpRunListings.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "orvaneftp/engine/transfer/TextLineEnds.h"
+#include "platform/ReachedFolder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -132,8 +133,9 @@ public:
     // file arrived whole (DownloadPartFile says where a part lies when it cannot lie there).
     static QString PartialPath(const QString& target);
     // Gives a local file a modification time (FILETIME), never through another user's link where
-    // other users may write.
-    static void SetLocalFileTime(const QString& path, uint64_t fileTime);
+    // other users may write; reached from `folder` when the caller keeps its folder.
+    static void SetLocalFileTime(const QString& path, uint64_t fileTime,
+                                 platform::ReachedFolder* folder = nullptr);
 
 private:
     static QString SystemText(int error);
@@ -329,6 +331,9 @@ private:
     // The download's part file while it is being filled (m_localFd); the target gets its bytes
     // only once the file arrived whole.
     QString m_partialPath;
+    // The local folder the run's downloads go to, reached once for all its files: each file, its
+    // part and its commit are reached from it.
+    platform::ReachedFolder m_localFolder;
     // Removes the part file of a download that will not be taken up again.
     void DiscardPartial();
     bool m_transferBinary = true;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,20 +49,6 @@ void QueuePutText(QByteArray& bytes, const QString& text)
     bytes.append('\0');
 }
 
-bool QueueReadAt(int fd, uint64_t offset, void* buffer, size_t size)
-{
-    char* at = static_cast<char*>(buffer);
-    while (size > 0) {
-        const ssize_t count = ::pread(fd, at, size, off_t(offset));
-        if (count <= 0)
-            return false;
-        at += count;
-        offset += uint64_t(count);
-        size -= size_t(count);
-    }
-    return true;
-}
-
 bool QueueWriteAt(int fd, uint64_t offset, const char* data, size_t size)
 {
     while (size > 0) {
@@ -75,7 +62,8 @@ bool QueueWriteAt(int fd, uint64_t offset, const char* data, size_t size)
     return true;
 }
 
-// Reads the numbered fields of a record one by one from the file.
+// Reads the numbered fields of a record one by one, from what it read of the file: a piece at a
+// time (one read for a record of usual size), never past `end`.
 class RecordReader
 {
 public:
@@ -83,10 +71,9 @@ public:
 
     bool Number(uint64_t& value, int size)
     {
-        unsigned char bytes[8] = {};
-        if (m_offset + uint64_t(size) > m_end || !QueueReadAt(m_fd, m_offset, bytes, size_t(size)))
+        const unsigned char* bytes = Take(uint64_t(size));
+        if (bytes == nullptr)
             return false;
-        m_offset += uint64_t(size);
         value = 0;
         for (int i = 0; i < size; ++i)
             value |= uint64_t(bytes[i]) << (8 * i);
@@ -102,23 +89,55 @@ public:
     bool Text(QString& text)
     {
         uint64_t length = 0;
-        if (!Number(length, 4) || length == 0 || length > CFtpQueueFile::kMaxText
-            || m_offset + length > m_end)
+        if (!Number(length, 4) || length == 0 || length > CFtpQueueFile::kMaxText)
             return false;
-        QByteArray bytes(qsizetype(length), '\0');
-        if (!QueueReadAt(m_fd, m_offset, bytes.data(), size_t(length)))
+        const char* bytes = reinterpret_cast<const char*>(Take(length));
+        if (bytes == nullptr)
             return false;
-        m_offset += length;
-        const qsizetype zero = bytes.indexOf('\0');
-        text = QString::fromUtf8(bytes.constData(), zero < 0 ? bytes.size() : zero);
+        const qsizetype zero = QByteArrayView(bytes, qsizetype(length)).indexOf('\0');
+        text = QString::fromUtf8(bytes, zero < 0 ? qsizetype(length) : zero);
         return true;
     }
     uint64_t Offset() const { return m_offset; }
 
 private:
+    // The next `size` bytes of the record (read from the file when they are not yet), and the
+    // offset moved past them; null past the end or when the file does not read.
+    const unsigned char* Take(uint64_t size)
+    {
+        if (m_offset + size > m_end)
+            return nullptr;
+        const uint64_t inWindow = m_offset - m_windowStart;
+        if (inWindow + size > uint64_t(m_window.size())) {
+            // What is left of the window and the next piece, as much as the record may hold.
+            const uint64_t want = std::min<uint64_t>(m_end - m_offset, std::max<uint64_t>(size, kPiece));
+            m_window = QByteArray(qsizetype(want), Qt::Uninitialized);
+            qsizetype got = 0;
+            while (got < m_window.size()) {
+                const ssize_t count = ::pread(m_fd, m_window.data() + got, size_t(m_window.size() - got),
+                                              off_t(m_offset + uint64_t(got)));
+                if (count <= 0)
+                    break;
+                got += count;
+            }
+            m_window.truncate(got);
+            m_windowStart = m_offset;
+            if (uint64_t(got) < size)
+                return nullptr;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_window.constData()) + (m_offset - m_windowStart);
+        m_offset += size;
+        return bytes;
+    }
+
+    // A record of usual size reads in one piece.
+    static constexpr uint64_t kPiece = 1024;
+
     int m_fd;
     uint64_t m_offset;
     uint64_t m_end;
+    QByteArray m_window;
+    uint64_t m_windowStart = 0;
 };
 
 } // namespace

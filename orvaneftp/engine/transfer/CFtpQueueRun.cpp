@@ -54,6 +54,8 @@ void CFtpQueue::Finish()
         SaveRestartPoint(true);
     LogFilesLeft();
     CloseFiles();
+    // The local folder is reached again by the next run.
+    m_localFolder.Forget();
     WriteUploadIndex();
     m_lastUploadFolder.clear();
     {
@@ -403,7 +405,7 @@ void CFtpQueue::LocalWriteFailed(int error)
     // failure keeps the part as a cut does.
     const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG;
     if (noRoom && m_localFd >= 0) {
-        DownloadPartFile::RemoveHeld(m_localFd, m_partialPath);
+        DownloadPartFile::RemoveHeld(m_localFd, m_partialPath, &m_localFolder);
         ::close(m_localFd);
         m_localFd = -1;
         m_partialPath.clear();
@@ -675,8 +677,8 @@ bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, int localF
         return true;
     }
     // Whole: only now does the target get the bytes.
-    const int committed = DownloadPartFile::Commit(m_localFd, m_partialPath, localPath,
-                                                   [this] { return StopWanted(); });
+    const int committed = DownloadPartFile::Commit(
+        m_localFd, m_partialPath, localPath, [this] { return StopWanted(); }, &m_localFolder);
     if (committed != 0) {
         const QString cause = DownloadPartFile::FailureText(localPath, committed);
         Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, cause));
@@ -688,9 +690,9 @@ bool CFtpQueue::EndOfDownload(int32_t finalResult, uint64_t expected, int localF
     }
     m_partialPath.clear();
     struct stat arrived {};
-    if ((m_record.dateFlags & CFtpQueueFile::kDateKnown) && DownloadPartFile::Look(localPath, arrived) == 0
-        && S_ISREG(arrived.st_mode))
-        SetLocalFileTime(localPath, m_record.modified);
+    if ((m_record.dateFlags & CFtpQueueFile::kDateKnown)
+        && DownloadPartFile::Look(localPath, arrived, &m_localFolder) == 0 && S_ISREG(arrived.st_mode))
+        SetLocalFileTime(localPath, m_record.modified, &m_localFolder);
     FinishWholeFile(localPath);
     CloseFiles();
     return true;

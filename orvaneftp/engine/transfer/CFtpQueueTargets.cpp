@@ -141,7 +141,7 @@ int CFtpQueue::CheckDownloadTarget()
     // device this user may not write, a link, a folder, a new file in a folder the user may not
     // write.
     const QString path = LocalTargetPath();
-    if (const int error = DownloadPartFile::Refusal(path); error != 0) {
+    if (const int error = DownloadPartFile::Refusal(path, &m_localFolder); error != 0) {
         TargetNotOpened(path, error);
         return SkipsFailedFiles() ? 4 : 2;
     }
@@ -152,7 +152,7 @@ int CFtpQueue::CheckDownloadTarget()
         // Nothing there: a file that comes meanwhile is asked about as the target opens. A pipe
         // or a device is written into, not replaced.
         struct stat existing {};
-        if (DownloadPartFile::Look(path, existing) != 0 || !S_ISREG(existing.st_mode))
+        if (DownloadPartFile::Look(path, existing, &m_localFolder) != 0 || !S_ISREG(existing.st_mode))
             return 1;
         if (flags & TF_NEVER_REPLACE) {
             Log(kLogError, QStringLiteral("Error: not overwriting existing file ") + path);
@@ -169,7 +169,8 @@ int CFtpQueue::CheckDownloadTarget()
         }
         // The part a stopped run left was to become this file: it goes with it.
         if (resumed)
-            DownloadPartFile::Remove(DownloadPartFile::PathFor(path, m_host.OwnDataFolder()));
+            DownloadPartFile::Remove(DownloadPartFile::PathFor(path, m_host.OwnDataFolder(), &m_localFolder),
+                                     &m_localFolder);
         return answer == FtpQueueHost::kReplaceNo ? 4 : 2;
     }
 }
@@ -203,10 +204,11 @@ bool CFtpQueue::DownloadFile()
     const uint64_t restart = m_file.header.restartOffset;
     int error = 0;
     for (;;) {
-        if ((error = DownloadPartFile::Refusal(path)) != 0)
+        if ((error = DownloadPartFile::Refusal(path, &m_localFolder)) != 0)
             break;
         struct stat existing {};
-        if (restart == 0 && !replace && DownloadPartFile::Look(path, existing) == 0 && S_ISREG(existing.st_mode)) {
+        if (restart == 0 && !replace && DownloadPartFile::Look(path, existing, &m_localFolder) == 0
+            && S_ISREG(existing.st_mode)) {
             if (flags & TF_NEVER_REPLACE)
                 return false;
             const int answer = AskReplace(path);
@@ -225,7 +227,7 @@ bool CFtpQueue::DownloadFile()
         // The bytes go to the part, this user's own; the target stays as it is until the
         // download arrived whole. A restart goes on in the part, cut to the restart point.
         QString part;
-        m_localFd = DownloadPartFile::Open(path, m_host.OwnDataFolder(), restart, part);
+        m_localFd = DownloadPartFile::Open(path, m_host.OwnDataFolder(), restart, part, &m_localFolder);
         if (m_localFd < 0) {
             TargetNotOpened(path, -m_localFd, true);
             m_localFd = -1;
@@ -480,7 +482,7 @@ bool CFtpQueue::RereadFromFirstByte(int count)
     return true;
 }
 
-void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime)
+void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime, platform::ReachedFolder* folder)
 {
     const int64_t msecs = CSortedFileList::MsecsFromFileTime(fileTime);
     struct timespec times[2];
@@ -490,7 +492,7 @@ void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime)
     times[1].tv_nsec = long((msecs % 1000) * 1000000);
     // Through the links the rule for names written for the user follows, and no other.
     platform::WritePlace place;
-    if (place.Reach(QFile::encodeName(path).constData()) == 0)
+    if (platform::ReachedFolder::ReachThrough(folder, place, QFile::encodeName(path).constData()) == 0)
         ::utimensat(place.Folder(), place.Name().c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
@@ -504,11 +506,11 @@ void CFtpQueue::DiscardPartial()
     // The run's own part goes while the run still holds it; one it no longer holds only when no
     // other run does.
     if (m_localFd >= 0 && !IsUpload()) {
-        DownloadPartFile::RemoveHeld(m_localFd, m_partialPath);
+        DownloadPartFile::RemoveHeld(m_localFd, m_partialPath, &m_localFolder);
         ::close(m_localFd);
         m_localFd = -1;
     } else {
-        DownloadPartFile::Remove(m_partialPath);
+        DownloadPartFile::Remove(m_partialPath, &m_localFolder);
     }
     m_partialPath.clear();
 }

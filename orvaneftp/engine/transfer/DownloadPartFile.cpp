@@ -3,6 +3,7 @@
 #include "common/WriteFailureText.h"
 #include "common/printing/OutputTarget.h"
 #include "platform/FileWriting.h"
+#include "platform/ReachedFolder.h"
 #include "platform/WritePlace.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 
 namespace {
 
+using platform::ReachedFolder;
 using platform::WritePlace;
 
 QByteArray Encoded(const QString& path)
@@ -27,12 +29,13 @@ QByteArray Encoded(const QString& path)
 }
 
 // The name reached by the rule for names written for the user: its folder held open, a link on
-// the way (and at the name, with followLast) followed only as the rule allows. 0 or the errno.
-int ReachName(const QString& path, WritePlace& place, bool followLast)
+// the way (and at the name, with followLast) followed only as the rule allows; from the folder a
+// run keeps when it gives one. 0 or the errno.
+int ReachName(const QString& path, WritePlace& place, bool followLast, ReachedFolder* folder)
 {
     if (path.isEmpty())
         return ENOENT;
-    return place.Reach(Encoded(path).constData(), followLast);
+    return ReachedFolder::ReachThrough(folder, place, Encoded(path).constData(), followLast);
 }
 
 // What the name holds now, not through a link: 0 or the errno (ENOENT when nothing).
@@ -134,14 +137,14 @@ QString OwnFolderPart(const QString& target, const QString& ownFolder)
 
 // Where the part of the target lies, and whether that is beside the target (in the folder the
 // rule reached it in).
-QString PartPath(const QString& target, const QString& ownFolder, bool* beside = nullptr)
+QString PartPath(const QString& target, const QString& ownFolder, ReachedFolder* folder, bool* beside = nullptr)
 {
     if (beside != nullptr)
         *beside = false;
     WritePlace place;
     // Beside the target only in a folder the user may write: a part of the user's own left in a
     // folder that no longer takes the user's files could be neither made anew nor given its place.
-    if (ReachName(target, place, true) != 0 || !FolderWritable(place))
+    if (ReachName(target, place, true, folder) != 0 || !FolderWritable(place))
         return OwnFolderPart(target, ownFolder);
     const std::string name = place.Name() + DownloadPartFile::kSuffix;
     struct stat info {};
@@ -297,10 +300,10 @@ int RefusalOf(WritePlace& place, const struct stat& info)
 
 } // namespace
 
-int DownloadPartFile::Refusal(const QString& target)
+int DownloadPartFile::Refusal(const QString& target, ReachedFolder* folder)
 {
     WritePlace place;
-    if (const int failed = ReachName(target, place, true); failed != 0)
+    if (const int failed = ReachName(target, place, true, folder); failed != 0)
         return failed;
     struct stat info {};
     if (const int looked = LookAt(place.Folder(), place.Name(), info); looked != 0) {
@@ -319,55 +322,61 @@ QString DownloadPartFile::FailureText(const QString& target, int error)
     return WriteFailureText(target, error);
 }
 
-int DownloadPartFile::Look(const QString& target, struct stat& status)
+int DownloadPartFile::Look(const QString& target, struct stat& status, ReachedFolder* folder)
 {
     WritePlace place;
-    if (const int failed = ReachName(target, place, true); failed != 0)
+    if (const int failed = ReachName(target, place, true, folder); failed != 0)
         return failed;
     return LookAt(place.Folder(), place.Name(), status);
 }
 
-QString DownloadPartFile::PathFor(const QString& target, const QString& ownFolder)
+QString DownloadPartFile::PathFor(const QString& target, const QString& ownFolder, ReachedFolder* folder)
 {
-    return PartPath(target, ownFolder);
+    return PartPath(target, ownFolder, folder);
 }
 
-uint64_t DownloadPartFile::ExistingSize(const QString& target, const QString& ownFolder)
+uint64_t DownloadPartFile::ExistingSize(const QString& target, const QString& ownFolder, ReachedFolder* folder)
 {
     WritePlace place;
     struct stat info {};
-    if (ReachName(PathFor(target, ownFolder), place, false) != 0 || LookAt(place.Folder(), place.Name(), info) != 0
+    if (ReachName(PathFor(target, ownFolder, folder), place, false, folder) != 0 || LookAt(place.Folder(), place.Name(), info) != 0
         || !IsOwnPart(info))
         return 0;
     return uint64_t(info.st_size);
 }
 
-int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path)
+int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path,
+                           ReachedFolder* folder)
 {
     bool beside = false;
-    path = PartPath(target, ownFolder, &beside);
+    path = PartPath(target, ownFolder, folder, &beside);
     if (path.isEmpty()) {
-        const int refused = Refusal(target);
+        const int refused = Refusal(target, folder);
         return refused != 0 ? -refused : -EACCES;
     }
     WritePlace place;
-    if (!beside) {
-        // The own data folder's parts: a folder of this user's alone.
-        if (const int failed = place.MakeOwnFolder(Encoded(FolderOf(path)).constData(), 0700); failed != 0)
+    if (beside) {
+        if (const int failed = ReachName(path, place, false, folder); failed != 0)
+            return -failed;
+    } else {
+        // The own data folder's parts: a folder of this user's alone, the part reached in it.
+        WritePlace parts;
+        if (const int failed = parts.MakeOwnFolder(Encoded(FolderOf(path)).constData(), 0700); failed != 0)
+            return -failed;
+        if (const int failed = place.ReachIn(parts, Encoded(QFileInfo(path).fileName()).constData(), false);
+            failed != 0)
             return -failed;
     }
-    if (const int failed = ReachName(path, place, false); failed != 0)
-        return -failed;
-    const int folder = place.Folder();
+    const int partFolder = place.Folder();
     const char* name = place.Name().c_str();
     for (int attempt = 0; attempt < 3; ++attempt) {
         // A part of this user's there already is taken up (restart) or made empty, once this run
         // holds it; one that another run fills is left to that run.
         struct stat info {};
-        if (const int looked = LookAt(folder, place.Name(), info); looked == 0) {
+        if (const int looked = LookAt(partFolder, place.Name(), info); looked == 0) {
             if (!IsOwnPart(info))
                 return -EEXIST;
-            const int fd = ::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const int fd = ::openat(partFolder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) {
                 if (errno == ENOENT)
                     continue; // gone meanwhile
@@ -397,7 +406,7 @@ int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint
         }
         if (restart != 0)
             return -ENOENT;
-        const int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(partFolder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue; // another run made it meanwhile
@@ -413,11 +422,11 @@ int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint
     return -EBUSY;
 }
 
-void DownloadPartFile::Remove(const QString& path)
+void DownloadPartFile::Remove(const QString& path, ReachedFolder* folder)
 {
     WritePlace place;
     struct stat info {};
-    if (ReachName(path, place, false) != 0 || LookAt(place.Folder(), place.Name(), info) != 0 || !IsOwnPart(info))
+    if (ReachName(path, place, false, folder) != 0 || LookAt(place.Folder(), place.Name(), info) != 0 || !IsOwnPart(info))
         return;
     // Only a part that no run holds: another run's is left to it.
     const int fd = ::openat(place.Folder(), place.Name().c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -428,27 +437,27 @@ void DownloadPartFile::Remove(const QString& path)
     ::close(fd);
 }
 
-void DownloadPartFile::RemoveHeld(int part, const QString& path)
+void DownloadPartFile::RemoveHeld(int part, const QString& path, ReachedFolder* folder)
 {
     WritePlace place;
-    if (part >= 0 && ReachName(path, place, false) == 0 && NameLeadsTo(place, part))
+    if (part >= 0 && ReachName(path, place, false, folder) == 0 && NameLeadsTo(place, part))
         ::unlinkat(place.Folder(), place.Name().c_str(), 0);
 }
 
 int DownloadPartFile::Commit(int part, const QString& partPath, const QString& target,
-                             const std::function<bool()>& cancelled)
+                             const std::function<bool()>& cancelled, ReachedFolder* folder)
 {
     struct stat own {};
     if (::fstat(part, &own) != 0)
         return errno;
     const off_t size = own.st_size;
     WritePlace partPlace;
-    const bool partReached = ReachName(partPath, partPlace, false) == 0;
+    const bool partReached = ReachName(partPath, partPlace, false, folder) == 0;
     // What the name holds is looked at again when it changed between the look and the write.
     int failed = EAGAIN;
     for (int attempt = 0; attempt < 3 && (failed == EAGAIN || failed == EEXIST); ++attempt) {
         WritePlace place;
-        if (const int reached = ReachName(target, place, true); reached != 0)
+        if (const int reached = ReachName(target, place, true, folder); reached != 0)
             return reached;
         // The part's own name takes the target's only in one folder, and only while it still
         // leads to the file this run wrote; else the run's bytes are copied from its descriptor.
@@ -493,6 +502,6 @@ int DownloadPartFile::Commit(int part, const QString& partPath, const QString& t
         }
     }
     if (failed == 0)
-        RemoveHeld(part, partPath);
+        RemoveHeld(part, partPath, folder);
     return failed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ReachedFolder.h"
+
 #include <QString>
 
 #include <sys/stat.h>
@@ -15,7 +17,9 @@
 // other users may write (the user's own link, or root's, is followed), and never into another
 // user's file, pipe or device there. Every file of the target's folder is then made, renamed,
 // written and removed through that folder as reached, never by a name that could since lead
-// elsewhere.
+// elsewhere. A run that downloads many files of one folder gives the folder it keeps
+// (platform::ReachedFolder): each name is then reached from that folder, not by a walk from the
+// root; without one, every name is walked to.
 //
 // Where the part lies: beside its target, NAME.orvaneftp-part, where the target's folder takes new
 // files and that name holds no file but this user's own part; else in the program's own data
@@ -43,30 +47,33 @@ public:
     DownloadPartFile() = delete;
 
     // Why a download may not go to what the target names now (an errno), or 0.
-    static int Refusal(const QString& target);
+    static int Refusal(const QString& target, platform::ReachedFolder* folder = nullptr);
     // Why a download could not go to the target (the errno of a refusal, an open or a write), in
     // words: a pipe that no program reads, the rule's refusal naming what it refused, else the
     // system's text.
     static QString FailureText(const QString& target, int error);
     // What the target names now, reached as the download reaches it (the user's own link
     // followed): 0 with `status`, or the errno (ENOENT when nothing is there).
-    static int Look(const QString& target, struct stat& status);
+    static int Look(const QString& target, struct stat& status, platform::ReachedFolder* folder = nullptr);
 
     // Where the part of a download to the target lies; empty when it can lie nowhere (the target's
     // folder cannot take it, and there is no own data folder).
-    static QString PathFor(const QString& target, const QString& ownFolder);
+    static QString PathFor(const QString& target, const QString& ownFolder,
+                           platform::ReachedFolder* folder = nullptr);
     // The size of this user's own part of the target; 0 when there is none.
-    static uint64_t ExistingSize(const QString& target, const QString& ownFolder);
+    static uint64_t ExistingSize(const QString& target, const QString& ownFolder,
+                                 platform::ReachedFolder* folder = nullptr);
 
     // Opens the part of the target for reading and writing, held by this run until the descriptor
     // is closed: with restart 0 made anew (this user's own part there made empty); else this
     // user's own part, cut to the restart point and positioned there. The descriptor, or -errno
     // (-EBUSY: another run holds the part); `path` names the part.
-    static int Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path);
+    static int Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path,
+                    platform::ReachedFolder* folder = nullptr);
     // Removes the part at `path` when it is this user's own and no run holds it.
-    static void Remove(const QString& path);
+    static void Remove(const QString& path, platform::ReachedFolder* folder = nullptr);
     // Removes the part this run holds open at `part`, when `path` still leads to it.
-    static void RemoveHeld(int part, const QString& path);
+    static void RemoveHeld(int part, const QString& path, platform::ReachedFolder* folder = nullptr);
 
     // Gives the whole part (open at `part`, named `partPath`) its place at the target, as above;
     // the part is gone afterwards. 0, or the errno of the failure: the part then stays, and a
@@ -74,5 +81,5 @@ public:
     // past the room its file system said it had). A pipe or a device is written into as it
     // is; `cancelled` ends the wait for a pipe's reader.
     static int Commit(int part, const QString& partPath, const QString& target,
-                      const std::function<bool()>& cancelled);
+                      const std::function<bool()>& cancelled, platform::ReachedFolder* folder = nullptr);
 };

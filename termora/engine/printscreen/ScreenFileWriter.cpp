@@ -25,9 +25,24 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace {
+
+// How long the folders of the files written are kept after the last write.
+constexpr int kKeepFoldersMs = 5000;
+
+} // namespace
+
 ScreenFileWriter::ScreenFileWriter(CTermoraSession& session, ScreenPresentation& presentation)
-    : m_session(session), m_presentation(presentation)
+    : m_session(session),
+      m_presentation(presentation),
+      m_log([this](int error) {
+          if (m_session.m_files.loggingEnabled)
+              EndLogging(false, ScreenTextFile::ErrorText(error));
+      })
 {
+    m_letGo.setSingleShot(true);
+    m_letGo.setInterval(kKeepFoldersMs);
+    QObject::connect(&m_letGo, &QTimer::timeout, [this] { LetFoldersGo(); });
 }
 
 // The pipes' threads end with the writer, without waiting for their readers.
@@ -51,8 +66,10 @@ const QString& ScreenFileWriter::LogFile() const
 void ScreenFileWriter::SetLogFile(const QString& name, bool append)
 {
     // A log that was a pipe closes it: its reader sees the end.
-    if (name != m_session.m_files.logFile)
-        CloseLogPipe();
+    if (name != m_session.m_files.logFile) {
+        CloseLog();
+        m_logFolder.Forget();
+    }
     m_session.m_files.logFile = name;
     m_session.m_files.logAppend = append;
 }
@@ -88,19 +105,39 @@ void ScreenFileWriter::StartLogging(bool append)
     SessionFiles& files = m_session.m_files;
     if (files.logFile.isEmpty())
         return;
+    // Opened anew by the next line: afresh unless it appends.
+    CloseLog();
     files.logAppend = append;
     files.loggingEnabled = true;
 }
 
 void ScreenFileWriter::StopLogging()
 {
+    // A failure to write the last lines is told while logging is still on.
     FlushLog();
     m_session.m_files.loggingEnabled = false;
-    CloseLogPipe();
+    CloseLog();
+    m_logFolder.Forget();
 }
 
-void ScreenFileWriter::CloseLogPipe()
+platform::ReachedFolder* ScreenFileWriter::FolderFor(bool log)
 {
+    if (!log || !m_session.m_files.loggingEnabled)
+        m_letGo.start();
+    return log ? &m_logFolder : &m_fileFolder;
+}
+
+void ScreenFileWriter::LetFoldersGo()
+{
+    m_fileFolder.Forget();
+    if (!m_session.m_files.loggingEnabled)
+        m_logFolder.Forget();
+}
+
+void ScreenFileWriter::CloseLog()
+{
+    m_log.Close();
+    m_logIsPipe = false;
     if (!m_pipes)
         return;
     // Under either name it was written by (the log's own, or a screen saved to it).
@@ -112,6 +149,8 @@ void ScreenFileWriter::FlushLog()
 {
     if (m_session.m_files.loggingEnabled && m_session.m_personality.FlushLog)
         m_session.m_personality.FlushLog(m_session);
+    // The rows go into the file now, before the screen is made anew or a question is asked.
+    m_log.Flush();
 }
 
 void ScreenFileWriter::Log(const QString& text)
@@ -129,6 +168,8 @@ void ScreenFileWriter::EndLogging(bool openFailed, const QString& cause)
     // Logging ends here: the user, who believes the session is logged, is told why.
     SessionFiles& files = m_session.m_files;
     files.loggingEnabled = false;
+    m_log.Close();
+    m_logIsPipe = false;
     const std::uint16_t textId =
         openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
     const QString notice = FormatString(LoadResourceString(textId), files.logFile, cause)
@@ -141,26 +182,35 @@ void ScreenFileWriter::EndLogging(bool openFailed, const QString& cause)
 ScreenTextFile::Result ScreenFileWriter::AppendLogText(const QString& text)
 {
     SessionFiles& files = m_session.m_files;
+    ScreenTextFile::Result result;
     // A session that does not append starts its log afresh with its first write.
-    ScreenTextFile::Result result = ScreenTextFile::Write(
-        files.logFile, files.logAppend, files.logFormat, text, m_session.m_ansiCodePage);
-    if (result.pipe) {
-        WriteToPipe(files.logFile, ScreenTextFile::Encode(text, files.logFormat, m_session.m_ansiCodePage,
-                                                          !files.logAppend));
-        result.ok = true;
+    if (!m_logIsPipe && !m_log.IsOpen()) {
+        result = m_log.Open(files.logFile, files.logAppend, FolderFor(true));
+        if (!result.ok && !result.pipe)
+            return result;
+        m_logIsPipe = result.pipe;
     }
-    if (result.ok)
-        files.logAppend = true;
+    if (m_logIsPipe)
+        WriteToPipe(files.logFile,
+                    ScreenTextFile::Encode(text, files.logFormat, m_session.m_ansiCodePage, !files.logAppend), true);
+    else
+        m_log.Add(ScreenTextFile::Encode(text, files.logFormat, m_session.m_ansiCodePage, m_log.AtStart()));
+    files.logAppend = true;
+    result.ok = true;
     return result;
 }
 
-void ScreenFileWriter::WriteToPipe(const QString& path, const QByteArray& bytes)
+void ScreenFileWriter::WriteWaitingLog()
+{
+    m_log.Flush();
+}
+
+void ScreenFileWriter::WriteToPipe(const QString& path, const QByteArray& bytes, bool log)
 {
     if (!m_pipes)
         m_pipes = std::make_unique<ScreenPipeWriter>(
             [this](const QString& pipe, int error, bool opening) { OnPipeFailed(pipe, error, opening); });
-    const bool keepOpen = m_session.m_files.loggingEnabled && IsLogPath(path);
-    m_pipes->Write(path, bytes, keepOpen);
+    m_pipes->Write(path, bytes, log && m_session.m_files.loggingEnabled);
 }
 
 bool ScreenFileWriter::IsLogPath(const QString& path) const
@@ -197,9 +247,14 @@ bool ScreenFileWriter::WriteTextFile(const QString& name, bool& append, int& enc
         encoding = ScreenTextFile::ChooseEncoding(m_session.m_hostCodePage && m_session.DoubleByteMode(),
                                                   ansiCodePage,
                                                   FontCodePages::IsDoubleByte(ansiCodePage), text);
-    const ScreenTextFile::Result result = ScreenTextFile::Write(path, append, encoding, text, ansiCodePage);
+    const bool log = name == m_session.m_files.logFile;
+    // The log's lines that wait go first.
+    if (log)
+        m_log.Flush();
+    const ScreenTextFile::Result result =
+        ScreenTextFile::Write(path, append, encoding, text, ansiCodePage, FolderFor(log));
     if (result.pipe)
-        WriteToPipe(path, ScreenTextFile::Encode(text, encoding, ansiCodePage, !append));
+        WriteToPipe(path, ScreenTextFile::Encode(text, encoding, ansiCodePage, !append), IsLogPath(path));
     else if (!result.ok)
         return TellFailure(path, result);
     append = true;
@@ -211,9 +266,9 @@ bool ScreenFileWriter::WriteDocumentFile(const QString& path, const QByteArray& 
     if (path.isEmpty())
         return false;
     const ScreenTextFile::Result result =
-        ScreenTextFile::WriteBytes(path, false, [&bytes](bool) { return bytes; });
+        ScreenTextFile::WriteBytes(path, false, [&bytes](bool) { return bytes; }, FolderFor(false));
     if (result.pipe)
-        WriteToPipe(path, bytes);
+        WriteToPipe(path, bytes, IsLogPath(path));
     else if (!result.ok)
         return TellFailure(path, result);
     return true;

@@ -4,14 +4,20 @@
 // and footer lines), and the log while logging is on (rows of line mode, the character families'
 // text). Every file is taken by platform::WritePlace's rule (OutputTarget): where other users may
 // write a folder, another user's link, pipe, device or file there is not written, and the refusal
-// names it. A file that is a pipe is written off the GUI thread (ScreenPipeWriter), and its failure
+// names it. The log is opened once while logging is on and its lines written together
+// (SessionLog). The folder of a file written again and again is reached once and kept
+// (platform::ReachedFolder): the log's while logging is on, any other's until no file was written
+// for a few seconds; each write opens its name through it. A file that is a pipe is written off the GUI thread (ScreenPipeWriter), and its failure
 // is told as any other's, once. The session owns one among its collaborators and the shell
 // reaches it through the session's ScreenFiles() accessor. It works on the session's files (files/SessionFiles), so it is
 // compiled into the engine beside the session. GUI thread only.
 
+#include "platform/ReachedFolder.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
+#include "termora/engine/printscreen/SessionLog.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -61,19 +67,26 @@ public:
     void StartLogging(bool append);
     void StopLogging();
     // While logging is on, what the family holds for the log (the character families: the rows on
-    // the screen) goes to it, before the screen is made anew; logging goes on.
+    // the screen) goes to it, before the screen is made anew, and the lines that wait go into the
+    // file; logging goes on.
     void FlushLog();
-    // Appends the text to the log while logging is on. A failed write ends logging and says so
-    // once, with the file and the cause: on the status line at once, in a box when the event loop
-    // turns again (the host's data or the session's close may be under way).
+    // Appends the text to the log while logging is on. A failed open or write ends logging and
+    // says so once, with the file and the cause: on the status line at once, in a box when the
+    // event loop turns again (the host's data or the session's close may be under way).
     void Log(const QString& text);
-    // Writes the text to the log file in the log's encoding, afresh at the first write unless the
-    // log appends (a UTF-8 or UTF-16 file begins with its byte-order mark).
+    // Adds the text to the log file in the log's encoding, afresh at the first write unless the
+    // log appends (a UTF-8 or UTF-16 file begins with its byte-order mark); it goes into the file
+    // with the other lines that wait (WriteWaitingLog), when the event loop turns at the latest,
+    // and before the log's file is written otherwise.
     ScreenTextFile::Result AppendLogText(const QString& text);
+    // The log's lines that wait go into its file now (the host's data that made them was taken);
+    // a failure ends logging as Log says.
+    void WriteWaitingLog();
 
 private:
-    // A file's bytes written to its pipe off the GUI thread (the log's pipe stays open).
-    void WriteToPipe(const QString& path, const QByteArray& bytes);
+    // A file's bytes written to its pipe off the GUI thread (the log's pipe stays open while
+    // logging is on).
+    void WriteToPipe(const QString& path, const QByteArray& bytes, bool log);
     // A file that could not be written is told to the user, once, with its cause (20405, 20472);
     // false.
     bool TellFailure(const QString& path, const ScreenTextFile::Result& result);
@@ -81,14 +94,26 @@ private:
     void OnPipeFailed(const QString& path, int error, bool opening);
     // The path is the log file's (as written by the log or by the screen saved to it).
     bool IsLogPath(const QString& path) const;
-    // The log's pipe closes once what waits for it is written: its reader sees the end.
-    void CloseLogPipe();
+    // The log's file is closed once what waits is written; its pipe closes once what waits for
+    // it is written (its reader sees the end).
+    void CloseLog();
     // Logging ends, said once with the file and the cause.
     void EndLogging(bool openFailed, const QString& cause);
+    // The folder kept for a file about to be written: the log's, or the other files'.
+    platform::ReachedFolder* FolderFor(bool log);
+    // A while after the last write, the folders are let go (a removable disk is no longer held
+    // busy), but the log's while logging is on.
+    void LetFoldersGo();
 
     CTermoraSession& m_session;
     // The status line of a printed screen.
     ScreenPresentation& m_presentation;
     // Made at the first pipe.
     std::unique_ptr<ScreenPipeWriter> m_pipes;
+    SessionLog m_log;
+    // The log is a pipe, written through m_pipes.
+    bool m_logIsPipe = false;
+    platform::ReachedFolder m_logFolder;
+    platform::ReachedFolder m_fileFolder;
+    QTimer m_letGo;
 };

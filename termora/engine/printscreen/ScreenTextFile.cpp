@@ -43,22 +43,19 @@ QByteArray ScreenTextFile::Encode(const QString& text, int encoding, int ansiCod
 }
 
 ScreenTextFile::Result ScreenTextFile::Write(const QString& path, bool append, int encoding,
-                                             const QString& text, int ansiCodePage)
+                                             const QString& text, int ansiCodePage,
+                                             platform::ReachedFolder* folder)
 {
-    return WriteBytes(path, append, [&](bool atStart) {
-        return Encode(text, encoding, ansiCodePage, atStart);
-    });
+    return WriteBytes(
+        path, append, [&](bool atStart) { return Encode(text, encoding, ansiCodePage, atStart); }, folder);
 }
 
-ScreenTextFile::Result ScreenTextFile::WriteBytes(const QString& path, bool append,
-                                                  const std::function<QByteArray(bool)>& bytes)
+ScreenTextFile::Result ScreenTextFile::Open(OutputTarget& target, const QString& path, int flags)
 {
     Result result;
-    // A pipe is not written here, nor opened (its reader would see an end); anything else is
-    // opened without blocking and without waiting.
-    OutputTarget target;
-    const int failed =
-        target.OpenUnlessPipe(path, O_CREAT | (append ? O_APPEND : O_TRUNC), result.pipe);
+    // A pipe is not opened here (its reader would see an end); anything else is opened without
+    // blocking and without waiting.
+    const int failed = target.OpenUnlessPipe(path, flags, result.pipe);
     if (result.pipe)
         return result;
     if (failed != 0) {
@@ -68,14 +65,26 @@ ScreenTextFile::Result ScreenTextFile::WriteBytes(const QString& path, bool appe
         result.error = refused.isEmpty() ? ErrorText(failed) : refused;
         return result;
     }
+    result.ok = true;
+    return result;
+}
+
+ScreenTextFile::Result ScreenTextFile::WriteBytes(const QString& path, bool append,
+                                                  const std::function<QByteArray(bool)>& bytes,
+                                                  platform::ReachedFolder* folder)
+{
+    OutputTarget target;
+    target.ReachThrough(folder);
+    Result result = Open(target, path, O_CREAT | (append ? O_APPEND : O_TRUNC));
+    if (!result.ok)
+        return result;
     int written = target.Write(bytes(target.Status().st_size == 0));
     if (const int closed = target.Close(); written == 0)
         written = closed;
     if (written != 0) {
+        result.ok = false;
         result.error = ErrorText(written);
-        return result;
     }
-    result.ok = true;
     return result;
 }
 

@@ -5,11 +5,14 @@
 // begins with its byte-order mark when it is begun.
 
 #include "common/TextFiles.h"
+#include "platform/ReachedFolder.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+
+class OutputTarget;
 
 class ScreenTextFile
 {
@@ -23,7 +26,8 @@ public:
     // refusal of platform::WritePlace's rule naming what was refused, or the system's error text)
     // and whether opening (rather than writing) failed. Never waits: a name that holds a pipe is
     // not written (`pipe`), for the caller writes it off the GUI thread (ScreenPipeWriter);
-    // another user's pipe is refused as any other name the rule refuses.
+    // another user's pipe is refused as any other name the rule refuses. With `folder`, the name is
+    // reached from the folder a writer keeps (OutputTarget::ReachThrough) instead of by a walk.
     struct Result
     {
         bool ok = false;
@@ -32,10 +36,15 @@ public:
         QString error;
     };
     static Result Write(const QString& path, bool append, int encoding, const QString& text,
-                        int ansiCodePage);
+                        int ansiCodePage, platform::ReachedFolder* folder = nullptr);
+    // Opens the file into `target` for writing with the open flags (O_CREAT, O_APPEND, O_TRUNC),
+    // unless it is a pipe (`pipe` set, nothing opened): `ok`, or the failure to open it and its
+    // cause as Write says it.
+    static Result Open(OutputTarget& target, const QString& path, int flags);
     // The same for bytes made once the file is open, knowing whether it is at its start (empty).
     static Result WriteBytes(const QString& path, bool append,
-                             const std::function<QByteArray(bool atStart)>& bytes);
+                             const std::function<QByteArray(bool atStart)>& bytes,
+                             platform::ReachedFolder* folder = nullptr);
     // The system's text of an errno, as the failures above give it.
     static QString ErrorText(int error);
     // The cause of a failure to write `path`: the rule's refusal at the name, else ErrorText.

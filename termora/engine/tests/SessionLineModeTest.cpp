@@ -1,7 +1,9 @@
 // Line mode in a 3270 session: host text written row by row into cells of host codes, the
 // controls a line terminal knows, the wrap to the first row, the shown view's caret, and the
 // finished rows in the session log.
+#include "platform/MessagePump.h"
 #include "testsupport/SessionTestSupport.h"
+#include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
 
@@ -68,6 +70,14 @@ protected:
     {
         return session.GetRowText(row);
     }
+    // The log's file once it holds `expected`, or after a while: its lines go into it together
+    // when the event loop turns.
+    QByteArray Logged(const QByteArray& expected) const
+    {
+        platform::pumpUntil([&] { return testfiles::readBytes(log) == expected; }, kLoggedMs);
+        return testfiles::readBytes(log);
+    }
+    static constexpr std::uint32_t kLoggedMs = 5000;
 
     SessionBed bed;
     QString log;
@@ -150,7 +160,7 @@ TEST_F(SessionLineMode, EightyOneCharactersLogTheFirstRowOnce)
     session->Write(QByteArray(80, 'a') + "b");
     EXPECT_EQ(session->CursorAddress(), Cursor(*session, 1, 1));
     EXPECT_EQ(session->Cells()[80].character, 0x82);
-    EXPECT_EQ(testfiles::readBytes(log), QByteArray(80, 'a') + "\r\n");
+    EXPECT_EQ(Logged(QByteArray(80, 'a') + "\r\n"), QByteArray(80, 'a') + "\r\n");
     EXPECT_TRUE(session->LoggingOn());
 }
 
@@ -180,7 +190,7 @@ TEST_F(SessionLineMode, NakClearsTheRestOfTheRowAndStartsTheNext)
         const ScreenCell& cell = session->Cells()[i];
         ASSERT_EQ(cell.character | cell.foreground, 0) << i;
     }
-    EXPECT_EQ(testfiles::readBytes(log), QByteArray("keep\r\n"));
+    EXPECT_EQ(Logged(QByteArray("keep\r\n")), QByteArray("keep\r\n"));
 }
 
 TEST_F(SessionLineMode, RowTextEndsAtTheLastCharacter)
@@ -202,12 +212,12 @@ TEST_F(SessionLineMode, TheLogStartsAfreshUnlessItAppends)
     ASSERT_TRUE(testfiles::writeBytes(log, "old\r\n"));
     auto fresh = Make(true);
     fresh->Write("one  \r\ntwo\r\n");
-    EXPECT_EQ(testfiles::readBytes(log), QByteArray("one\r\ntwo\r\n"));
+    EXPECT_EQ(Logged(QByteArray("one\r\ntwo\r\n")), QByteArray("one\r\ntwo\r\n"));
     fresh.reset();
 
     auto appending = Make(true, hostopt::LogAppend);
     appending->Write("three\r\n");
-    EXPECT_EQ(testfiles::readBytes(log), QByteArray("one\r\ntwo\r\nthree\r\n"));
+    EXPECT_EQ(Logged(QByteArray("one\r\ntwo\r\nthree\r\n")), QByteArray("one\r\ntwo\r\nthree\r\n"));
 }
 
 TEST_F(SessionLineMode, AUtf8LogBeginsWithItsMark)
@@ -215,7 +225,7 @@ TEST_F(SessionLineMode, AUtf8LogBeginsWithItsMark)
     bed.profile->LogFileFormat = 3;
     auto session = Make(true);
     session->Write("\xE9\n");
-    EXPECT_EQ(testfiles::readBytes(log), QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n"));
+    EXPECT_EQ(Logged(QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n")), QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n"));
 }
 
 TEST_F(SessionLineMode, AHostWriteCopiesTheWholeScreenIntoTheLog)
@@ -230,7 +240,7 @@ TEST_F(SessionLineMode, AHostWriteCopiesTheWholeScreenIntoTheLog)
                           + "\r\n";
     for (int row = 2; row < 24; ++row)
         expected += blankRow;
-    EXPECT_EQ(testfiles::readBytes(log), expected);
+    EXPECT_EQ(Logged(expected), expected);
 }
 
 // The failure is said once, with the file and the cause, on the message line and in a box.
@@ -249,6 +259,34 @@ TEST_F(SessionLineMode, AFailedLogWriteEndsLoggingAndIsSaidOnce)
     EXPECT_EQ(session->StatusMessage(), said);
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, said);
+}
+
+// The log's lines wait and go into the file together: a screen saved to the log comes after
+// them and the lines logged later after it, and a write that fails then ends logging, said once
+// as a failure to write.
+TEST_F(SessionLineMode, TheLinesThatWaitGoFirstAndTheirFailureEndsLogging)
+{
+    auto session = Make(true);
+    session->Write("one\r\ntwo\r\n");
+    ASSERT_TRUE(session->ScreenFiles().SaveScreenToFile(ScreenFileWriter::LogScreenFile, false));
+    EXPECT_TRUE(testfiles::readBytes(log).startsWith("one\r\ntwo\r\none"));
+    // Lines logged after it follow it.
+    session->Write("three\r\n");
+    const QByteArray saved = Logged(testfiles::readBytes(log) + "three\r\n");
+    EXPECT_TRUE(saved.endsWith("\r\nthree\r\n")) << saved.right(40).toStdString();
+
+    testsupport::ScriptedMessageBoxes boxes;
+    {
+        // No room for another byte in any file.
+        const testsupport::ScopedFileSizeLimit full(rlim_t(saved.size()));
+        session->Write("four\r\n");
+        EXPECT_TRUE(platform::pumpUntil([&] { return !session->LoggingOn(); }, kLoggedMs));
+    }
+    const QString said = log + QStringLiteral(" file write failure: File too large. Logging is turned off.");
+    EXPECT_EQ(session->StatusMessage(), said);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, said);
+    EXPECT_EQ(testfiles::readBytes(log), saved);
 }
 
 TEST_F(SessionLineMode, TheShownViewGetsTheCaretAtTheNewCursorAndARepaint)

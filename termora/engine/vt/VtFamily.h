@@ -138,8 +138,12 @@ private:
     // The cells' text, each read by CellText; a double-width character cut by the edge gives a
     // blank in a whole reading.
     QString CellsText(const ScreenCell* cells, int count, TextReading reading, bool glyphText) const;
-    // A single byte in the session's ANSI code page, from a table kept per code page.
-    char16_t ByteText(std::uint8_t byte) const;
+    // The text of each single byte in the session's ANSI code page, a table kept per code page
+    // (made anew when the session's code page changed).
+    const std::array<char16_t, 256>& ByteTable() const;
+    // The character of a single-byte cell without its joined mark (CellText's first part), its
+    // byte read through `bytes` (ByteTable).
+    char16_t SingleByteText(const ScreenCell& cell, bool glyphText, const std::array<char16_t, 256>& bytes) const;
     mutable std::array<char16_t, 256> m_byteText {};
     mutable unsigned m_byteTextCodePage = ~0u;
     // The cells of a row of the view: screen rows, or history lines while scrolled back.

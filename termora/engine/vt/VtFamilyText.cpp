@@ -9,6 +9,8 @@
 #include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/vt/VtCellCode.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
@@ -60,7 +62,7 @@ QString Composed(const QString& base, char16_t mark)
 
 } // namespace
 
-char16_t VtFamily::ByteText(std::uint8_t byte) const
+const std::array<char16_t, 256>& VtFamily::ByteTable() const
 {
     const unsigned codePage = unsigned(m_session.AnsiCodePage());
     if (m_byteTextCodePage != codePage) {
@@ -78,16 +80,14 @@ char16_t VtFamily::ByteText(std::uint8_t byte) const
         }
         m_byteTextCodePage = codePage;
     }
-    return m_byteText[byte];
+    return m_byteText;
 }
 
 QString VtFamily::CellText(const ScreenCell& cell, TextReading reading, bool glyphText) const
 {
     switch (cell.characterSet) {
     case VtCellCode::SingleByte: {
-        const QString base(QChar(VtCellCode::IsGlyph(cell)
-                                     ? (glyphText ? GlyphText(cell.character) : u' ')
-                                     : ByteText(cell.character)));
+        const QString base(QChar(SingleByteText(cell, glyphText, ByteTable())));
         const char16_t mark = VtCellCode::MarkOf(cell);
         if (!mark)
             return base;
@@ -106,22 +106,37 @@ QString VtFamily::CellText(const ScreenCell& cell, TextReading reading, bool gly
     }
 }
 
+char16_t VtFamily::SingleByteText(const ScreenCell& cell, bool glyphText,
+                                  const std::array<char16_t, 256>& bytes) const
+{
+    if (VtCellCode::IsGlyph(cell))
+        return glyphText ? GlyphText(cell.character) : u' ';
+    return bytes[cell.character];
+}
+
 QString VtFamily::CellsText(const ScreenCell* cells, int count, TextReading reading,
                             bool glyphText) const
 {
-    QString text;
+    // Gathered in place, one text made at the end: a row read for the log costs one allocation.
+    QVarLengthArray<char16_t, 512> text;
     text.reserve(count);
+    const std::array<char16_t, 256>& bytes = ByteTable();
     for (int column = 0; column < count; ++column) {
         const ScreenCell& cell = cells[column];
         // A double-width character cut by the area's edge: its half inside reads as a blank.
         const bool cut = (cell.characterSet == VtCellCode::WideFirst && column + 1 == count)
             || (cell.characterSet == VtCellCode::WideSecond && column == 0);
-        if (cut && reading == TextReading::Whole)
+        if (cut && reading == TextReading::Whole) {
             text.append(u' ');
-        else
-            text += CellText(cell, reading, glyphText);
+        } else if (cell.characterSet == VtCellCode::SingleByte && !VtCellCode::MarkOf(cell)) {
+            // Most cells: their character, without a text of its own.
+            text.append(SingleByteText(cell, glyphText, bytes));
+        } else {
+            const QString more = CellText(cell, reading, glyphText);
+            text.append(reinterpret_cast<const char16_t*>(more.constData()), more.size());
+        }
     }
-    return text;
+    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
 }
 
 const ScreenCell* VtFamily::ViewRow(int row) const

@@ -143,6 +143,25 @@ TEST_F(ScriptFileCommandsTest, PutStringWritesEachEncodingByteForByte)
     EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QStringLiteral("0"));
 }
 
+// The file's folder is reached once and kept while the script runs: a line is one open in it,
+// not a walk of the whole path (a folder above it moved away between two lines does not move the
+// lines); the next script walks the path anew.
+TEST_F(ScriptFileCommandsTest, PutStringKeepsTheFolderItReachedFromLineToLine)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("a/b")));
+    bed.Script().SetVariable(QStringLiteral("$f"), Path(QStringLiteral("a/b/lines.txt")));
+    bed.Run(QStringLiteral("putstring \"1\",$f,APPEND"));
+    ASSERT_TRUE(QDir(m_dir.path()).rename(QStringLiteral("a"), QStringLiteral("moved")));
+    EXPECT_EQ(bed.Run(QStringLiteral("putstring \"2\",$f,APPEND")).message, QString());
+    EXPECT_EQ(Bytes(QStringLiteral("moved/b/lines.txt")), QByteArray("1\r\n2\r\n"));
+    EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QStringLiteral("0"));
+
+    testsupport::ScriptedMessageBoxes boxes {platform::IDIGNORE};
+    RunScript(QStringLiteral("putstring \"3\",\"%1\",APPEND\n").arg(Path(QStringLiteral("a/b/lines.txt"))));
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(Bytes(QStringLiteral("moved/b/lines.txt")), QByteArray("1\r\n2\r\n"));
+}
+
 TEST_F(ScriptFileCommandsTest, FileErrorsCarryTheirNumbers)
 {
     bed.Script().SetVariable(QStringLiteral("$m"), Path(QStringLiteral("no/such/x.txt")));

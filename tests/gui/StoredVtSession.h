@@ -1,0 +1,43 @@
+#pragma once
+// The settings of a road test's Termora, written before the program starts: its data folder, no
+// Connect dialog at start and no question at Exit; and one stored VT session to a host on
+// 127.0.0.1, which the test adjusts (its log, its print file) before it is saved.
+
+#include "platform/AppBase.h"
+#include "platform/ProfileStore.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/ProgramConfiguration.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// `data` ends with '/'. A fatal failure when a setting cannot be written.
+inline void StoreVtSession(const QString& data, const QString& name, unsigned port,
+                           const std::function<void(CTermoraSessionProfile&)>& adjust)
+{
+    platform::ProfileStore& settings = platform::ProfileStore::instance();
+    const QString configuration = QStringLiteral("Configuration");
+    ASSERT_EQ(settings.writeString(configuration, QStringLiteral("DataPath"), data), 0);
+    const std::uint32_t unasked = ProgramConfiguration::kShowConnectDialogAtStart
+                                  | ProgramConfiguration::kConfirmTerminateWhileConnected;
+    ASSERT_EQ(settings.writeNumber(configuration, QStringLiteral("Preferences"),
+                                   ProgramConfiguration::kDefaultPreferences & ~unasked),
+              0);
+    // The store writes its files for an application.
+    platform::AppBase application;
+    CTermoraPersistentData store(data);
+    store.Load();
+    auto profile = std::make_shared<CTermoraSessionProfile>(store);
+    profile->SetVtHostDefaults(store);
+    profile->SetName(store, name);
+    profile->Host = QStringLiteral("127.0.0.1:%1").arg(port);
+    adjust(*profile);
+    profile->Modified = true;
+    store.AddSessionProfile(profile, false);
+    store.Save();
+}
