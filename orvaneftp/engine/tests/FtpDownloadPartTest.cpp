@@ -7,10 +7,12 @@
 // neither opens, cuts nor removes it, and the commit gives the target only the bytes the run
 // wrote, whatever came to the part's name meanwhile.
 
+#include "orvaneftp/engine/app/FtpStrings.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "testsupport/RunAsNobody.h"
 #include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -295,3 +297,35 @@ TEST(FtpDownloadPartTest, AFolderSwappedForAnotherUsersLinkDuringTheDownloadTake
 }
 
 } // namespace
+
+// The data folder's folder of parts that an earlier version made for a desktop user with a group
+// other users are in is closed to them before a part is made there, and that is said.
+TEST(FtpDownloadPartTest, AnEarlierPartsFolderOpenToOthersIsClosedBeforeAPartIsMade)
+{
+    using Run = testsupport::UnprivilegedRun;
+    if (Run::RanAsDesktopUser([](const QString& folder) {
+            ASSERT_TRUE(QDir(folder).mkpath("own/Parts"));
+            ASSERT_TRUE(Own(folder + "/own", Run::kDesk, Run::kDeskGroup, 0700));
+            ASSERT_TRUE(Own(folder + "/own/Parts", Run::kDesk, Run::kTeamGroup, 0775));
+        }))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's folders are laid out by root";
+    InstallFtpStringTables();
+    const QString root = Run::PreparedFolder();
+    // The target's folder is root's: the part goes to the data folder.
+    QString part;
+    QString closed;
+    const int fd = DownloadPartFile::Open(root + "/file.txt", root + "/own", 0, part, nullptr, &closed);
+    ASSERT_GE(fd, 0) << std::strerror(-fd);
+    ::close(fd);
+    EXPECT_TRUE(part.startsWith(root + "/own/Parts/file.txt.")) << part.toStdString();
+    EXPECT_EQ(closed, root + "/own/Parts was open to other users: it is now closed to them");
+    EXPECT_EQ(QFileInfo(root + "/own/Parts").permissions() & (QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    // Closed once: the next part says nothing.
+    const int next = DownloadPartFile::Open(root + "/other.txt", root + "/own", 0, part, nullptr, &closed);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    EXPECT_EQ(closed, QString());
+}

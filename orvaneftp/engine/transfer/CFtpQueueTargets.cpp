@@ -227,7 +227,10 @@ bool CFtpQueue::DownloadFile()
         // The bytes go to the part, this user's own; the target stays as it is until the
         // download arrived whole. A restart goes on in the part, cut to the restart point.
         QString part;
-        m_localFd = DownloadPartFile::Open(path, m_host.OwnDataFolder(), restart, part, &m_localFolder);
+        QString closed;
+        m_localFd = DownloadPartFile::Open(path, m_host.OwnDataFolder(), restart, part, &m_localFolder, &closed);
+        if (!closed.isEmpty())
+            Log(kLogStatus, closed);
         if (m_localFd < 0) {
             TargetNotOpened(path, -m_localFd, true);
             m_localFd = -1;

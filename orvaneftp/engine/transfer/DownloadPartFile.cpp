@@ -346,7 +346,7 @@ uint64_t DownloadPartFile::ExistingSize(const QString& target, const QString& ow
 }
 
 int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path,
-                           ReachedFolder* folder)
+                           ReachedFolder* folder, QString* closed)
 {
     bool beside = false;
     path = PartPath(target, ownFolder, folder, &beside);
@@ -361,8 +361,12 @@ int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint
     } else {
         // The own data folder's parts: a folder of this user's alone, the part reached in it.
         WritePlace parts;
-        if (const int failed = parts.MakeOwnFolder(Encoded(FolderOf(path)).constData(), 0700); failed != 0)
+        if (const int failed = parts.MakeOwnFolder(Encoded(FolderOf(path)).constData(), 0700,
+                                                   WritePlace::OpenFolder::Close);
+            failed != 0)
             return -failed;
+        if (closed != nullptr)
+            *closed = ClosedFolderText(parts);
         if (const int failed = place.ReachIn(parts, Encoded(QFileInfo(path).fileName()).constData(), false);
             failed != 0)
             return -failed;

@@ -67,9 +67,11 @@ public:
     // Opens the part of the target for reading and writing, held by this run until the descriptor
     // is closed: with restart 0 made anew (this user's own part there made empty); else this
     // user's own part, cut to the restart point and positioned there. The descriptor, or -errno
-    // (-EBUSY: another run holds the part); `path` names the part.
+    // (-EBUSY: another run holds the part); `path` names the part. The data folder's folder of
+    // parts, when an earlier version left it open to other users, is closed to them first, and
+    // `closed` (when given) says so.
     static int Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path,
-                    platform::ReachedFolder* folder = nullptr);
+                    platform::ReachedFolder* folder = nullptr, QString* closed = nullptr);
     // Removes the part at `path` when it is this user's own and no run holds it.
     static void Remove(const QString& path, platform::ReachedFolder* folder = nullptr);
     // Removes the part this run holds open at `part`, when `path` still leads to it.
