@@ -396,6 +396,7 @@ void CDataSocket::OnReceiveFile(bool control)
         }
     } else {
         m_dataName = spoolName;
+        m_dataOfNextJob = BeginsNextJob(clientName);
         LogLine(FormatString(LoadResourceString(IDS_RECEIVE_DATA), LogText(m_queueName),
                              LogText(spoolName), m_byteCount));
         path = m_app->GetDataSpoolPath(m_queueName, spoolName);
@@ -669,12 +670,17 @@ QString CDataSocket::MakeUniqueSpoolName(const QString& name, bool control)
 {
     // A whole control file waits for the hand-over only until the next control file comes
     // (which hands it over first), so a control file is always the job being received's.
-    const bool nextJob = !control && m_controlFile && !m_controlDataNames.contains(name);
+    const bool nextJob = !control && BeginsNextJob(name);
     JobNumberHold& hold = nextJob ? m_nextJob : m_job;
     if (hold.count == -1)
         TakeJobNumber(hold, name);
     const QString prefix = hold.count > 0 ? QString::number(hold.count) + u'.' : QString();
     return lpd::WithCollisionPrefix(prefix, name);
+}
+
+bool CDataSocket::BeginsNextJob(const QString& dataName) const
+{
+    return m_controlFile && !m_controlDataNames.contains(dataName);
 }
 
 void CDataSocket::TakeJobNumber(JobNumberHold& hold, const QString& name)
@@ -837,8 +843,17 @@ void CDataSocket::SettleJobAtEnd()
 {
     const bool fileComing =
         m_state == ReceiveState::ReceivingControl || m_state == ReceiveState::ReceivingData;
-    if (m_controlFile && !fileComing) {
+    // The job whose control file waits is whole, each of its files acknowledged, however the
+    // next job's data file ends.
+    const bool nextJobsFileComing =
+        m_state == ReceiveState::ReceivingData && m_dataFile && m_dataOfNextJob;
+    if (m_controlFile && (!fileComing || nextJobsFileComing)) {
         SettleWholeJob();
+        if (nextJobsFileComing && m_dataFile) {
+            DropJob(FormatString(LoadResourceString(IDS_DROPPED_DATA_INCOMPLETE),
+                                 LogText(m_dataName)));
+            return;
+        }
         // What the job does not name has no owner.
         if (!m_receivedDataPaths.isEmpty())
             DropJob(LoadResourceString(IDS_DROPPED_NOT_NAMED));

@@ -162,6 +162,7 @@ private:
     // the job's being received; a data file too, unless a whole control file waits for the
     // hand-over and does not name it: then it begins the next job.
     QString MakeUniqueSpoolName(const QString& name, bool control);
+    bool BeginsNextJob(const QString& dataName) const;
     // The job the hold stands for takes its number now: the first free collision count.
     void TakeJobNumber(JobNumberHold& hold, const QString& name);
     void LetGoOf(JobNumberHold& hold);
@@ -192,7 +193,7 @@ private:
     // the owner hears event 7. The job being received is settled at once (SettleJobAtEnd).
     void EndConnection();
     // A job whose control file was acknowledged and no file of which is still coming is handed
-    // over; a job not received whole, and data files that no handed-over job names, are dropped
+    // over, also while the next job's data file is cut off; a job not received whole, and data files that no handed-over job names, are dropped
     // with a log line that says which and why.
     void SettleJobAtEnd();
     // Hands the received job to the application; it may name only data files this connection
@@ -214,6 +215,9 @@ private:
     QString m_controlPath;
     QString m_dataName;
     QString m_dataPath;
+    // The data file being received is the next job's: the whole control file waiting for the
+    // hand-over does not name it.
+    bool m_dataOfNextJob = false;
     QStringList m_receivedDataPaths;
     // The block each read fills, and how much of it the last read filled.
     QByteArray m_readBlock;

@@ -141,6 +141,11 @@ TEST_F(LpdExchangeTest, ReceivesJobsInAnyPieces)
          {"\x02lp\n\x02" "0 cfA003client\n" + controlFor("dfA003client")}, acks(2), {}, 0},
         {"connection lost inside a data file",
          {job.left(job.size() - 3)}, acks(4), {}, 0},
+        // The job before is whole, each of its files acknowledged: the next job's data file cut
+        // off goes alone.
+        {"connection lost inside the next job's data file",
+         {job + "\x03" "100 dfA200client\n" + "0123456789"}, acks(6),
+         {"cfA001client.cfa", "dfA001client.dfa"}, 1},
         {"abort drops the job received so far",
          {job + "\x01\n"}, acks(6), {}, 0},
         // PostScript (o) is a job like any other; the types it cannot print are refused at
@@ -217,6 +222,9 @@ TEST_F(LpdExchangeTest, ServerEndingKeepsAJobReceivedWhole)
          "Queue lp: Job cfA001client dropped - data file dfA001client not received whole"},
         {"idle time-out inside a control file", job.left(30), acks(2), {}, 0,
          "Queue lp: Job cfA001client dropped - control file not received whole"},
+        {"idle time-out inside the next job's data file",
+         job + "\x03" "100 dfA200client\n" + "0123456789", acks(6), jobFiles, 1,
+         "Queue lp: Job dfA200client dropped - data file dfA200client not received whole"},
         {"data file without a control file",
          "\x02lp\n" + fileSubcommand('\x03', "dfA003client", "x") + "\x09whatever\n",
          acks(3) + kNak, {}, 0, "Queue lp: Job dfA003client dropped - no control file received"},

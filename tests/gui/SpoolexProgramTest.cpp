@@ -748,7 +748,7 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserPort515SaysWhichSettingChoosesAnother
 // CUPS's lpd backend does) or its data first; another host sends its own job 200 whole before
 // that client's second job begins. The queue is paused, so the jobs wait side by side. Every step
 // is acknowledged, no job is refused for its number, and once the queue is released all three
-// print, each whole.
+// print, each whole. The client's third job, whose data file it cuts off, goes alone.
 TEST_F(SpoolexProgramTest, TwoJobsOnOneConnectionBesideAnotherHostsJobOfTheSameNumberAllPrint)
 {
     const QString outputs = root() + QStringLiteral("/out");
@@ -786,6 +786,9 @@ TEST_F(SpoolexProgramTest, TwoJobsOnOneConnectionBesideAnotherHostsJobOfTheSameN
         }
         ASSERT_TRUE(sendPumped(client.fd, job(200, "client", dataFirst)));
         EXPECT_EQ(readPumped(client.fd, 4), QByteArray(4, '\0'));
+        // The next job's data file cut off goes alone: job 200 was acknowledged whole.
+        ASSERT_TRUE(sendPumped(client.fd, "\x03" "100 dfA300client\n0123456789"));
+        EXPECT_EQ(readPumped(client.fd, 1), QByteArray(1, '\0'));
         ::shutdown(client.fd, SHUT_WR);
         EXPECT_EQ(readPumped(client.fd, 1), QByteArray());
         ASSERT_TRUE(printWaitingJobs(queue));
@@ -802,6 +805,9 @@ TEST_F(SpoolexProgramTest, TwoJobsOnOneConnectionBesideAnotherHostsJobOfTheSameN
                                      "datafirst client 200\n", "datafirst other 200\n"}))
         << logText().toStdString();
     EXPECT_FALSE(logText().contains("already queued")) << logText().toStdString();
+    EXPECT_EQ(logText().count("Job dfA300client dropped - data file dfA300client not received whole"),
+              2)
+        << logText().toStdString();
 }
 
 // The log's daily name is a pipe of the user's whose reader comes and goes while clients ask for
