@@ -47,6 +47,7 @@
 #include <chrono>
 #include <memory>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -1049,6 +1050,36 @@ TEST_F(FtpQueuePeerTest, WithoutItsWorkingFoldersARunFetchesNothing)
     EXPECT_TRUE(progressWindows.opened.isEmpty());
     EXPECT_EQ(testfiles::filesBelow(local.path()), QStringList{"not-a-folder"}) << Log();
     EXPECT_EQ(testfiles::filesBelow(startedIn.path()), QStringList()) << Log();
+}
+
+// A second program on the same session file runs its transfer queue: this run cannot have the
+// queue file, fetches nothing and ends failed, the log saying why; once the other run is over the
+// same transfer goes through.
+TEST_F(FtpQueuePeerTest, ARunWhoseQueueFileAnotherRunHoldsEndsFailed)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    testfiles::writeBytes(side.root + "/notes.txt", "to be read\n");
+    const int slot = Connect(side, 0x200);
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/notes.txt", 11, 0, 0, 0, false, 1));
+    const QString queueFile = commands->Queue(slot).QueueFileName();
+    ASSERT_FALSE(queueFile.isEmpty());
+    const int other = ::open(QFile::encodeName(queueFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_FALSE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.path())));
+    EXPECT_EQ(log.filter("Could not create file '" + queueFile + "': another transfer queue uses it").size(), 1)
+        << Log();
+    EXPECT_EQ(testfiles::filesBelow(local.path()), QStringList()) << Log();
+
+    ::close(other);
+    EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.path()))) << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("notes.txt")), QByteArray("to be read\n"));
 }
 
 // A file fetched to be run is downloaded code: it is opened (as a document, by the desktop's

@@ -13,6 +13,7 @@
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "testsupport/TestFiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,19 @@ TEST_F(FtpQueueExpanderTest, DownloadListIsQueuedAndNamesThatLeaveTheTargetAreRe
     EXPECT_TRUE(log.contains("Refused the remote name '..': it would leave the target folder"))
         << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains("Refused the remote name '': it would leave the target folder"))
+        << log.join(u'\n').toStdString();
+}
+
+// A queue file that cannot be made queues nothing, and the run's result says it failed.
+TEST_F(FtpQueueExpanderTest, AQueueFileThatCannotBeMadeFailsTheRun)
+{
+    ASSERT_TRUE(QDir(queueDir.path()).mkdir("s.fpq"));
+    NewRun();
+    EXPECT_FALSE(Expand({{"/pub/a.txt", 10}}));
+    EXPECT_EQ(worst, CFtpQueue::kLocalFileError);
+    EXPECT_EQ(totalBytes.load(), 0u);
+    const QStringList log = LogTexts();
+    EXPECT_TRUE(log.join(u'\n').contains("Could not create file '" + queueDir.filePath("s.fpq")))
         << log.join(u'\n').toStdString();
 }
 

@@ -327,11 +327,14 @@ bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
                        .arg(m_run.fileName(), error == EWOULDBLOCK
                                                  ? QStringLiteral("another transfer queue uses it")
                                                  : WriteFailureText(m_run.fileName(), error)));
+            m_run.noteResult(CFtpQueue::kLocalFileError);
             return false;
         }
     }
-    if (!m_run.file.Append(record))
+    if (!m_run.file.Append(record)) {
+        m_run.noteResult(CFtpQueue::kLocalFileError);
         return false;
+    }
     m_run.totalBytes += record.size;
     return true;
 }
