@@ -474,15 +474,20 @@ int WritePlace::OpenToRead(const char* path, int& fd, struct stat& status)
     }
 }
 
+int WritePlace::NameStillIs(const struct stat& expected, struct stat& now) const
+{
+    if (::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return now.st_dev == expected.st_dev && now.st_ino == expected.st_ino ? 0 : ESTALE;
+}
+
 int WritePlace::RemoveName(const struct stat& expected)
 {
     if (m_folder < 0 || m_kernelLink)
         return EBADF;
     struct stat now{};
-    if (::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (now.st_dev != expected.st_dev || now.st_ino != expected.st_ino)
-        return ESTALE;
+    if (const int failed = NameStillIs(expected, now); failed != 0)
+        return failed;
     return ::unlinkat(m_folder, m_name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) == 0
                ? 0
                : errno;
@@ -493,10 +498,8 @@ int WritePlace::RenameName(const struct stat& expected, const WritePlace& to, bo
     if (m_folder < 0 || to.m_folder < 0 || m_kernelLink || to.m_kernelLink)
         return EBADF;
     struct stat now{};
-    if (::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (now.st_dev != expected.st_dev || now.st_ino != expected.st_ino)
-        return ESTALE;
+    if (const int failed = NameStillIs(expected, now); failed != 0)
+        return failed;
     return ::renameat2(m_folder, m_name.c_str(), to.m_folder, to.m_name.c_str(),
                        noReplace ? RENAME_NOREPLACE : 0) == 0
                ? 0

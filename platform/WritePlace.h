@@ -168,6 +168,8 @@ private:
     int Walk(const char* path, bool followLast, bool makeFolders, mode_t folderMode,
              int start = -1, const std::string& startPath = std::string(), bool toFolder = false);
     int CheckFolderAtName(OpenFolder open);
+    // The name in Folder() still is `expected`: 0 with its status in `now`, ESTALE, or the errno.
+    int NameStillIs(const struct stat& expected, struct stat& now) const;
     // Walk of `relative` from the folder that place reached (ReachIn, ReachFolderIn).
     int WalkIn(const WritePlace& folder, const char* relative, bool followLast, bool toFolder);
 
