@@ -47,8 +47,13 @@ protected:
             m_environment.push_back(std::make_unique<EnvironmentGuard>(variable, root + u'/' + folder));
     }
 
-    void TearDown() override { m_program.stop(); }
+    void TearDown() override
+    {
+        m_program.stop();
+        QDir::setCurrent(m_startedIn);
+    }
 
+    const QString m_startedIn = QDir::currentPath();
     QTemporaryDir m_root;
     std::vector<std::unique_ptr<EnvironmentGuard>> m_environment;
     PeerProcess m_program;
@@ -57,6 +62,9 @@ protected:
 TEST_P(ProgramMessageBoxTest, BoxIsAWindowThatReturnCloses)
 {
     const BoxProgram& program = GetParam();
+    // Started in the test's home, as from a shell there: a program that falls back on the folder
+    // it was started in writes nothing beside the tests.
+    ASSERT_TRUE(QDir::setCurrent(m_root.path() + "/home"));
     ASSERT_TRUE(m_program.start(program.path, {})) << m_program.describe().toStdString();
     const QString pid = QString::number(m_program.processId());
     const QStringList box = {"--all", "--onlyvisible", "--pid", pid, "--name", program.boxTitle};
