@@ -680,7 +680,19 @@ QString CDataSocket::MakeUniqueSpoolName(const QString& name, bool control)
 
 bool CDataSocket::BeginsNextJob(const QString& dataName) const
 {
-    return m_controlFile && !m_controlDataNames.contains(dataName);
+    if (!m_controlFile)
+        return false;
+    if (!m_controlDataNames.contains(dataName))
+        return true;
+    // A file of a name the waiting job has received already is the next job's (a client that
+    // gives every job one number names their files alike).
+    return m_receivedDataPaths.contains(JobDataPath(dataName));
+}
+
+QString CDataSocket::JobDataPath(const QString& clientName) const
+{
+    const QString prefix = m_job.count > 0 ? QString::number(m_job.count) + u'.' : QString();
+    return m_app->GetDataSpoolPath(m_queueName, lpd::WithCollisionPrefix(prefix, clientName));
 }
 
 void CDataSocket::TakeJobNumber(JobNumberHold& hold, const QString& name)

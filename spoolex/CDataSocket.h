@@ -19,8 +19,8 @@
 // over; a connection the program's end cuts off drops what it holds. Each job a connection
 // receives takes its job number (with the collision count that keeps it apart from the numbers
 // taken) when its first file comes, and holds it until the job is handed over or dropped: a data
-// file that comes after a whole control file that does not name it is the next job's first file.
-// A file sent with count 0
+// file that comes after a whole control file that does not name it, or whose name that job has
+// received already, is the next job's first file. A file sent with count 0
 // ends with the connection. One whose first byte is a NUL is decided by what follows the NUL: a
 // whole well-formed subcommand line, or the close, makes the NUL the end of an empty file; any
 // other byte makes it the file's first byte, and the file goes on to the close. A client that
@@ -160,9 +160,12 @@ private:
     };
     // The spool name of a client's file: its job's collision count before it. A control file is
     // the job's being received; a data file too, unless a whole control file waits for the
-    // hand-over and does not name it: then it begins the next job.
+    // hand-over and does not name it, or its job has received that file already: then it begins
+    // the next job.
     QString MakeUniqueSpoolName(const QString& name, bool control);
     bool BeginsNextJob(const QString& dataName) const;
+    // The spool path of the data file of that client's name of the job being received.
+    QString JobDataPath(const QString& clientName) const;
     // The job the hold stands for takes its number now: the first free collision count.
     void TakeJobNumber(JobNumberHold& hold, const QString& name);
     void LetGoOf(JobNumberHold& hold);

@@ -810,6 +810,55 @@ TEST_F(SpoolexProgramTest, TwoJobsOnOneConnectionBesideAnotherHostsJobOfTheSameN
         << logText().toStdString();
 }
 
+// A client that gives every job one number sends two jobs on one connection, the control file of
+// each first or its data first: the second job's data file, of the name the first job's had, is
+// the second job's first file, not one the first job already has. Every step is acknowledged and
+// both jobs print, each whole.
+TEST_F(SpoolexProgramTest, TwoJobsOfOneNumberOnOneConnectionBothPrint)
+{
+    const QString outputs = root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    QByteArray settings = "[Spoolex\\Queues]\r\nNames=controlfirst:datafirst\r\n";
+    for (const char* queue : {"controlfirst", "datafirst"})
+        settings += "[Spoolex\\Queues\\" + QByteArray(queue) + "]\r\nOptions=266754\r\n"
+                    "PrinterFileName=" + outputs.toUtf8() + "/" + queue + "-$JOBNO.txt\r\n";
+    writeSettings(settings);
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    for (const bool dataFirst : {false, true}) {
+        SCOPED_TRACE(dataFirst ? "data first" : "control first");
+        const QByteArray queue = dataFirst ? "datafirst" : "controlfirst";
+        QByteArray bytes = "\x02" + queue + "\n";
+        for (const QByteArray text : {"first\n", "second\n"}) {
+            const QByteArray control = fileSubcommand(
+                '\x02', "cfA007client", "Hclient\nPbob\nldfA007client\nNdfA007client\n");
+            const QByteArray data = fileSubcommand('\x03', "dfA007client", text);
+            bytes += dataFirst ? data + control : control + data;
+        }
+        const int fd = connectToServer();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendPumped(fd, bytes));
+        EXPECT_EQ(readPumped(fd, 9), QByteArray(9, '\0'));
+        ::shutdown(fd, SHUT_WR);
+        EXPECT_EQ(readPumped(fd, 1), QByteArray());
+        ::close(fd);
+    }
+    QStringList contents;
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            contents.clear();
+            for (const QString& name : QDir(outputs).entryList(QDir::Files))
+                contents.append(name.section(u'-', 0, 0) + u' '
+                                + QString::fromLatin1(testfiles::readBytes(outputs + u'/' + name)));
+            contents.sort();
+            return contents.size() == 4 && logText().count(" printed to ") == 4;
+        },
+        kWaitMs))
+        << logText().toStdString();
+    EXPECT_EQ(contents, (QStringList{"controlfirst first\n", "controlfirst second\n",
+                                     "datafirst first\n", "datafirst second\n"}))
+        << logText().toStdString();
+}
+
 // The log's daily name is a pipe of the user's whose reader comes and goes while clients ask for
 // the queue's state, thousands of log lines in all: its lines are lost whenever nobody reads, and
 // each time that begins again the error output says so, but one box at most is ever open (a box
