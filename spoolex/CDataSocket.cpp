@@ -357,6 +357,8 @@ void CDataSocket::OnReceiveFile(bool control)
 
     const QString countText = SplitAtAnyOf(line, kSeparators);
     const QString clientName = SplitAtChar(line, u'\n');
+    // A data file that begins the next job while the whole control file waits.
+    m_dataOfNextJob = !control && BeginsNextJob(clientName);
     const std::optional<std::int64_t> count = lpd::ParseByteCount(countText);
     if (!count) {
         LogLine(FormatString(LoadResourceString(IDS_BAD_BYTE_COUNT), LogText(m_queueName),
@@ -370,6 +372,9 @@ void CDataSocket::OnReceiveFile(bool control)
         RefuseFile(clientName);
         return;
     }
+    // From its first file on, the next job's size is its own.
+    if (m_dataOfNextJob && m_nextJob.count == -1 && WaitingJobIsWhole())
+        m_jobBytes = 0;
     if (!JobSizeFits(*count, true)) {
         RefuseJob();
         return;
@@ -396,7 +401,6 @@ void CDataSocket::OnReceiveFile(bool control)
         }
     } else {
         m_dataName = spoolName;
-        m_dataOfNextJob = BeginsNextJob(clientName);
         LogLine(FormatString(LoadResourceString(IDS_RECEIVE_DATA), LogText(m_queueName),
                              LogText(spoolName), m_byteCount));
         path = m_app->GetDataSpoolPath(m_queueName, spoolName);
@@ -695,6 +699,17 @@ QString CDataSocket::JobDataPath(const QString& clientName) const
     return m_app->GetDataSpoolPath(m_queueName, lpd::WithCollisionPrefix(prefix, clientName));
 }
 
+bool CDataSocket::WaitingJobIsWhole() const
+{
+    if (!m_controlFile)
+        return false;
+    for (const QString& name : std::as_const(m_controlDataNames)) {
+        if (!m_receivedDataPaths.contains(JobDataPath(name)))
+            return false;
+    }
+    return true;
+}
+
 void CDataSocket::TakeJobNumber(JobNumberHold& hold, const QString& name)
 {
     // The number is this job's while it is being received: another connection, or the next job
@@ -839,7 +854,9 @@ void CDataSocket::ReleaseJob(const CPrintJob* job)
         for (const DataFileEntry& entry : job->DataFiles())
             m_receivedDataPaths.removeAll(job->Queue()->GetDataSpoolPath(entry.spoolName));
     }
-    m_jobBytes = 0;
+    // The bytes counted since the next job began are that job's.
+    if (m_nextJob.count == -1)
+        m_jobBytes = 0;
     JobSettled();
 }
 

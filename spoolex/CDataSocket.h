@@ -166,6 +166,8 @@ private:
     bool BeginsNextJob(const QString& dataName) const;
     // The spool path of the data file of that client's name of the job being received.
     QString JobDataPath(const QString& clientName) const;
+    // A control file waits for the hand-over and every data file it names has come.
+    bool WaitingJobIsWhole() const;
     // The job the hold stands for takes its number now: the first free collision count.
     void TakeJobNumber(JobNumberHold& hold, const QString& name);
     void LetGoOf(JobNumberHold& hold);
@@ -229,7 +231,8 @@ private:
     std::unique_ptr<QFile> m_dataFile;
     std::int64_t m_byteCount = 0;
     std::int64_t m_bytesWritten = 0;
-    // The bytes of the job's files received before the one being received.
+    // The bytes of the job's files received before the one being received: once the next job's
+    // first data file came, the next job's.
     std::int64_t m_jobBytes = 0;
     LaterDeleted<QTimer> m_idleTimer;
     // Runs while a NUL that began a file sent with count 0 waits for what follows it.

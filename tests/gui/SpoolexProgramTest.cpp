@@ -859,6 +859,36 @@ TEST_F(SpoolexProgramTest, TwoJobsOfOneNumberOnOneConnectionBothPrint)
         << logText().toStdString();
 }
 
+// A queue that takes jobs up to 1 MiB, and a client that sends two jobs of 600 KiB on one
+// connection, the data file of each first: the second job's size is its own, not the first's with
+// it. Every step is acknowledged and both jobs print, each whole.
+TEST_F(SpoolexProgramTest, TheNextJobOnAConnectionIsMeasuredAlone)
+{
+    const QString outputs = root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=266754\r\n"
+                  "MaxJobSizeMB=1\r\nPrinterFileName=" + outputs.toUtf8() + "/lp-$JOBNO.txt\r\n");
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    QByteArray bytes = "\x02lp\n";
+    for (const char* number : {"001", "002"}) {
+        const QByteArray data = "dfA" + QByteArray(number) + "client";
+        bytes += fileSubcommand('\x03', data, QByteArray(600 * 1024, number[2]))
+                 + fileSubcommand('\x02', "cfA" + QByteArray(number) + "client",
+                                  "Hclient\nPbob\nl" + data + "\nN" + data + "\n");
+    }
+    const int fd = connectToServer();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendPumped(fd, bytes));
+    EXPECT_EQ(readPumped(fd, 9), QByteArray(9, '\0'));
+    ::shutdown(fd, SHUT_WR);
+    EXPECT_EQ(readPumped(fd, 1), QByteArray());
+    ::close(fd);
+    EXPECT_TRUE(platform::pumpUntil([&] { return logText().count(" printed to ") == 2; }, kWaitMs))
+        << logText().toStdString();
+    EXPECT_EQ(testfiles::readBytes(outputs + "/lp-001.txt"), QByteArray(600 * 1024, '1'));
+    EXPECT_EQ(testfiles::readBytes(outputs + "/lp-002.txt"), QByteArray(600 * 1024, '2'));
+}
+
 // The log's daily name is a pipe of the user's whose reader comes and goes while clients ask for
 // the queue's state, thousands of log lines in all: its lines are lost whenever nobody reads, and
 // each time that begins again the error output says so, but one box at most is ever open (a box
