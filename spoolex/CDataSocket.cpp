@@ -629,8 +629,17 @@ bool CDataSocket::JobSizeFits(std::int64_t count, bool announced)
     return false;
 }
 
+void CDataSocket::SettleBeforeRefusal()
+{
+    // The file refused is the next job's: the job whose control file waits, each of its files
+    // received and acknowledged, is not the one refused.
+    if (m_dataOfNextJob && WaitingJobIsWhole())
+        SettleWholeJob();
+}
+
 void CDataSocket::RefuseFile(const QString& name)
 {
+    SettleBeforeRefusal();
     DropJob(FormatString(LoadResourceString(IDS_DROPPED_FILE_REFUSED), LogText(name)));
     SetReceiveState(ReceiveState::AwaitingCommand);
     SendNak();
@@ -638,6 +647,7 @@ void CDataSocket::RefuseFile(const QString& name)
 
 void CDataSocket::RefuseJob()
 {
+    SettleBeforeRefusal();
     AbortJob();
     m_jobBytes = 0;
     SendNak();

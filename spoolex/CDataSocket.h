@@ -128,6 +128,10 @@ private:
     // A receive-file subcommand is refused: NAK, back to awaiting a daemon command; the job
     // being received is dropped (a job without one of its files is never queued).
     void RefuseFile(const QString& name);
+    // Before RefuseJob or RefuseFile: when the file refused is the next job's, the job whose
+    // control file waits for the hand-over, every data file it names received, is handed over
+    // (SettleWholeJob).
+    void SettleBeforeRefusal();
     // Why the control file just received is refused at once; empty when it is not. It names a
     // data file of a type this server does not print (c, d, g, n, t), or one in the spool that
     // this connection did not receive (another job's).

@@ -889,6 +889,33 @@ TEST_F(SpoolexProgramTest, TheNextJobOnAConnectionIsMeasuredAlone)
     EXPECT_EQ(testfiles::readBytes(outputs + "/lp-002.txt"), QByteArray(600 * 1024, '2'));
 }
 
+// A queue that takes jobs up to 1 MiB: a client sends a small job, the data file first, then on
+// the same connection a job whose data file is larger than that. Only the large job is refused;
+// the job before it, each of its files acknowledged, prints.
+TEST_F(SpoolexProgramTest, AJobRefusedForItsSizeLeavesTheWholeJobBeforeIt)
+{
+    const QString outputs = root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=266754\r\n"
+                  "MaxJobSizeMB=1\r\nPrinterFileName=" + outputs.toUtf8() + "/lp-$JOBNO.txt\r\n");
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const QByteArray bytes =
+        "\x02lp\n" + fileSubcommand('\x03', "dfA001client", "small\n")
+        + fileSubcommand('\x02', "cfA001client", "Hclient\nPbob\nldfA001client\nNsmall\n")
+        + "\x03" "2000000 dfA002client\n";
+    const int fd = connectToServer();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendPumped(fd, bytes));
+    EXPECT_EQ(readPumped(fd, 6), QByteArray(5, '\0') + '\n');
+    ::close(fd);
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return testfiles::readBytes(outputs + "/lp-001.txt") == "small\n"; }, kWaitMs))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("Queue lp: Rejected - job larger than 1048576 bytes"))
+        << logText().toStdString();
+    EXPECT_EQ(QDir(outputs).entryList(QDir::Files), QStringList{"lp-001.txt"});
+}
+
 // The log's daily name is a pipe of the user's whose reader comes and goes while clients ask for
 // the queue's state, thousands of log lines in all: its lines are lost whenever nobody reads, and
 // each time that begins again the error output says so, but one box at most is ever open (a box
