@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -302,6 +303,22 @@ protected:
         ASSERT_EQ(::link(at("team-group/null").constData(), at("team-group/null-again").constData()), 0);
         ASSERT_EQ(::mknod(at("team-group/lone-null").constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
         ASSERT_EQ(::chmod(at("team-group/lone-null").constData(), 0666), 0);
+        // The user's group of one, 0775, with an access ACL that lets another user write
+        // (as a default ACL of the folder above gives every folder made in it).
+        ASSERT_EQ(::mkdir(at("acl-other").constData(), 0775), 0);
+        ASSERT_EQ(::chown(at("acl-other").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        const struct
+        {
+            uint16_t tag;
+            uint16_t permissions;
+            uint32_t id;
+        } acl[] = {{0x01, 7, ~0u}, {0x02, 7, Run::kOther}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}};
+        QByteArray value("\x02\x00\x00\x00", 4);
+        value.append(reinterpret_cast<const char*>(acl), sizeof acl);
+        ASSERT_EQ(::setxattr(at("acl-other").constData(), "system.posix_acl_access", value.constData(),
+                             size_t(value.size()), 0),
+                  0)
+            << strerror(errno);
     }
 
     static QByteArray Root() { return Run::PreparedFolder().toLocal8Bit(); }
@@ -325,6 +342,7 @@ TEST_F(WritePlaceGroupTest, AGroupOfOneIsTheUsersOwnAndAnyOtherGroupLetsOthersWr
         {"nogroup", true},        // the primary group of other users
         {"world", true},          // world-writable, whatever the group
         {"closed", false},        // nobody's group may write
+        {"acl-other", true},      // a group of one, and another user named by its ACL
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -402,7 +420,7 @@ TEST_F(WritePlaceGroupTest, AFolderTheProgramKeepsIsClosedWhenItIsTheUsersOwnAnd
     // A group of one needs nothing.
     EXPECT_EQ(place.CheckOwnFolder((Root() + "/own-group").constData(), Open::Close), 0);
     EXPECT_FALSE(place.Closed());
-    for (const char* name : {"team-group", "world"}) {
+    for (const char* name : {"team-group", "world", "acl-other"}) {
         SCOPED_TRACE(name);
         const QByteArray path = Root() + '/' + name;
         EXPECT_EQ(place.CheckOwnFolder(path.constData(), Open::Close), 0);
