@@ -156,7 +156,8 @@ WritePlace::WritePlace(WritePlace&& other) noexcept
       m_kernelLink(other.m_kernelLink),
       m_refused(other.m_refused),
       m_refusedName(std::move(other.m_refusedName)),
-      m_closed(other.m_closed)
+      m_closed(other.m_closed),
+      m_othersLinkAtName(std::move(other.m_othersLinkAtName))
 {
 }
 
@@ -173,6 +174,7 @@ WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
         m_refused = other.m_refused;
         m_refusedName = std::move(other.m_refusedName);
         m_closed = other.m_closed;
+        m_othersLinkAtName = std::move(other.m_othersLinkAtName);
     }
     return *this;
 }
@@ -259,6 +261,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
     m_refused = Refusal::None;
     m_refusedName.clear();
     m_closed = false;
+    m_othersLinkAtName.clear();
     if (path == nullptr || *path == '\0') {
         if (start >= 0)
             ::close(start);
@@ -368,6 +371,9 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
             } else if (got == 0) {
                 failed = ENOENT;
             } else {
+                // Followed where others may not write: a folder the program keeps asks whose it was.
+                if (last && linkStatus.st_uid != user && linkStatus.st_uid != 0)
+                    m_othersLinkAtName = joined(walked, part);
                 text.resize(std::size_t(got));
                 pushFront(parts, text);
                 if (text.front() == '/') {
@@ -590,6 +596,10 @@ int WritePlace::CheckFolderAtName(OpenFolder open)
         return failed;
     if (!S_ISDIR(status.st_mode))
         return S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
+    // A folder the program keeps for itself, in a folder that may have been open to others until
+    // the program closed it: another user's link left at its name does not choose it.
+    if (open == OpenFolder::Close && !m_othersLinkAtName.empty())
+        return Refuse(Refusal::Link, m_othersLinkAtName);
     if (IsOwn(status) && !aclMayLetOthersWrite(status, m_folder, m_name.c_str()))
         return 0;
     if (status.st_uid != ::geteuid() || open != OpenFolder::Close)

@@ -443,6 +443,33 @@ TEST_F(WritePlaceGroupTest, AFolderTheProgramKeepsIsClosedWhenItIsTheUsersOwnAnd
     EXPECT_FALSE(place.Closed());
 }
 
+// A folder the program keeps, in a folder of its own that was open to others until the program
+// closed it: a link another user left there meanwhile does not choose the folder the program keeps
+// (it leads to a folder of the user's own elsewhere); the user's own link there still does.
+TEST_F(WritePlaceGroupTest, AnotherUsersLinkLeftWhereTheProgramClosedItsFolderIsNoFolderItKeeps)
+{
+    if (Run::RanAsDesktopUser([](const QString& folder) {
+            Prepare(folder);
+            const QByteArray root = folder.toLocal8Bit();
+            ASSERT_EQ(::symlink((root + "/private").constData(), (root + "/team-group/left").constData()), 0);
+            ASSERT_EQ(::lchown((root + "/team-group/left").constData(), Run::kOther, Run::kOtherGroup), 0);
+            ASSERT_EQ(::symlink((root + "/private").constData(), (root + "/team-group/mine").constData()), 0);
+            ASSERT_EQ(::lchown((root + "/team-group/mine").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        }))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's groups can be laid out only by root";
+    using Open = platform::WritePlace::OpenFolder;
+    platform::WritePlace place;
+    ASSERT_EQ(place.CheckOwnFolder((Root() + "/team-group").constData(), Open::Close), 0);
+    ASSERT_TRUE(place.Closed());
+    EXPECT_EQ(place.CheckOwnFolder((Root() + "/team-group/left").constData(), Open::Close), EACCES);
+    EXPECT_EQ(place.Refused(), Refusal::Link);
+    EXPECT_EQ(place.RefusedName(), (Root() + "/team-group/left").toStdString());
+    EXPECT_EQ(place.MakeOwnFolder((Root() + "/team-group/left").constData(), 0700, Open::Close), EACCES);
+    EXPECT_EQ(place.CheckOwnFolder((Root() + "/team-group/mine").constData(), Open::Close), 0);
+}
+
 // A name is removed or renamed only through the folder reached, and only while it still is the
 // file the program looked at.
 TEST(WritePlaceTest, ANameIsRemovedOnlyWhileItIsTheFileLookedAt)
