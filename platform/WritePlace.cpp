@@ -626,6 +626,14 @@ int WritePlace::CheckFolderAtName(OpenFolder open)
 int WritePlace::MakeOwnFolder(const char* path, mode_t mode, OpenFolder open)
 {
     for (int tries = 0;; ++tries) {
+        // A folder the program keeps is not made where another user's link at its name leads.
+        if (open == OpenFolder::Close) {
+            Walk(withoutTrailingSlashes(path).c_str(), true, false, 0);
+            if (!m_othersLinkAtName.empty()) {
+                Close();
+                return Refuse(Refusal::Link, m_othersLinkAtName);
+            }
+        }
         if (const int failed = Walk(withoutTrailingSlashes(path).c_str(), true, true, mode); failed != 0)
             return failed;
         struct stat status{};

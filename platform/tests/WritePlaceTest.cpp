@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -453,6 +454,8 @@ TEST_F(WritePlaceGroupTest, AnotherUsersLinkLeftWhereTheProgramClosedItsFolderIs
             const QByteArray root = folder.toLocal8Bit();
             ASSERT_EQ(::symlink((root + "/private").constData(), (root + "/team-group/left").constData()), 0);
             ASSERT_EQ(::lchown((root + "/team-group/left").constData(), Run::kOther, Run::kOtherGroup), 0);
+            ASSERT_EQ(::symlink((root + "/private/made").constData(), (root + "/team-group/left-new").constData()), 0);
+            ASSERT_EQ(::lchown((root + "/team-group/left-new").constData(), Run::kOther, Run::kOtherGroup), 0);
             ASSERT_EQ(::symlink((root + "/private").constData(), (root + "/team-group/mine").constData()), 0);
             ASSERT_EQ(::lchown((root + "/team-group/mine").constData(), Run::kDesk, Run::kDeskGroup), 0);
         }))
@@ -467,6 +470,10 @@ TEST_F(WritePlaceGroupTest, AnotherUsersLinkLeftWhereTheProgramClosedItsFolderIs
     EXPECT_EQ(place.Refused(), Refusal::Link);
     EXPECT_EQ(place.RefusedName(), (Root() + "/team-group/left").toStdString());
     EXPECT_EQ(place.MakeOwnFolder((Root() + "/team-group/left").constData(), 0700, Open::Close), EACCES);
+    // Nor is a folder made where such a link leads.
+    EXPECT_EQ(place.MakeOwnFolder((Root() + "/team-group/left-new").constData(), 0700, Open::Close), EACCES);
+    EXPECT_EQ(place.Refused(), Refusal::Link);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(Root() + "/private/made")));
     EXPECT_EQ(place.CheckOwnFolder((Root() + "/team-group/mine").constData(), Open::Close), 0);
 }
 
