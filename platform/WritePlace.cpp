@@ -11,6 +11,7 @@
 #include <linux/magic.h>
 #include <stdio.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -109,6 +110,29 @@ int handOver(int descriptor, int failed, const struct stat& status, int& fd)
     return 0;
 }
 
+// A folder whose group class may write it and that has an access ACL: its group bits are then the
+// ACL's mask, and a user or a group that the ACL names may write it, whatever its owning group
+// holds. `name` in the folder `fd`, or the folder itself when empty. A question that gets no
+// answer (no /proc) is taken for yes; a file system without ACLs has none.
+bool aclMayLetOthersWrite(const struct stat& status, int fd, const char* name)
+{
+    if ((status.st_mode & S_IWGRP) == 0)
+        return false;
+    char folder[32];
+    ::snprintf(folder, sizeof folder, "/proc/self/fd/%d", fd);
+    // The folder through its descriptor (an O_PATH one too); a name in it not followed.
+    const ssize_t got = *name == '\0'
+                            ? ::getxattr(folder, "system.posix_acl_access", nullptr, 0)
+                            : ::lgetxattr(joined(folder, name).c_str(), "system.posix_acl_access", nullptr, 0);
+    return got >= 0 || (errno != ENODATA && errno != ENOTSUP);
+}
+
+// The rule's question of a folder as reached (its descriptor), its access ACL too.
+bool othersMayWriteFolder(const struct stat& status, int fd)
+{
+    return WritePlace::OthersMayWrite(status) || aclMayLetOthersWrite(status, fd, "");
+}
+
 void replace(int& fd, int with)
 {
     if (fd >= 0)
@@ -132,7 +156,8 @@ WritePlace::WritePlace(WritePlace&& other) noexcept
       m_kernelLink(other.m_kernelLink),
       m_refused(other.m_refused),
       m_refusedName(std::move(other.m_refusedName)),
-      m_closed(other.m_closed)
+      m_closed(other.m_closed),
+      m_othersLinkAtName(std::move(other.m_othersLinkAtName))
 {
 }
 
@@ -149,6 +174,7 @@ WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
         m_refused = other.m_refused;
         m_refusedName = std::move(other.m_refusedName);
         m_closed = other.m_closed;
+        m_othersLinkAtName = std::move(other.m_othersLinkAtName);
     }
     return *this;
 }
@@ -235,6 +261,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
     m_refused = Refusal::None;
     m_refusedName.clear();
     m_closed = false;
+    m_othersLinkAtName.clear();
     if (path == nullptr || *path == '\0') {
         if (start >= 0)
             ::close(start);
@@ -332,8 +359,8 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
                 else
                     parts.push_front(part);
             } else if ((linkStatus.st_uid != user && linkStatus.st_uid != 0)
-                           ? OthersMayWrite(folderStatus)
-                           : linkStatus.st_nlink > 1 && OthersMayWrite(folderStatus)) {
+                           ? othersMayWriteFolder(folderStatus, folder)
+                           : linkStatus.st_nlink > 1 && othersMayWriteFolder(folderStatus, folder)) {
                 failed = Refuse(Refusal::Link, joined(walked, part));
             } else if (++links > kMostLinks) {
                 failed = ELOOP;
@@ -344,6 +371,9 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
             } else if (got == 0) {
                 failed = ENOENT;
             } else {
+                // Followed where others may not write: a folder the program keeps asks whose it was.
+                if (last && linkStatus.st_uid != user && linkStatus.st_uid != 0)
+                    m_othersLinkAtName = joined(walked, part);
                 text.resize(std::size_t(got));
                 pushFront(parts, text);
                 if (text.front() == '/') {
@@ -392,7 +422,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
     }
     m_folder = folder;
     m_folderPath = std::move(walked);
-    m_othersMayWrite = OthersMayWrite(folderStatus);
+    m_othersMayWrite = othersMayWriteFolder(folderStatus, folder);
     m_folderOwn = folderStatus.st_uid == user && !m_othersMayWrite;
     return 0;
 }
@@ -566,7 +596,11 @@ int WritePlace::CheckFolderAtName(OpenFolder open)
         return failed;
     if (!S_ISDIR(status.st_mode))
         return S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
-    if (IsOwn(status))
+    // A folder the program keeps for itself, in a folder that may have been open to others until
+    // the program closed it: another user's link left at its name does not choose it.
+    if (open == OpenFolder::Close && !m_othersLinkAtName.empty())
+        return Refuse(Refusal::Link, m_othersLinkAtName);
+    if (IsOwn(status) && !aclMayLetOthersWrite(status, m_folder, m_name.c_str()))
         return 0;
     if (status.st_uid != ::geteuid() || open != OpenFolder::Close)
         return Refuse(Refusal::Folder, Path());
@@ -592,6 +626,14 @@ int WritePlace::CheckFolderAtName(OpenFolder open)
 int WritePlace::MakeOwnFolder(const char* path, mode_t mode, OpenFolder open)
 {
     for (int tries = 0;; ++tries) {
+        // A folder the program keeps is not made where another user's link at its name leads.
+        if (open == OpenFolder::Close) {
+            Walk(withoutTrailingSlashes(path).c_str(), true, false, 0);
+            if (!m_othersLinkAtName.empty()) {
+                Close();
+                return Refuse(Refusal::Link, m_othersLinkAtName);
+            }
+        }
         if (const int failed = Walk(withoutTrailingSlashes(path).c_str(), true, true, mode); failed != 0)
             return failed;
         struct stat status{};

@@ -140,7 +140,9 @@ public:
     // the walk refused).
     // With OpenFolder::Close, a folder of the user's own that others may write is closed to
     // them instead (group and other write taken off through the folder as reached): Closed()
-    // then says so, for the program to say once.
+    // then says so, for the program to say once. Such a folder is never the one another user's
+    // link at its name leads to, even where others may not write now (a link left there while the
+    // folder holding it was open to them): EACCES, Refused() is Link.
     int CheckOwnFolder(const char* path, OpenFolder open = OpenFolder::Refuse);
     // The same, making the folder first, and any folder missing above it, with `mode` (less the
     // umask). Folders above that exist are taken as they are (the rule for links still holds).
@@ -183,6 +185,9 @@ private:
     Refusal m_refused = Refusal::None;
     std::string m_refusedName;
     bool m_closed = false;
+    // Another user's link that the last walk followed at its last name (in a folder others may
+    // not write), as walked; empty when none.
+    std::string m_othersLinkAtName;
 };
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -302,6 +304,22 @@ protected:
         ASSERT_EQ(::link(at("team-group/null").constData(), at("team-group/null-again").constData()), 0);
         ASSERT_EQ(::mknod(at("team-group/lone-null").constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
         ASSERT_EQ(::chmod(at("team-group/lone-null").constData(), 0666), 0);
+        // The user's group of one, 0775, with an access ACL that lets another user write
+        // (as a default ACL of the folder above gives every folder made in it).
+        ASSERT_EQ(::mkdir(at("acl-other").constData(), 0775), 0);
+        ASSERT_EQ(::chown(at("acl-other").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        const struct
+        {
+            uint16_t tag;
+            uint16_t permissions;
+            uint32_t id;
+        } acl[] = {{0x01, 7, ~0u}, {0x02, 7, Run::kOther}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}};
+        QByteArray value("\x02\x00\x00\x00", 4);
+        value.append(reinterpret_cast<const char*>(acl), sizeof acl);
+        ASSERT_EQ(::setxattr(at("acl-other").constData(), "system.posix_acl_access", value.constData(),
+                             size_t(value.size()), 0),
+                  0)
+            << strerror(errno);
     }
 
     static QByteArray Root() { return Run::PreparedFolder().toLocal8Bit(); }
@@ -325,6 +343,7 @@ TEST_F(WritePlaceGroupTest, AGroupOfOneIsTheUsersOwnAndAnyOtherGroupLetsOthersWr
         {"nogroup", true},        // the primary group of other users
         {"world", true},          // world-writable, whatever the group
         {"closed", false},        // nobody's group may write
+        {"acl-other", true},      // a group of one, and another user named by its ACL
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -402,7 +421,7 @@ TEST_F(WritePlaceGroupTest, AFolderTheProgramKeepsIsClosedWhenItIsTheUsersOwnAnd
     // A group of one needs nothing.
     EXPECT_EQ(place.CheckOwnFolder((Root() + "/own-group").constData(), Open::Close), 0);
     EXPECT_FALSE(place.Closed());
-    for (const char* name : {"team-group", "world"}) {
+    for (const char* name : {"team-group", "world", "acl-other"}) {
         SCOPED_TRACE(name);
         const QByteArray path = Root() + '/' + name;
         EXPECT_EQ(place.CheckOwnFolder(path.constData(), Open::Close), 0);
@@ -423,6 +442,39 @@ TEST_F(WritePlaceGroupTest, AFolderTheProgramKeepsIsClosedWhenItIsTheUsersOwnAnd
     // A folder made in an open one is made closed.
     EXPECT_EQ(place.MakeOwnFolder((Root() + "/empty-group/made").constData(), 0700, Open::Close), 0);
     EXPECT_FALSE(place.Closed());
+}
+
+// A folder the program keeps, in a folder of its own that was open to others until the program
+// closed it: a link another user left there meanwhile does not choose the folder the program keeps
+// (it leads to a folder of the user's own elsewhere); the user's own link there still does.
+TEST_F(WritePlaceGroupTest, AnotherUsersLinkLeftWhereTheProgramClosedItsFolderIsNoFolderItKeeps)
+{
+    if (Run::RanAsDesktopUser([](const QString& folder) {
+            Prepare(folder);
+            const QByteArray root = folder.toLocal8Bit();
+            ASSERT_EQ(::symlink((root + "/private").constData(), (root + "/team-group/left").constData()), 0);
+            ASSERT_EQ(::lchown((root + "/team-group/left").constData(), Run::kOther, Run::kOtherGroup), 0);
+            ASSERT_EQ(::symlink((root + "/private/made").constData(), (root + "/team-group/left-new").constData()), 0);
+            ASSERT_EQ(::lchown((root + "/team-group/left-new").constData(), Run::kOther, Run::kOtherGroup), 0);
+            ASSERT_EQ(::symlink((root + "/private").constData(), (root + "/team-group/mine").constData()), 0);
+            ASSERT_EQ(::lchown((root + "/team-group/mine").constData(), Run::kDesk, Run::kDeskGroup), 0);
+        }))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's groups can be laid out only by root";
+    using Open = platform::WritePlace::OpenFolder;
+    platform::WritePlace place;
+    ASSERT_EQ(place.CheckOwnFolder((Root() + "/team-group").constData(), Open::Close), 0);
+    ASSERT_TRUE(place.Closed());
+    EXPECT_EQ(place.CheckOwnFolder((Root() + "/team-group/left").constData(), Open::Close), EACCES);
+    EXPECT_EQ(place.Refused(), Refusal::Link);
+    EXPECT_EQ(place.RefusedName(), (Root() + "/team-group/left").toStdString());
+    EXPECT_EQ(place.MakeOwnFolder((Root() + "/team-group/left").constData(), 0700, Open::Close), EACCES);
+    // Nor is a folder made where such a link leads.
+    EXPECT_EQ(place.MakeOwnFolder((Root() + "/team-group/left-new").constData(), 0700, Open::Close), EACCES);
+    EXPECT_EQ(place.Refused(), Refusal::Link);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(Root() + "/private/made")));
+    EXPECT_EQ(place.CheckOwnFolder((Root() + "/team-group/mine").constData(), Open::Close), 0);
 }
 
 // A name is removed or renamed only through the folder reached, and only while it still is the

@@ -216,6 +216,42 @@ TEST(OrvaneftpAppFolders, PerUserFoldersOfADesktopUserAreTakenClosedOrRefused)
     }
 }
 
+// As a desktop user whose data folder an earlier version left open to a group shared with another
+// user: that user's link left at the name of a working folder (Temp, leading to a folder of the
+// user's own elsewhere) is no working folder once the data folder is closed: it is refused in its
+// own words, and the run has no Temp folder rather than the one the link chose.
+TEST(OrvaneftpAppFolders, AnotherUsersLinkLeftInTheDataFolderIsNoWorkingFolder)
+{
+    using testsupport::UnprivilegedRun;
+    if (UnprivilegedRun::RanAsDesktopUser([](const QString& prepared) {
+            ASSERT_TRUE(planted::folder(prepared + "/home", 0755, UnprivilegedRun::kDesk));
+            ASSERT_TRUE(planted::folder(prepared + "/elsewhere", 0700, UnprivilegedRun::kDesk));
+            QString level = prepared + "/home";
+            for (const char* name : {"/Orvane", "/Termora", "/FTP"}) {
+                level += QLatin1String(name);
+                ASSERT_TRUE(planted::folder(level, 0775, UnprivilegedRun::kDesk, UnprivilegedRun::kTeamGroup));
+            }
+            ASSERT_TRUE(planted::link(prepared + "/elsewhere", level + "/Temp", UnprivilegedRun::kOther));
+        }))
+        return;
+    const QString prepared = UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's link is laid out by root";
+    const QString data = prepared + "/home/Orvane/Termora/FTP/";
+    FtpAppSandbox run;
+    EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", prepared + "/home");
+    ASSERT_TRUE(run.app.InitInstance({}, 0));
+    EXPECT_EQ(run.app.GetDataPath(), data);
+    EXPECT_EQ(run.app.TempFolder(), QString());
+    EXPECT_EQ(run.app.LogFolder(), data + "Log/");
+    QStringList said;
+    for (const auto& request : run.boxes.requests())
+        said << request.text;
+    EXPECT_TRUE(said.contains(data + "Temp is another user's link in a folder other users may write: it is "
+                                     "not followed"))
+        << said.join(u'\n').toStdString();
+}
+
 TEST_F(OrvaneftpAppTest, SavePasswordAllowedFromUserThenMachineThenOn)
 {
     struct Case
