@@ -180,6 +180,10 @@ protected:
     // Print screen as the first case that applies: into the print file, raw, spooled, else on the
     // session's printer (after the print dialog for the Print command with PrintOptions 0x20).
     void PrintScreen(CTermoraSession& session, bool printCommand);
+    // The page on the printer as chosen (Print Screen, Print, Print Preview's printer button): a
+    // printer that is not there, or that cannot be painted on, is said in a box over `parent`,
+    // as nothing printed.
+    void PrintOnPrinter(CTermoraSession& session, QPrinter& printer, QWidget* parent);
     // The print dialog of Print and of Print Preview's printer button, on the printer, with the
     // toolkit's own print to file turned off as Print Setup has it: that choice opens the named
     // file itself, before the program's rule is asked (a pipe without a reader there held the

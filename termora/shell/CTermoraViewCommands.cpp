@@ -317,10 +317,14 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         QPrintPreviewDialog preview(&printer, this);
         // The file "Print to File..." chose, while the preview prints into it.
         QString toFile;
+        // The printer button's page, as against the preview's own.
+        bool printing = false;
         connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                [session, &toFile](QPrinter* page) {
+                [this, session, &toFile, &printing, &preview](QPrinter* page) {
                     if (!toFile.isEmpty())
                         session->PrintScreens().PrintScreenToFile(*page, toFile);
+                    else if (printing)
+                        PrintOnPrinter(*session, *page, &preview);
                     else
                         session->PrintScreens().PrintScreenOn(*page);
                 });
@@ -332,8 +336,10 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
             connect(action, &QAction::triggered, &preview, [&] {
                 if (!AskPrintTarget(printer, &preview, *session, toFile))
                     return;
+                printing = true;
                 if (auto* pages = preview.findChild<QPrintPreviewWidget*>())
                     pages->print();
+                printing = false;
                 toFile.clear();
                 preview.accept();
             });
@@ -572,11 +578,16 @@ void CTermoraView::PrintScreen(CTermoraSession& session, bool printCommand)
         session.PrintScreens().PrintScreenToFile(printer, toFile);
         return;
     }
+    PrintOnPrinter(session, printer, this);
+}
+
+void CTermoraView::PrintOnPrinter(CTermoraSession& session, QPrinter& printer, QWidget* parent)
+{
     // No printer: the user is told, as a failed start.
     const bool noPrinter = QPrinterInfo::printerInfo(printer.printerName()).isNull();
     if (noPrinter || !session.PrintScreens().PrintScreenOn(printer))
         platform::messageBox(ScreenPrinter::StartFailureText(noPrinter), QString(),
-                             platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION, parent);
 }
 
 bool CTermoraView::AskPrintTarget(QPrinter& printer, QWidget* parent, const CTermoraSession& session,
