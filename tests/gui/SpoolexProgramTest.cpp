@@ -112,6 +112,41 @@ protected:
                + QStringLiteral(".log");
     }
 
+    // The queues "controlfirst" and "datafirst" with `options`, each job raw into a new file of
+    // `outputs` named by its queue and number.
+    static QByteArray twoQueuesPrintingInto(const QString& outputs, const QByteArray& options)
+    {
+        QByteArray settings = "[Spoolex\\Queues]\r\nNames=controlfirst:datafirst\r\n";
+        for (const char* queue : {"controlfirst", "datafirst"})
+            settings += "[Spoolex\\Queues\\" + QByteArray(queue) + "]\r\nOptions=" + options + "\r\n"
+                        "PrinterFileName=" + outputs.toUtf8() + "/" + queue + "-$JOBNO.txt\r\n";
+        return settings;
+    }
+
+    // `bytes` sent on a connection of its own, each of its `acks` steps acknowledged, then its
+    // end: the server closes too.
+    void sendWholeConnection(const QByteArray& bytes, int acks)
+    {
+        const int fd = connectToServer();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendPumped(fd, bytes));
+        EXPECT_EQ(readPumped(fd, acks), QByteArray(acks, '\0'));
+        ::shutdown(fd, SHUT_WR);
+        EXPECT_EQ(readPumped(fd, 1), QByteArray());
+        ::close(fd);
+    }
+
+    // Each file printed into `outputs`: its queue, a space and its bytes, sorted.
+    static QStringList printedFiles(const QString& outputs)
+    {
+        QStringList contents;
+        for (const QString& name : QDir(outputs).entryList(QDir::Files))
+            contents.append(name.section(u'-', 0, 0) + u' '
+                            + QString::fromLatin1(testfiles::readBytes(outputs + u'/' + name)));
+        contents.sort();
+        return contents;
+    }
+
     PeerProcess m_program;
 };
 
@@ -754,11 +789,7 @@ TEST_F(SpoolexProgramTest, TwoJobsOnOneConnectionBesideAnotherHostsJobOfTheSameN
     const QString outputs = root() + QStringLiteral("/out");
     ASSERT_TRUE(QDir().mkpath(outputs));
     // Paused, raw without banner, a new file for each job, named by its queue and number.
-    QByteArray settings = "[Spoolex\\Queues]\r\nNames=controlfirst:datafirst\r\n";
-    for (const char* queue : {"controlfirst", "datafirst"})
-        settings += "[Spoolex\\Queues\\" + QByteArray(queue) + "]\r\nOptions=266770\r\n"
-                    "PrinterFileName=" + outputs.toUtf8() + "/" + queue + "-$JOBNO.txt\r\n";
-    writeSettings(settings);
+    writeSettings(twoQueuesPrintingInto(outputs, "266770"));
     ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
     const auto job = [](int number, const QByteArray& host, bool dataFirst) {
         const QByteArray digits = QByteArray::number(number).rightJustified(3, '0');
@@ -795,14 +826,10 @@ TEST_F(SpoolexProgramTest, TwoJobsOnOneConnectionBesideAnotherHostsJobOfTheSameN
     }
     EXPECT_TRUE(platform::pumpUntil([&] { return logText().count(" printed to ") == 6; }, kWaitMs))
         << logText().toStdString();
-    QStringList contents;
-    for (const QString& name : QDir(outputs).entryList(QDir::Files))
-        contents.append(name.section(u'-', 0, 0) + u' '
-                        + QString::fromLatin1(testfiles::readBytes(outputs + u'/' + name)));
-    contents.sort();
-    EXPECT_EQ(contents, (QStringList{"controlfirst client 100\n", "controlfirst client 200\n",
-                                     "controlfirst other 200\n", "datafirst client 100\n",
-                                     "datafirst client 200\n", "datafirst other 200\n"}))
+    EXPECT_EQ(printedFiles(outputs),
+              (QStringList{"controlfirst client 100\n", "controlfirst client 200\n",
+                           "controlfirst other 200\n", "datafirst client 100\n",
+                           "datafirst client 200\n", "datafirst other 200\n"}))
         << logText().toStdString();
     EXPECT_FALSE(logText().contains("already queued")) << logText().toStdString();
     EXPECT_EQ(logText().count("Job dfA300client dropped - data file dfA300client not received whole"),
@@ -818,11 +845,7 @@ TEST_F(SpoolexProgramTest, TwoJobsOfOneNumberOnOneConnectionBothPrint)
 {
     const QString outputs = root() + QStringLiteral("/out");
     ASSERT_TRUE(QDir().mkpath(outputs));
-    QByteArray settings = "[Spoolex\\Queues]\r\nNames=controlfirst:datafirst\r\n";
-    for (const char* queue : {"controlfirst", "datafirst"})
-        settings += "[Spoolex\\Queues\\" + QByteArray(queue) + "]\r\nOptions=266754\r\n"
-                    "PrinterFileName=" + outputs.toUtf8() + "/" + queue + "-$JOBNO.txt\r\n";
-    writeSettings(settings);
+    writeSettings(twoQueuesPrintingInto(outputs, "266754"));
     ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
     for (const bool dataFirst : {false, true}) {
         SCOPED_TRACE(dataFirst ? "data first" : "control first");
@@ -834,22 +857,12 @@ TEST_F(SpoolexProgramTest, TwoJobsOfOneNumberOnOneConnectionBothPrint)
             const QByteArray data = fileSubcommand('\x03', "dfA007client", text);
             bytes += dataFirst ? data + control : control + data;
         }
-        const int fd = connectToServer();
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(sendPumped(fd, bytes));
-        EXPECT_EQ(readPumped(fd, 9), QByteArray(9, '\0'));
-        ::shutdown(fd, SHUT_WR);
-        EXPECT_EQ(readPumped(fd, 1), QByteArray());
-        ::close(fd);
+        ASSERT_NO_FATAL_FAILURE(sendWholeConnection(bytes, 9));
     }
     QStringList contents;
     EXPECT_TRUE(platform::pumpUntil(
         [&] {
-            contents.clear();
-            for (const QString& name : QDir(outputs).entryList(QDir::Files))
-                contents.append(name.section(u'-', 0, 0) + u' '
-                                + QString::fromLatin1(testfiles::readBytes(outputs + u'/' + name)));
-            contents.sort();
+            contents = printedFiles(outputs);
             return contents.size() == 4 && logText().count(" printed to ") == 4;
         },
         kWaitMs))
@@ -876,13 +889,7 @@ TEST_F(SpoolexProgramTest, TheNextJobOnAConnectionIsMeasuredAlone)
                  + fileSubcommand('\x02', "cfA" + QByteArray(number) + "client",
                                   "Hclient\nPbob\nl" + data + "\nN" + data + "\n");
     }
-    const int fd = connectToServer();
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sendPumped(fd, bytes));
-    EXPECT_EQ(readPumped(fd, 9), QByteArray(9, '\0'));
-    ::shutdown(fd, SHUT_WR);
-    EXPECT_EQ(readPumped(fd, 1), QByteArray());
-    ::close(fd);
+    ASSERT_NO_FATAL_FAILURE(sendWholeConnection(bytes, 9));
     EXPECT_TRUE(platform::pumpUntil([&] { return logText().count(" printed to ") == 2; }, kWaitMs))
         << logText().toStdString();
     EXPECT_EQ(testfiles::readBytes(outputs + "/lp-001.txt"), QByteArray(600 * 1024, '1'));

@@ -2,13 +2,10 @@
 // a person walks it on the virtual X server: the program's print dialog offers no printer, and its
 // Print is said to have printed nothing, in the program's own box and in the words Print Screen
 // uses, instead of the preview closing as if the page had gone to a printer.
-#include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
-#include "platform/ProfileStore.h"
 #include "platform/QtMessageBox.h"
-#include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
@@ -16,6 +13,7 @@
 #include "tests/gui/GuiPatience.h"
 #include "tests/gui/MessageBoxReader.h"
 #include "tests/gui/RoadPerson.h"
+#include "tests/gui/StoredVtSession.h"
 #include "tests/gui/WindowAnswers.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/TermoraSandbox.h"
@@ -58,21 +56,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_sandbox.Prepare());
         ASSERT_NO_FATAL_FAILURE(TermoraSandbox::NoConnectDialogAtStart());
         const QString data = m_sandbox.root("work") + u'/';
-        ASSERT_EQ(platform::ProfileStore::instance().writeString(QStringLiteral("Configuration"),
-                                                                  QStringLiteral("DataPath"), data),
-                  0);
-        {
-            platform::AppBase application;
-            CTermoraPersistentData store(data);
-            store.Load();
-            auto profile = std::make_shared<CTermoraSessionProfile>(store);
-            profile->SetVtHostDefaults(store);
-            profile->SetName(store, QStringLiteral("Printed"));
-            profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
-            profile->Modified = true;
-            store.AddSessionProfile(profile, false);
-            store.Save();
-        }
+        ASSERT_NO_FATAL_FAILURE(StoreVtSession(data, QStringLiteral("Printed"), host.port(),
+                                               [](CTermoraSessionProfile&) {}));
         ASSERT_NO_FATAL_FAILURE(m_sandbox.Start({QStringLiteral("Printed")}));
         m_programBoxes = platform::setMessageBoxHandler(platform::qtMessageBox);
         m_reader.emplace();
