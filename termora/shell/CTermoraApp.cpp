@@ -64,6 +64,12 @@ bool isOwnFolder(const QString& folder)
     return place.CheckOwnFolder(QFile::encodeName(folder).constData()) == 0;
 }
 
+// A data folder the rule refused, with what it refused.
+QString refusedFolderText(const QString& folder, const QString& refusal)
+{
+    return FormatString(LoadResourceString(shelltext::DataFolderRefused), folder, refusal);
+}
+
 // '*' and '?' of a Windows file pattern; every other character stands for itself.
 QRegularExpression filePattern(const QString& wildcard)
 {
@@ -232,9 +238,7 @@ QString CTermoraApp::resolveDataPath()
         if (CreateFolder(folder, &refusal) == 0)
             return folder;
         if (!refusal.isEmpty())
-            tellAboutFolders(FormatString(LoadResourceString(shelltext::DataFolderRefused), folder,
-                                          refusal),
-                             platform::MB_ICONEXCLAMATION);
+            tellAboutFolders(refusedFolderText(folder, refusal), platform::MB_ICONEXCLAMATION);
     }
 
     // A current folder that already holds session profiles, when it is the user's own and other
@@ -271,10 +275,8 @@ QString CTermoraApp::resolveDataPath()
         const int error = CreateFolder(folder, &refusal, platform::WritePlace::OpenFolder::Close,
                                        &closed);
         if (error != 0)
-            return withoutDataFolder(
-                refusal.isEmpty() ? notMade(folder, error)
-                                  : FormatString(LoadResourceString(shelltext::DataFolderRefused),
-                                                 folder, refusal));
+            return withoutDataFolder(refusal.isEmpty() ? notMade(folder, error)
+                                                       : refusedFolderText(folder, refusal));
         if (!closed.isEmpty())
             said << closed;
     }
