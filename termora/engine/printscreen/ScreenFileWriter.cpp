@@ -190,11 +190,13 @@ ScreenTextFile::Result ScreenFileWriter::AppendLogText(const QString& text)
             return result;
         m_logIsPipe = result.pipe;
     }
+    const bool atStart = m_logIsPipe ? !files.logAppend : m_log.AtStart();
+    const QByteArray bytes =
+        ScreenTextFile::Encode(text, files.logFormat, m_session.m_ansiCodePage, atStart);
     if (m_logIsPipe)
-        WriteToPipe(files.logFile,
-                    ScreenTextFile::Encode(text, files.logFormat, m_session.m_ansiCodePage, !files.logAppend), true);
+        WriteToPipe(files.logFile, bytes, true);
     else
-        m_log.Add(ScreenTextFile::Encode(text, files.logFormat, m_session.m_ansiCodePage, m_log.AtStart()));
+        m_log.Add(bytes);
     files.logAppend = true;
     result.ok = true;
     return result;
