@@ -688,8 +688,7 @@ QString CDataSocket::MakeUniqueSpoolName(const QString& name, bool control)
     JobNumberHold& hold = nextJob ? m_nextJob : m_job;
     if (hold.count == -1)
         TakeJobNumber(hold, name);
-    const QString prefix = hold.count > 0 ? QString::number(hold.count) + u'.' : QString();
-    return lpd::WithCollisionPrefix(prefix, name);
+    return lpd::WithCollisionPrefix(lpd::CollisionPrefix(hold.count), name);
 }
 
 bool CDataSocket::BeginsNextJob(const QString& dataName) const
@@ -705,8 +704,9 @@ bool CDataSocket::BeginsNextJob(const QString& dataName) const
 
 QString CDataSocket::JobDataPath(const QString& clientName) const
 {
-    const QString prefix = m_job.count > 0 ? QString::number(m_job.count) + u'.' : QString();
-    return m_app->GetDataSpoolPath(m_queueName, lpd::WithCollisionPrefix(prefix, clientName));
+    return m_app->GetDataSpoolPath(m_queueName,
+                                   lpd::WithCollisionPrefix(lpd::CollisionPrefix(m_job.count),
+                                                            clientName));
 }
 
 bool CDataSocket::WaitingJobIsWhole() const

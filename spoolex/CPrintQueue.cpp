@@ -503,7 +503,7 @@ int CPrintQueue::FreeCollisionCount(int number, int from, const QString& clientN
         if (FindJob(candidate) || m_reservedNumbers.contains(candidate)
             || (alsoTaken && alsoTaken->contains(candidate)))
             return true;
-        const QString prefix = count > 0 ? QString::number(count) + u'.' : QString();
+        const QString prefix = lpd::CollisionPrefix(count);
         for (const QString& name : {clientName, otherKind}) {
             if (!name.isEmpty() && SpoolNameTaken(lpd::WithCollisionPrefix(prefix, name)))
                 return true;

@@ -127,6 +127,11 @@ int JobNumberOfSpoolName(QStringView name)
     return static_cast<int>(number & 0x7FFFFFFF);
 }
 
+QString CollisionPrefix(int count)
+{
+    return count > 0 ? QString::number(count) + u'.' : QString();
+}
+
 QString WithCollisionPrefix(const QString& prefix, const QString& clientName)
 {
     if (prefix.isEmpty() && !clientName.isEmpty() && clientName[0].isDigit())

@@ -36,6 +36,8 @@ int JobNumberOfName(QStringView name);
 // thousands ("2.cfA045host" is 2045), kept to the non-negative 32-bit range.
 int JobNumberOfSpoolName(QStringView name);
 
+// The collision prefix of a job's collision count: "2." for 2, empty for none (0 or less).
+QString CollisionPrefix(int count);
 // The spool name of a client's file name with the collision prefix ("2." or empty) of its
 // connection. A name that begins with a digit always gets one ("0." when there is none), so that
 // only a prefix this server gave is ever read as one: "1.cfA555host" of a client is stored as
