@@ -16,9 +16,9 @@
 #include <functional>
 #include <memory>
 
-// `data` ends with '/'. A fatal failure when a setting cannot be written.
-inline void StoreVtSession(const QString& data, const QString& name, unsigned port,
-                           const std::function<void(CTermoraSessionProfile&)>& adjust)
+// The settings of the program: its data folder `data` (ending with '/'), no Connect dialog at start
+// and no question at Exit. A fatal failure when a setting cannot be written.
+inline void StoreRoadSettings(const QString& data)
 {
     platform::ProfileStore& settings = platform::ProfileStore::instance();
     const QString configuration = QStringLiteral("Configuration");
@@ -28,6 +28,13 @@ inline void StoreVtSession(const QString& data, const QString& name, unsigned po
     ASSERT_EQ(settings.writeNumber(configuration, QStringLiteral("Preferences"),
                                    ProgramConfiguration::kDefaultPreferences & ~unasked),
               0);
+}
+
+// A VT session to a host on 127.0.0.1 saved in the data folder `data` as the program saves one,
+// changed by `adjust` (when given) first.
+inline void SaveVtProfile(const QString& data, const QString& name, unsigned port,
+                          const std::function<void(CTermoraSessionProfile&)>& adjust)
+{
     // The store writes its files for an application.
     platform::AppBase application;
     CTermoraPersistentData store(data);
@@ -36,8 +43,17 @@ inline void StoreVtSession(const QString& data, const QString& name, unsigned po
     profile->SetVtHostDefaults(store);
     profile->SetName(store, name);
     profile->Host = QStringLiteral("127.0.0.1:%1").arg(port);
-    adjust(*profile);
+    if (adjust)
+        adjust(*profile);
     profile->Modified = true;
     store.AddSessionProfile(profile, false);
     store.Save();
+}
+
+// Both: the settings, then the session. `data` ends with '/'.
+inline void StoreVtSession(const QString& data, const QString& name, unsigned port,
+                           const std::function<void(CTermoraSessionProfile&)>& adjust)
+{
+    ASSERT_NO_FATAL_FAILURE(StoreRoadSettings(data));
+    SaveVtProfile(data, name, port, adjust);
 }

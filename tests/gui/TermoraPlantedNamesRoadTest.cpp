@@ -9,16 +9,13 @@
 // the window answers the host throughout. The user's own link still takes a download.
 //
 // The real frame, its menus and keys in this process, whose boxes a person reads and closes.
-#include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "platform/ProfileStore.h"
 #include "platform/QtMessageBox.h"
 #include "termora/engine/CTermoraSession.h"
-#include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
-#include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraView.h"
@@ -29,6 +26,7 @@
 #include "tests/gui/MessageBoxReader.h"
 #include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/RoadPerson.h"
+#include "tests/gui/StoredVtSession.h"
 #include "tests/gui/WindowAnswers.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/IndFileHost.h"
@@ -164,38 +162,13 @@ protected:
         RoadPerson::SetWindowManager(GetParam());
         ASSERT_NO_FATAL_FAILURE(m_sandbox.Prepare());
         m_data = m_sandbox.root("work") + u'/';
-        platform::ProfileStore& settings = platform::ProfileStore::instance();
-        ASSERT_EQ(settings.writeString(kConfiguration, QStringLiteral("DataPath"), m_data), 0);
-        const std::uint32_t unasked = ProgramConfiguration::kShowConnectDialogAtStart
-                                      | ProgramConfiguration::kConfirmTerminateWhileConnected;
-        ASSERT_EQ(settings.writeNumber(kConfiguration, QStringLiteral("Preferences"),
-                                       ProgramConfiguration::kDefaultPreferences & ~unasked),
-                  0);
-    }
-
-    // A profile on disk, made as the program makes one.
-    void SaveProfile(const std::function<void(CTermoraPersistentData&, CTermoraSessionProfile&)>& make)
-    {
-        platform::AppBase application;
-        CTermoraPersistentData store(m_data);
-        store.Load();
-        auto profile = std::make_shared<CTermoraSessionProfile>(store);
-        make(store, *profile);
-        profile->Modified = true;
-        store.AddSessionProfile(profile, false);
-        store.Save();
+        ASSERT_NO_FATAL_FAILURE(StoreRoadSettings(m_data));
     }
 
     // The profile "Planted" on disk: a VT session to the host on the port, changed by `more`.
     void SavePlantedProfile(unsigned port, const std::function<void(CTermoraSessionProfile&)>& more = {})
     {
-        SaveProfile([&](CTermoraPersistentData& store, CTermoraSessionProfile& profile) {
-            profile.SetVtHostDefaults(store);
-            profile.SetName(store, QStringLiteral("Planted"));
-            profile.Host = QStringLiteral("127.0.0.1:%1").arg(port);
-            if (more)
-                more(profile);
-        });
+        SaveVtProfile(m_data, QStringLiteral("Planted"), port, more);
     }
 
     // Termora as the command line starts it, with the program's own boxes, which a person reads
