@@ -625,18 +625,21 @@ int WritePlace::CheckFolderAtName(OpenFolder open)
 
 int WritePlace::MakeOwnFolder(const char* path, mode_t mode, OpenFolder open)
 {
+    const std::string folder = withoutTrailingSlashes(path);
     for (int tries = 0;; ++tries) {
-        // A folder the program keeps is not made where another user's link at its name leads.
-        if (open == OpenFolder::Close) {
-            Walk(withoutTrailingSlashes(path).c_str(), true, false, 0);
-            if (!m_othersLinkAtName.empty()) {
-                Close();
-                return Refuse(Refusal::Link, m_othersLinkAtName);
-            }
+        // A folder that is there already is checked as this walk reached it, without walking
+        // again. A folder the program keeps is not made where another user's link at its name
+        // leads.
+        const int reached = Walk(folder.c_str(), true, false, 0);
+        if (open == OpenFolder::Close && !m_othersLinkAtName.empty()) {
+            Close();
+            return Refuse(Refusal::Link, m_othersLinkAtName);
         }
-        if (const int failed = Walk(withoutTrailingSlashes(path).c_str(), true, true, mode); failed != 0)
-            return failed;
         struct stat status{};
+        if (reached == 0 && Look(status) == 0 && S_ISDIR(status.st_mode))
+            return CheckFolderAtName(open);
+        if (const int failed = Walk(folder.c_str(), true, true, mode); failed != 0)
+            return failed;
         if (const int failed = Look(status); failed != 0)
             return failed;
         // A link made at the last name meanwhile is followed on the next walk.

@@ -27,6 +27,19 @@ void sleepMs(int ms)
     ::nanosleep(&step, nullptr);
 }
 
+// The open makes a new file, never through a link (O_CREAT | O_EXCL).
+bool makesNew(int flags)
+{
+    return (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+}
+
+// The place's name holds a pipe.
+bool holdsPipe(const platform::WritePlace& place)
+{
+    struct stat status{};
+    return place.Look(status) == 0 && S_ISFIFO(status.st_mode);
+}
+
 } // namespace
 
 OutputTarget::~OutputTarget()
@@ -42,9 +55,7 @@ bool OutputTarget::IsWrittenInto(const struct stat& status)
 bool OutputTarget::NamesPipe(const QString& path)
 {
     platform::WritePlace place;
-    struct stat status{};
-    return place.Reach(QFile::encodeName(path).constData()) == 0 && place.Look(status) == 0
-           && S_ISFIFO(status.st_mode);
+    return place.Reach(QFile::encodeName(path).constData()) == 0 && holdsPipe(place);
 }
 
 int OutputTarget::Check(const QString& path, platform::WritePlace& place)
@@ -64,7 +75,7 @@ int OutputTarget::Open(const QString& path, int flags)
         return ENOENT;
     const QByteArray name = QFile::encodeName(path);
     // A new file never goes through a link: a name that holds one is taken.
-    if (const int failed = Reach(name, (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL)); failed != 0)
+    if (const int failed = Reach(name, !makesNew(flags)); failed != 0)
         return failed;
     return OpenPlace(name, flags);
 }
@@ -78,7 +89,7 @@ int OutputTarget::OpenPlace(const QByteArray& path, int flags)
 {
     const int failed =
         OpenReached([this, flags](int& fd) { return m_place.OpenName(flags, 0666, fd); }, m_place);
-    if (failed != ELOOP || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
+    if (failed != ELOOP || makesNew(flags))
         return failed;
     return OpenReached([this, &path, flags](int& fd) { return m_place.Open(path.constData(), flags, 0666, fd); },
                        m_place);
@@ -99,9 +110,7 @@ int OutputTarget::OpenReached(const std::function<int(int&)>& open, platform::Wr
         if (failed == 0)
             break;
         // Never blocking on a pipe without a reader: it is looked for again until one comes.
-        struct stat status{};
-        if (failed != ENXIO || place.Look(status) != 0 || !S_ISFIFO(status.st_mode)
-            || waited.elapsed() >= m_rules.readerWaitMs)
+        if (failed != ENXIO || !holdsPipe(place) || waited.elapsed() >= m_rules.readerWaitMs)
             return failed;
         if (m_rules.cancelled && m_rules.cancelled())
             return ECANCELED;
@@ -136,7 +145,7 @@ int OutputTarget::OpenUnlessPipe(const QString& path, int flags, bool& pipe)
     const int failed = OpenPlace(name, flags);
     m_rules.readerWaitMs = readerWaitMs;
     // A pipe that came in the name's place meanwhile.
-    pipe = failed == 0 ? IsPipe() : failed == ENXIO && m_place.Look(status) == 0 && S_ISFIFO(status.st_mode);
+    pipe = failed == 0 ? IsPipe() : failed == ENXIO && holdsPipe(m_place);
     if (!pipe)
         return failed;
     Close();
