@@ -645,7 +645,8 @@ int WritePlace::MakeOwnFolder(const char* path, mode_t mode, OpenFolder open)
         // A link made at the last name meanwhile is followed on the next walk.
         if (S_ISLNK(status.st_mode) && tries < kMostLinks)
             continue;
-        return CheckOwnFolder(path, open);
+        // Checked as the making walk reached it.
+        return CheckFolderAtName(open);
     }
 }
 
