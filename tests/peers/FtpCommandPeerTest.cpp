@@ -87,6 +87,16 @@ bool StartServer(bool vsftpd, PyftpdlibServer& pyftpdlib, VsftpdServer& vsftpdSe
     return true;
 }
 
+// Starts the plain pyftpdlib server (with its "pub" folder) that most of these tests use; `side`
+// then says where its files lie and how to log in.
+void StartPyftpdlib(PyftpdlibServer& pyftpdlib, FtpServerSide& side, bool hostile = false,
+                    PyftpdlibServer::Fault fault = PyftpdlibServer::Fault::None)
+{
+    VsftpdServer unused;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, hostile, fault)) << error.toStdString();
+}
+
 class FtpParentDrivenTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
 {
 };
@@ -592,10 +602,8 @@ protected:
 TEST_F(FtpScriptPeerTest, LinesAfterByeRunAndTheScriptEndsWithThem)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     ASSERT_TRUE(QDir().mkpath(local.filePath("after")));
     const int slot = Connect(side, 0);
     RunScript(slot, "cd /pub\nbye\nlcd after\nexit 7\n");
@@ -614,10 +622,8 @@ TEST_F(FtpScriptPeerTest, LinesAfterByeRunAndTheScriptEndsWithThem)
 TEST_F(FtpScriptPeerTest, TheSessionsOwnScriptRunsAfterTheLogin)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const QString script = local.filePath("own.scp");
     testfiles::writeBytes(script, "mkdir by-own-script\n");
     const int slot = doc->AllocateSessionSlot();
@@ -647,10 +653,8 @@ TEST_F(FtpScriptPeerTest, TheSessionsOwnScriptRunsAfterTheLogin)
 TEST_F(FtpScriptPeerTest, DeletionsGoToTheScriptsOwnSlot)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     for (const char* path : {"/a/x.txt", "/b/x.txt", "/b/y.txt"}) {
         QDir().mkpath(QFileInfo(side.root + path).path());
         testfiles::writeBytes(side.root + path, path);
@@ -672,10 +676,8 @@ TEST_F(FtpScriptPeerTest, DeletionsGoToTheScriptsOwnSlot)
 TEST_F(FtpQueuePeerTest, HostileNamesNeverLeaveTheTargetFolder)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, true)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, true));
     QDir().mkpath(side.root + "/tree/inner");
     for (const char* name : {"HOSTILE-1", "HOSTILE-2", "HOSTILE-3", "HOSTILE-4", "ok.txt", "inner/deep.txt"})
         testfiles::writeBytes(side.root + "/tree/" + name, name);
@@ -730,10 +732,8 @@ TEST_F(FtpQueuePeerTest, MoveKeepsItsSourceUnlessTheTransferCompletedWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PyftpdlibServer pyftpdlib;
-        VsftpdServer unused;
         FtpServerSide side;
-        QString error;
-        ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, c.fault)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, c.fault));
         testfiles::writeBytes(local.filePath("only.bin"), upBytes);
         testfiles::writeBytes(side.root + "/remote.bin", downBytes);
         QFile::remove(local.filePath("remote.bin"));
@@ -769,11 +769,8 @@ TEST_F(FtpQueuePeerTest, MoveKeepsItsSourceUnlessTheTransferCompletedWhole)
 TEST_F(FtpQueuePeerTest, AFolderThatListsItselfIsNotEnteredAgain)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, PyftpdlibServer::Fault::SelfListing))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, PyftpdlibServer::Fault::SelfListing));
     QDir().mkpath(side.root + "/tree");
     testfiles::writeBytes(side.root + "/tree/f.txt", "the one file");
     const int slot = Connect(side, 0x100 | 0x200); // sub-folders, quiet
@@ -800,11 +797,8 @@ TEST_F(FtpQueuePeerTest, AFolderThatListsItselfIsNotEnteredAgain)
 TEST_F(FtpQueuePeerTest, AWalkIntoEndlessFoldersStopsAtItsBoundAndSaysWhere)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, PyftpdlibServer::Fault::Branching))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, PyftpdlibServer::Fault::Branching));
     testfiles::writeBytes(pyftpdlib.root() + "/depth", "marks a depth");
     const int slot = Connect(side, 0);
     CSynchroniser sync(doc->Session(slot), app.HostTypes(), app.UserInterface());
@@ -830,12 +824,8 @@ TEST_F(FtpQueuePeerTest, AWalkIntoEndlessFoldersStopsAtItsBoundAndSaysWhere)
 TEST_F(FtpQueuePeerTest, AComparisonEndsAtOnceWhenTheServerClosesDuringItsWalk)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false,
-                            PyftpdlibServer::Fault::CloseOnThirdList))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, PyftpdlibServer::Fault::CloseOnThirdList));
     for (int folder = 1; folder <= 10; ++folder) {
         const QString path = side.root + QStringLiteral("/t%1").arg(folder, 2, 10, QLatin1Char('0'));
         QDir().mkpath(path);
@@ -864,10 +854,8 @@ TEST_F(FtpQueuePeerTest, AComparisonEndsAtOnceWhenTheServerClosesDuringItsWalk)
 TEST_F(FtpQueuePeerTest, SubFoldersAreFollowedToALimitedDepth)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     QString folder = local.filePath("deep");
     for (int level = 1; level <= 70; ++level) {
         QDir().mkpath(folder);
@@ -896,10 +884,8 @@ TEST_F(FtpQueuePeerTest, SubFoldersAreFollowedToALimitedDepth)
 TEST_F(FtpQueuePeerTest, TwoSlotsOnOneSessionFileKeepTheirOwnQueues)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const int count = 30;
     auto name = [](char group, int i) { return QStringLiteral("%1%2.bin").arg(group).arg(i, 2, 10, QChar(u'0')); };
     auto content = [](char group, int i) { return QByteArray(20000 + i, group) + QByteArray::number(i); };
@@ -994,10 +980,8 @@ TEST_F(FtpQueuePeerTest, TextTransfersGiveLocalLineEndsAndSendCrLfToHostsThatAre
 TEST_F(FtpQueuePeerTest, FilesFetchedForViewingGoWhenTheProgramEnds)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     testfiles::writeBytes(side.root + "/notes.txt", "to be read\n");
     app.SetOption(COrvaneftpApp::kViewApp, "true");
     const int slot = Connect(side, 0x200);
@@ -1022,10 +1006,8 @@ TEST_F(FtpQueuePeerTest, FilesFetchedForViewingGoWhenTheProgramEnds)
 TEST_F(FtpQueuePeerTest, WithoutItsWorkingFoldersARunFetchesNothing)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     testfiles::writeBytes(side.root + "/notes.txt", "to be read\n");
     const QString blocker = local.filePath("not-a-folder");
     ASSERT_TRUE(testfiles::writeBytes(blocker, "a file"));
@@ -1058,10 +1040,8 @@ TEST_F(FtpQueuePeerTest, WithoutItsWorkingFoldersARunFetchesNothing)
 TEST_F(FtpQueuePeerTest, ARunWhoseQueueFileAnotherRunHoldsEndsFailed)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     testfiles::writeBytes(side.root + "/notes.txt", "to be read\n");
     const int slot = Connect(side, 0x200);
     CFtpDataSource list;
@@ -1087,10 +1067,8 @@ TEST_F(FtpQueuePeerTest, ARunWhoseQueueFileAnotherRunHoldsEndsFailed)
 TEST_F(FtpQueuePeerTest, FileFetchedToRunOpensOnlyAfterAQuestionNamingTheServer)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     testfiles::writeBytes(side.root + "/setup.sh", "echo hello\n");
     const int slot = Connect(side, 0x200);
     CFtpDataSource list;
@@ -1111,10 +1089,8 @@ TEST_F(FtpQueuePeerTest, FileFetchedToRunOpensOnlyAfterAQuestionNamingTheServer)
 TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const int count = 200;
     auto content = [](int i) { return QByteArray(10240 + i, char('a' + i % 26)); };
     for (int i = 0; i < count; ++i)
@@ -1174,10 +1150,8 @@ TEST_F(FtpQueuePeerTest, DownloadThatFailsLeavesTheUsersFileAsItWas)
     for (const auto fault : {PyftpdlibServer::Fault::RetrieveAborted, PyftpdlibServer::Fault::RetrieveCut}) {
         SCOPED_TRACE(int(fault));
         PyftpdlibServer pyftpdlib;
-        VsftpdServer unused;
         FtpServerSide side;
-        QString error;
-        ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, fault)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, fault));
         const QByteArray remote(200000, 'r');
         testfiles::writeBytes(side.root + "/report.bin", remote);
         const QByteArray old = "the user's own report";
@@ -1301,10 +1275,8 @@ TEST_F(FtpQueuePeerTest, UploadAddedToARunningQueueKeepsTheConfirmRule)
 TEST_F(FtpQueuePeerTest, DownloadResumesPastFourGigabytesIntoASparseFile)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const uint64_t fourGigabytes = uint64_t(1) << 32;
     const QByteArray tail = QByteArray(40000, 't') + "the end";
     const uint64_t size = fourGigabytes + 16384 + uint64_t(tail.size());
@@ -1370,10 +1342,8 @@ namespace {
 TEST_F(FtpQueuePeerTest, SynchronisationBothWaysOfATree)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const QString mine = local.filePath("mine");
     for (const auto& [path, bytes] : std::vector<std::pair<QString, QByteArray>>{
              {mine + "/same.txt", "same"},
