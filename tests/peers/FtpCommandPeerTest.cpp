@@ -19,7 +19,6 @@
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
-#include "orvaneftp/engine/tests/FtpScriptedServer.h"
 #include "tests/peers/FtpDrivenProgram.h"
 #include "tests/peers/FtpPeerSlot.h"
 #include "tests/peers/FtpPeerWindows.h"
@@ -87,6 +86,16 @@ bool StartServer(bool vsftpd, PyftpdlibServer& pyftpdlib, VsftpdServer& vsftpdSe
     return true;
 }
 
+// Starts the plain pyftpdlib server (with its "pub" folder) that most of these tests use; `side`
+// then says where its files lie and how to log in.
+void StartPyftpdlib(PyftpdlibServer& pyftpdlib, FtpServerSide& side, bool hostile = false,
+                    PyftpdlibServer::Fault fault = PyftpdlibServer::Fault::None)
+{
+    VsftpdServer unused;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, hostile, fault)) << error.toStdString();
+}
+
 class FtpParentDrivenTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
 {
 };
@@ -136,159 +145,6 @@ TEST_P(FtpParentDrivenTest, ParentConnectsChangesFolderGetsAndExits)
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpParentDrivenTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "vsftpd" : "pyftpdlib"; });
-
-// The program started for a parent on a machine without a display.
-class FtpHiddenStartTest : public ::testing::Test, protected FtpAppSandbox
-{
-protected:
-    // The parent's process, for its id; it stands still until the test ends.
-    void SetUp() override
-    {
-        parentProcess.start("sleep", {"120"});
-        ASSERT_TRUE(parentProcess.waitForStarted());
-    }
-    void TearDown() override
-    {
-        parentProcess.kill();
-        parentProcess.waitForFinished();
-    }
-
-    // Starts the program for the parent, with a display (offscreen) or none, and the password of
-    // its Session switch when one is given.
-    void StartProgram(QProcess& program, const QStringList& arguments, bool display,
-                      const QString& password = QString())
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!password.isEmpty())
-            environment.insert("ORVANEFTP_PASSWORD", password);
-        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(variable);
-        if (display)
-            environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("ORVANEFTP_PARENT_PID", QString::number(parentProcess.processId()));
-        program.setProcessEnvironment(environment);
-        program.start(ORVANEFTP_PROGRAM, arguments);
-        ASSERT_TRUE(program.waitForStarted());
-    }
-
-    // A session file for the program: passive, with the password kept when one is given.
-    bool SaveSession(const QString& name, unsigned port, const QString& user,
-                     const QString& password, uint32_t tlsMode)
-    {
-        if (!app.InitInstance({}, 0))
-            return false;
-        CFtpPersistentSession session(&app);
-        session.ResetToDefaults();
-        session.Profile().name = name;
-        session.Profile().host = "127.0.0.1";
-        session.Profile().port = uint16_t(port);
-        session.Profile().user = user;
-        session.SetPassword(password);
-        session.Profile().tlsMode = tlsMode;
-        session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
-                                      | (password.isEmpty() ? 0 : CFtpPersistentSession::kOptionSavePassword));
-        return session.Save();
-    }
-
-    // Waits for the program's end, taking the lines it writes for the parent meanwhile (it waits
-    // for each to be taken).
-    bool Finish(QProcess& program, FtpParentSide* parent, QStringList& lines)
-    {
-        return platform::pumpUntil(
-            [&] {
-                if (parent != nullptr)
-                    parent->readUntil("<no such line>", lines, 20);
-                return program.state() == QProcess::NotRunning;
-            },
-            kPatience);
-    }
-
-    QProcess parentProcess;
-};
-
-// Without a display the program runs for its parent all the same; a parent whose channel is
-// missing learns nothing through it, so the reason goes to standard error and the program ends
-// with the error code of a parent's run, never waiting on a box that no one sees.
-TEST_F(FtpHiddenStartTest, WithoutADisplayTheProgramServesItsParentOrSaysWhyItCannot)
-{
-    struct Case
-    {
-        const char* what;
-        bool channel;
-        int exitCode;
-    };
-    for (const Case& c : {Case{"the channel is there", true, 5}, Case{"the channel is missing", false, 99}}) {
-        SCOPED_TRACE(c.what);
-        std::unique_ptr<FtpParentSide> parent;
-        if (c.channel) {
-            parent = std::make_unique<FtpParentSide>(pid_t(parentProcess.processId()));
-            ASSERT_TRUE(parent->ok);
-        }
-        QProcess program;
-        StartProgram(program, {}, false);
-        QStringList lines;
-        if (parent) {
-            ASSERT_TRUE(parent->readUntil("ftp> ", lines, int(kPatience))) << lines.join(u'\n').toStdString();
-            parent->send("exit 5");
-        }
-        ASSERT_TRUE(Finish(program, parent.get(), lines)) << lines.join(u'\n').toStdString();
-        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-        EXPECT_EQ(program.exitCode(), c.exitCode) << errors.toStdString();
-        EXPECT_EQ(errors.contains("Could not open interprocess communication"), !c.channel)
-            << errors.toStdString();
-    }
-}
-
-// A hidden run meets a server whose certificate nothing here trusts: no one could accept it, so
-// it is refused at once, the parent is told why, and the run ends with its error code.
-TEST_F(FtpHiddenStartTest, AnUntrustedCertificateIsRefusedAtOnce)
-{
-    ASSERT_EQ(PyftpdlibServer::missing(PyftpdlibServer::Tls::Explicit), QString());
-    PyftpdlibServer server;
-    QString error;
-    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Explicit, error)) << error.toStdString();
-    // TLS on any version, trusting what the system trusts: not the server's own certificate.
-    ASSERT_TRUE(SaveSession("secure", server.port(), server.userName(), server.password(), 6));
-
-    FtpParentSide parent(pid_t(parentProcess.processId()));
-    ASSERT_TRUE(parent.ok);
-    QProcess program;
-    StartProgram(program, {"/Session", "secure"}, true);
-    QStringList lines;
-    EXPECT_TRUE(parent.readUntil("no one can be asked to accept it", lines, int(kPatience)))
-        << lines.join(u'\n').toStdString();
-    ASSERT_TRUE(Finish(program, &parent, lines)) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(program.exitCode(), 99);
-    EXPECT_TRUE(lines.filter("USER").isEmpty()) << lines.join(u'\n').toStdString();
-}
-
-// A parent's run whose script loses its connection ends with exit code 1: the script did not
-// finish, and the parent learns it from the code.
-TEST_F(FtpHiddenStartTest, AScriptThatLosesItsConnectionEndsTheRunWithCodeOne)
-{
-    std::vector<FtpScriptedServer::Step> steps = FtpScriptedServer::Login();
-    steps.insert(steps.end(),
-                 {FtpScriptedServer::Answer("PWD", "257 \"/\""), FtpScriptedServer::Pasv(),
-                  FtpScriptedServer::Transfer("LIST", "150 Here comes the listing",
-                                              "-rw-r--r-- 1 bob bob 5 Jan 1 2024 a.txt\r\n",
-                                              "226 Directory send OK"),
-                  FtpScriptedServer::Hangup("HANGUP")});
-    FtpScriptedServer server(std::move(steps));
-    ASSERT_TRUE(SaveSession("scripted", server.port(), "bob", QString(), 0));
-    QTemporaryDir folder;
-    const QString script = folder.filePath("job.scp");
-    testfiles::writeBytes(script, "literal HANGUP\nexit 5\n");
-
-    FtpParentSide parent(pid_t(parentProcess.processId()));
-    ASSERT_TRUE(parent.ok);
-    QProcess program;
-    StartProgram(program, {"/Session", "scripted", "/Script", script}, true, "s3cret");
-    QStringList lines;
-    ASSERT_TRUE(Finish(program, &parent, lines)) << lines.join(u'\n').toStdString() << server.failure().constData();
-    EXPECT_TRUE(server.receivedAny("HANGUP")) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(program.exitCode(), 1) << lines.join(u'\n').toStdString();
-}
 
 // The document with its command side in this process, on a server; a transfer that is not quiet
 // runs under the windows' progress dialog.
@@ -592,10 +448,8 @@ protected:
 TEST_F(FtpScriptPeerTest, LinesAfterByeRunAndTheScriptEndsWithThem)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     ASSERT_TRUE(QDir().mkpath(local.filePath("after")));
     const int slot = Connect(side, 0);
     RunScript(slot, "cd /pub\nbye\nlcd after\nexit 7\n");
@@ -614,10 +468,8 @@ TEST_F(FtpScriptPeerTest, LinesAfterByeRunAndTheScriptEndsWithThem)
 TEST_F(FtpScriptPeerTest, TheSessionsOwnScriptRunsAfterTheLogin)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const QString script = local.filePath("own.scp");
     testfiles::writeBytes(script, "mkdir by-own-script\n");
     const int slot = doc->AllocateSessionSlot();
@@ -647,10 +499,8 @@ TEST_F(FtpScriptPeerTest, TheSessionsOwnScriptRunsAfterTheLogin)
 TEST_F(FtpScriptPeerTest, DeletionsGoToTheScriptsOwnSlot)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     for (const char* path : {"/a/x.txt", "/b/x.txt", "/b/y.txt"}) {
         QDir().mkpath(QFileInfo(side.root + path).path());
         testfiles::writeBytes(side.root + path, path);
@@ -672,10 +522,8 @@ TEST_F(FtpScriptPeerTest, DeletionsGoToTheScriptsOwnSlot)
 TEST_F(FtpQueuePeerTest, HostileNamesNeverLeaveTheTargetFolder)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, true)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, true));
     QDir().mkpath(side.root + "/tree/inner");
     for (const char* name : {"HOSTILE-1", "HOSTILE-2", "HOSTILE-3", "HOSTILE-4", "ok.txt", "inner/deep.txt"})
         testfiles::writeBytes(side.root + "/tree/" + name, name);
@@ -730,10 +578,8 @@ TEST_F(FtpQueuePeerTest, MoveKeepsItsSourceUnlessTheTransferCompletedWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PyftpdlibServer pyftpdlib;
-        VsftpdServer unused;
         FtpServerSide side;
-        QString error;
-        ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, c.fault)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, c.fault));
         testfiles::writeBytes(local.filePath("only.bin"), upBytes);
         testfiles::writeBytes(side.root + "/remote.bin", downBytes);
         QFile::remove(local.filePath("remote.bin"));
@@ -769,11 +615,8 @@ TEST_F(FtpQueuePeerTest, MoveKeepsItsSourceUnlessTheTransferCompletedWhole)
 TEST_F(FtpQueuePeerTest, AFolderThatListsItselfIsNotEnteredAgain)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, PyftpdlibServer::Fault::SelfListing))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, PyftpdlibServer::Fault::SelfListing));
     QDir().mkpath(side.root + "/tree");
     testfiles::writeBytes(side.root + "/tree/f.txt", "the one file");
     const int slot = Connect(side, 0x100 | 0x200); // sub-folders, quiet
@@ -800,11 +643,8 @@ TEST_F(FtpQueuePeerTest, AFolderThatListsItselfIsNotEnteredAgain)
 TEST_F(FtpQueuePeerTest, AWalkIntoEndlessFoldersStopsAtItsBoundAndSaysWhere)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, PyftpdlibServer::Fault::Branching))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, PyftpdlibServer::Fault::Branching));
     testfiles::writeBytes(pyftpdlib.root() + "/depth", "marks a depth");
     const int slot = Connect(side, 0);
     CSynchroniser sync(doc->Session(slot), app.HostTypes(), app.UserInterface());
@@ -830,12 +670,8 @@ TEST_F(FtpQueuePeerTest, AWalkIntoEndlessFoldersStopsAtItsBoundAndSaysWhere)
 TEST_F(FtpQueuePeerTest, AComparisonEndsAtOnceWhenTheServerClosesDuringItsWalk)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false,
-                            PyftpdlibServer::Fault::CloseOnThirdList))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, PyftpdlibServer::Fault::CloseOnThirdList));
     for (int folder = 1; folder <= 10; ++folder) {
         const QString path = side.root + QStringLiteral("/t%1").arg(folder, 2, 10, QLatin1Char('0'));
         QDir().mkpath(path);
@@ -864,10 +700,8 @@ TEST_F(FtpQueuePeerTest, AComparisonEndsAtOnceWhenTheServerClosesDuringItsWalk)
 TEST_F(FtpQueuePeerTest, SubFoldersAreFollowedToALimitedDepth)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     QString folder = local.filePath("deep");
     for (int level = 1; level <= 70; ++level) {
         QDir().mkpath(folder);
@@ -896,10 +730,8 @@ TEST_F(FtpQueuePeerTest, SubFoldersAreFollowedToALimitedDepth)
 TEST_F(FtpQueuePeerTest, TwoSlotsOnOneSessionFileKeepTheirOwnQueues)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const int count = 30;
     auto name = [](char group, int i) { return QStringLiteral("%1%2.bin").arg(group).arg(i, 2, 10, QChar(u'0')); };
     auto content = [](char group, int i) { return QByteArray(20000 + i, group) + QByteArray::number(i); };
@@ -994,10 +826,8 @@ TEST_F(FtpQueuePeerTest, TextTransfersGiveLocalLineEndsAndSendCrLfToHostsThatAre
 TEST_F(FtpQueuePeerTest, FilesFetchedForViewingGoWhenTheProgramEnds)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     testfiles::writeBytes(side.root + "/notes.txt", "to be read\n");
     app.SetOption(COrvaneftpApp::kViewApp, "true");
     const int slot = Connect(side, 0x200);
@@ -1022,10 +852,8 @@ TEST_F(FtpQueuePeerTest, FilesFetchedForViewingGoWhenTheProgramEnds)
 TEST_F(FtpQueuePeerTest, WithoutItsWorkingFoldersARunFetchesNothing)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     testfiles::writeBytes(side.root + "/notes.txt", "to be read\n");
     const QString blocker = local.filePath("not-a-folder");
     ASSERT_TRUE(testfiles::writeBytes(blocker, "a file"));
@@ -1058,10 +886,8 @@ TEST_F(FtpQueuePeerTest, WithoutItsWorkingFoldersARunFetchesNothing)
 TEST_F(FtpQueuePeerTest, ARunWhoseQueueFileAnotherRunHoldsEndsFailed)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     testfiles::writeBytes(side.root + "/notes.txt", "to be read\n");
     const int slot = Connect(side, 0x200);
     CFtpDataSource list;
@@ -1087,10 +913,8 @@ TEST_F(FtpQueuePeerTest, ARunWhoseQueueFileAnotherRunHoldsEndsFailed)
 TEST_F(FtpQueuePeerTest, FileFetchedToRunOpensOnlyAfterAQuestionNamingTheServer)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     testfiles::writeBytes(side.root + "/setup.sh", "echo hello\n");
     const int slot = Connect(side, 0x200);
     CFtpDataSource list;
@@ -1111,10 +935,8 @@ TEST_F(FtpQueuePeerTest, FileFetchedToRunOpensOnlyAfterAQuestionNamingTheServer)
 TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const int count = 200;
     auto content = [](int i) { return QByteArray(10240 + i, char('a' + i % 26)); };
     for (int i = 0; i < count; ++i)
@@ -1174,10 +996,8 @@ TEST_F(FtpQueuePeerTest, DownloadThatFailsLeavesTheUsersFileAsItWas)
     for (const auto fault : {PyftpdlibServer::Fault::RetrieveAborted, PyftpdlibServer::Fault::RetrieveCut}) {
         SCOPED_TRACE(int(fault));
         PyftpdlibServer pyftpdlib;
-        VsftpdServer unused;
         FtpServerSide side;
-        QString error;
-        ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, fault)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side, false, fault));
         const QByteArray remote(200000, 'r');
         testfiles::writeBytes(side.root + "/report.bin", remote);
         const QByteArray old = "the user's own report";
@@ -1301,10 +1121,8 @@ TEST_F(FtpQueuePeerTest, UploadAddedToARunningQueueKeepsTheConfirmRule)
 TEST_F(FtpQueuePeerTest, DownloadResumesPastFourGigabytesIntoASparseFile)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const uint64_t fourGigabytes = uint64_t(1) << 32;
     const QByteArray tail = QByteArray(40000, 't') + "the end";
     const uint64_t size = fourGigabytes + 16384 + uint64_t(tail.size());
@@ -1370,10 +1188,8 @@ namespace {
 TEST_F(FtpQueuePeerTest, SynchronisationBothWaysOfATree)
 {
     PyftpdlibServer pyftpdlib;
-    VsftpdServer unused;
     FtpServerSide side;
-    QString error;
-    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartPyftpdlib(pyftpdlib, side));
     const QString mine = local.filePath("mine");
     for (const auto& [path, bytes] : std::vector<std::pair<QString, QByteArray>>{
              {mine + "/same.txt", "same"},

@@ -320,7 +320,7 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
         int error = 0;
         // The folder copied, as it is then.
         struct stat looked{};
-        if (QFileInfo(source).isDir() && ::stat(QFile::encodeName(source).constData(), &looked) == 0) {
+        if (::stat(QFile::encodeName(source).constData(), &looked) == 0 && S_ISDIR(looked.st_mode)) {
             error = platform::makeFolder(QFile::encodeName(destination), 0777, true, place);
             if (error == 0) {
                 QStringList inner;

@@ -74,9 +74,6 @@ CSortedFileList* LocalSendFolder::Read(const QString& filter, QStringList& notSe
         struct stat status{};
         if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone meanwhile
-        // A name the filter leaves out is not looked at further, nor said.
-        if (!S_ISDIR(status.st_mode) && !listing->Matches(name) && !S_ISLNK(status.st_mode))
-            continue;
         if (S_ISLNK(status.st_mode)) {
             // Followed as the rule allows, to what it leads to.
             platform::WritePlace link;
@@ -93,6 +90,8 @@ CSortedFileList* LocalSendFolder::Read(const QString& filter, QStringList& notSe
             else if (failed == 0 && link.Look(target) == 0)
                 status = target;
         }
+        // A file the filter leaves out is neither listed nor said; a link was followed first, to
+        // learn whether it is a folder.
         if (!S_ISDIR(status.st_mode) && !listing->Matches(name))
             continue;
         if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
