@@ -10,6 +10,7 @@
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "testsupport/PlantedNames.h"
 #include "testsupport/TestFiles.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +175,9 @@ TEST(FtpLocalCopyTest, ACopyReadsItsSourceAsAnUploadReadsIt)
 // already keeps its own.
 TEST(FtpLocalCopyTest, AFolderMadeTakesItsSourcesModeLessTheUmask)
 {
+    // As an ordinary user, who may not fill a folder without write permission.
+    if (testsupport::UnprivilegedRun::RanAsNobody())
+        return;
     const struct
     {
         mode_t source;
@@ -250,6 +254,8 @@ TEST(FtpLocalCopyTest, ALinkBackToAFolderBeingCopiedIsNotFollowedAgain)
 // their modes.
 TEST(FtpLocalCopyTest, AMoveToAnotherFileSystemRemovesOnlyWhatWentWhole)
 {
+    if (testsupport::UnprivilegedRun::RanAsNobody())
+        return;
     QTemporaryDir source(QDir::tempPath() + "/orvaneftp-move-XXXXXX");
     QTemporaryDir target(QStringLiteral("/dev/shm/orvaneftp-move-XXXXXX"));
     ASSERT_TRUE(source.isValid() && target.isValid()) << "a tmpfs at /dev/shm";
