@@ -23,6 +23,9 @@ CSpoolexDesktopApp::CSpoolexDesktopApp() = default;
 
 CSpoolexDesktopApp::~CSpoolexDesktopApp()
 {
+    // Every end of the program (Exit, the tray's Exit, SIGTERM, the session's end) comes here:
+    // the connections still open hand over what they hold whole as the windows go.
+    BeginEnd();
     m_frame.reset();
     StopServer();
 }

@@ -15,9 +15,9 @@ class CSpoolexDesktopApp : public CSpoolexApp
 {
 public:
     CSpoolexDesktopApp();
-    // The windows go first (they close the connections and store the column widths), then the
-    // server ends: the "terminated" line and the settings; the base then stops the printer thread
-    // and destroys the queues.
+    // The windows go first (they close the connections, each handing over the job it holds
+    // whole, unprinted, and store the column widths), then the server ends: the "terminated"
+    // line and the settings; the base then stops the printer thread and destroys the queues.
     ~CSpoolexDesktopApp() override;
 
     // False when the job view could not be set up. With printing off, no printer thread is

@@ -198,10 +198,11 @@ TEST_F(SpoolexProgramTest, SigtermWhileThePortInUseBoxIsOpenEndsTheProgram)
 
 // Connections still open at a stop: dave's job, handed over, stays his, with his bytes, though a
 // connection still open holds a control file naming his data file (sent before the file came,
-// under a name that sorts first and ends in his number and host). What no connection handed
-// over is dropped, with a log line, and nothing of it comes back at the next start: that control
-// file, a job cut in the middle of its data, a whole job whose client had not yet closed.
-TEST_F(SpoolexProgramTest, OnlyJobsTheirConnectionsHandedOverOutliveAStop)
+// under a name that sorts first and ends in his number and host). A whole job whose client had
+// not yet closed, each of its files acknowledged, is kept too. What is not whole is dropped, with
+// a log line, and nothing of it comes back at the next start: that control file, a job cut in the
+// middle of its data.
+TEST_F(SpoolexProgramTest, OnlyJobsReceivedWholeOutliveAStop)
 {
     // A queue that keeps its jobs without printing them.
     writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=224\r\n");
@@ -243,14 +244,16 @@ TEST_F(SpoolexProgramTest, OnlyJobsTheirConnectionsHandedOverOutliveAStop)
 
     m_program.signal(SIGTERM);
     ASSERT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
-    for (const char* job : {"cf0557localhost", "cfA600cut", "cfA700open"})
+    for (const char* job : {"cf0557localhost", "cfA600cut"})
         EXPECT_TRUE(logText().contains("Queue lp: Job " + QByteArray(job)
                                        + " dropped - the program ended before its sender had "
                                          "finished"))
             << job << "\n" << logText().toStdString();
+    EXPECT_FALSE(logText().contains("cfA700open dropped")) << logText().toStdString();
     const QString spool = root() + QStringLiteral("/data/Orvane/Termora/lp/");
-    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{"cfA557localhost.cfa", "dfA557localhost.dfa"}));
+    const QStringList kept{"cfA557localhost.cfa", "cfA700open.cfa", "dfA557localhost.dfa",
+                           "dfA700open.dfa"};
+    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
 
     ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
     const int fd = connectToServer();
@@ -259,14 +262,14 @@ TEST_F(SpoolexProgramTest, OnlyJobsTheirConnectionsHandedOverOutliveAStop)
     const QByteArray listing = readPumped(fd, 4096);
     ::close(fd);
     const QList<QByteArray> lines = listing.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 2) << listing.toStdString();
-    EXPECT_TRUE(lines[1].contains(" dave ")) << listing.toStdString();
-    EXPECT_TRUE(lines[1].contains(" 557 ")) << listing.toStdString();
-    EXPECT_TRUE(lines[1].endsWith(QByteArray::number(davesData.size()) + " bytes"))
+    ASSERT_EQ(lines.size(), 3) << listing.toStdString();
+    const QByteArray& daves = lines[1].contains(" dave ") ? lines[1] : lines[2];
+    EXPECT_TRUE(daves.contains(" 557 ")) << listing.toStdString();
+    EXPECT_TRUE(daves.endsWith(QByteArray::number(davesData.size()) + " bytes"))
         << listing.toStdString();
+    EXPECT_TRUE(listing.contains(" fay ")) << listing.toStdString();
     EXPECT_EQ(testfiles::readBytes(spool + "dfA557localhost.dfa"), davesData);
-    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{"cfA557localhost.cfa", "dfA557localhost.dfa"}));
+    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
 }
 
 // An appending disk-file queue on a disk that fills: two jobs printed together while the file is
