@@ -324,9 +324,12 @@ TEST_F(SpoolexProgramTest, JobsAcknowledgedWholeOutliveTheProgramsEndAndPrint)
         EXPECT_EQ(m_program.exitCode(), 0) << m_program.describe().toStdString();
         ::close(forwarder);
         ::close(single);
-        EXPECT_TRUE(logText().contains("Queue lp: Job dfA002client dropped - the program ended "
-                                       "before its sender had finished"))
+        // Once for each end so far: the day's log holds both.
+        EXPECT_EQ(logText().count("Queue lp: Job dfA002client dropped - the program ended before "
+                                  "its sender had finished"),
+                  bySignal ? 1 : 2)
             << logText().toStdString();
+        EXPECT_EQ(logText().count(" dropped - "), bySignal ? 1 : 2) << logText().toStdString();
         EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                   (QStringList{"cfA001client.cfa", "cfA003client.cfa", "dfA001client.dfa",
                                "dfA003client.dfa"}));
