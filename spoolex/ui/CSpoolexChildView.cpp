@@ -56,6 +56,13 @@ CSpoolexChildView::~CSpoolexChildView()
     m_listener.reset();
 }
 
+void CSpoolexChildView::EndConnections()
+{
+    m_listener.reset();
+    for (const std::unique_ptr<CDataSocket>& connection : m_connections)
+        connection->EndWithProgram();
+}
+
 bool CSpoolexChildView::Initialise()
 {
     m_list = new CSpoolexListCtrl(m_app, this);

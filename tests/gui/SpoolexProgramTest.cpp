@@ -1,5 +1,6 @@
 // Spoolex as a program on the virtual display, in settings and data folders of its own.
 #include "tests/gui/SpoolexSandbox.h"
+#include "tests/gui/XvfbServer.h"
 #include "tests/peers/PeerProcess.h"
 #include "testsupport/UnprivilegedRun.h"
 
@@ -360,6 +361,47 @@ TEST_F(SpoolexProgramTest, JobsAcknowledgedWholeOutliveTheProgramsEndAndPrint)
             << logText().toStdString();
         m_program.stop();
     }
+}
+
+// The desktop session ends by its display going away (the X server of a logout ends): the
+// toolkit ends the program at once. The job a client sent data file first, every file of it
+// acknowledged, is kept all the same, and the next job, half sent, is dropped; the log says the
+// program terminated. After the next start the job is listed.
+TEST_F(SpoolexProgramTest, AJobAcknowledgedWholeOutlivesTheLossOfTheDisplay)
+{
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=224\r\n");
+    XvfbServer session;
+    ASSERT_TRUE(session.start(800, 600)) << session.failure().toStdString();
+    {
+        EnvironmentGuard onIt("DISPLAY", session.display());
+        ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    }
+    const int fd = connectToServer();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendPumped(fd, "\x02lp\n" + fileSubcommand('\x03', "dfA001client", "job 001\n")
+                                   + fileSubcommand('\x02', "cfA001client",
+                                                    "Hclient\nPbob\nldfA001client\n")
+                                   + "\x03" "100 dfA002client\n" + QByteArray(40, '2')));
+    EXPECT_EQ(readPumped(fd, 6), QByteArray(6, '\0'));
+    session.stop();
+    ASSERT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
+    ::close(fd);
+    EXPECT_TRUE(logText().contains("Queue lp: Job dfA002client dropped - the program ended before "
+                                   "its sender had finished"))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains(" terminated")) << logText().toStdString();
+    const QString spool = root() + QStringLiteral("/data/Orvane/Termora/lp/");
+    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"cfA001client.cfa", "dfA001client.dfa"}));
+
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const int query = connectToServer();
+    ASSERT_GE(query, 0);
+    ASSERT_TRUE(sendPumped(query, "\x03lp\n"));
+    const QByteArray listing = readPumped(query, 4096);
+    ::close(query);
+    EXPECT_TRUE(listing.contains(" bob ")) << listing.toStdString();
+    EXPECT_EQ(listing.trimmed().split('\n').size(), 2) << listing.toStdString();
 }
 
 // Two roads on which a job was acknowledged whole and then refused at the hand-over: a client
