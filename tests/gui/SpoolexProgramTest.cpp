@@ -137,6 +137,20 @@ protected:
         ::close(fd);
     }
 
+    // The queue's listing (LPD's "send queue state"), read until the server closes; empty when
+    // nothing listens.
+    QByteArray queueListing(const QByteArray& queue)
+    {
+        const int fd = connectToServer();
+        if (fd < 0)
+            return QByteArray();
+        QByteArray listing;
+        if (sendPumped(fd, "\x03" + queue + "\n"))
+            listing = readPumped(fd, 1 << 20);
+        ::close(fd);
+        return listing;
+    }
+
     // Each file printed into `outputs`: its queue, a space and its bytes, sorted.
     static QStringList printedFiles(const QString& outputs)
     {
@@ -258,11 +272,7 @@ TEST_F(SpoolexProgramTest, OnlyJobsReceivedWholeOutliveAStop)
     EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
 
     ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
-    const int fd = connectToServer();
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sendPumped(fd, "\x03lp\n"));
-    const QByteArray listing = readPumped(fd, 4096);
-    ::close(fd);
+    const QByteArray listing = queueListing("lp");
     const QList<QByteArray> lines = listing.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 3) << listing.toStdString();
     const QByteArray& daves = lines[1].contains(" dave ") ? lines[1] : lines[2];
@@ -337,11 +347,7 @@ TEST_F(SpoolexProgramTest, JobsAcknowledgedWholeOutliveTheProgramsEndAndPrint)
         EXPECT_EQ(QDir(outputs).entryList(QDir::Files), QStringList());
 
         ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
-        const int fd = connectToServer();
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(sendPumped(fd, "\x03lp\n"));
-        const QByteArray listing = readPumped(fd, 4096);
-        ::close(fd);
+        const QByteArray listing = queueListing("lp");
         EXPECT_EQ(listing.trimmed().split('\n').size(), 3) << listing.toStdString();
         const QString pid = QString::number(m_program.processId());
         QString failure;
@@ -395,11 +401,7 @@ TEST_F(SpoolexProgramTest, AJobAcknowledgedWholeOutlivesTheLossOfTheDisplay)
               (QStringList{"cfA001client.cfa", "dfA001client.dfa"}));
 
     ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
-    const int query = connectToServer();
-    ASSERT_GE(query, 0);
-    ASSERT_TRUE(sendPumped(query, "\x03lp\n"));
-    const QByteArray listing = readPumped(query, 4096);
-    ::close(query);
+    const QByteArray listing = queueListing("lp");
     EXPECT_TRUE(listing.contains(" bob ")) << listing.toStdString();
     EXPECT_EQ(listing.trimmed().split('\n').size(), 2) << listing.toStdString();
 }
@@ -437,11 +439,7 @@ TEST_F(SpoolexProgramTest, AJobWhoseNumberIsNotFreeIsRefusedAtTheFileThatCannotB
     EXPECT_EQ(readPumped(last, 2), QByteArray(1, '\0') + '\n');
     ::close(last);
 
-    const int query = connectToServer();
-    ASSERT_GE(query, 0);
-    ASSERT_TRUE(sendPumped(query, "\x03lp\n"));
-    const QByteArray listing = readPumped(query, 1 << 16);
-    ::close(query);
+    const QByteArray listing = queueListing("lp");
     EXPECT_EQ(listing.trimmed().split('\n').size(), 68) << listing.toStdString();
     EXPECT_TRUE(listing.contains(" 65000 ")) << listing.toStdString();
     EXPECT_FALSE(listing.contains("-536")) << listing.toStdString();
@@ -1140,12 +1138,8 @@ TEST_F(SpoolexProgramTest, ALogThatFailsAndWorksByTurnsOpensOneBoxAndStopsNoClie
             reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             ASSERT_GE(reader, 0);
         }
-        const int fd = connectToServer();
-        ASSERT_GE(fd, 0) << "turn " << turn << "\n" << m_program.describe().toStdString();
-        ASSERT_TRUE(sendPumped(fd, "\x03lp\n"));
-        const QByteArray answer = readPumped(fd, 4096);
-        ::close(fd);
-        ASSERT_EQ(answer, "Queue is empty.\n") << "turn " << turn;
+        ASSERT_EQ(queueListing("lp"), "Queue is empty.\n")
+            << "turn " << turn << "\n" << m_program.describe().toStdString();
         if (reading) {
             drain();
             ::close(reader);
