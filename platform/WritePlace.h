@@ -5,8 +5,9 @@
 // A name that a user, a setting, a script or a peer gave is walked one folder at a time from the
 // root (or from the current folder for a relative name), each folder opened without following a
 // link (openat, O_NOFOLLOW), so the folder checked is the folder used. Where other users may write
-// a folder (it is group or world writable, or another user's but root's; root may write anywhere
-// but needs no guard against itself):
+// a folder (it is world writable, group writable by a group that is not its owner's group of one
+// as OwnGroup tells, or another user's but root's; root may write anywhere but needs no guard
+// against itself):
 //   - a symbolic link there, on the way or at the end, is followed only when it is this user's
 //     own or root's and has no other name (a link in a folder others may not write is followed
 //     whoever owns it);
@@ -155,8 +156,9 @@ public:
     const std::string& RefusedName() const { return m_refusedName; }
 
     // The rule's questions, for a folder descriptor or status: others may write it (world
-    // writable, group writable by a group with a member but its owner, or another user's but
-    // root's); it is a folder or file of this user's own that nobody else may write.
+    // writable, group writable by a group that is not its owner's group of one (OwnGroup), or
+    // another user's but root's); it is a folder or file of this user's own that nobody else may
+    // write.
     static bool OthersMayWrite(const struct stat& folder);
     static bool IsOwn(const struct stat& status);
 
