@@ -500,8 +500,7 @@ int CPrintQueue::FreeCollisionCount(int number, int from, const QString& clientN
         otherKind = QStringLiteral("cf") + clientName.mid(2);
     const auto taken = [&](int count) {
         const int candidate = number + 1000 * count;
-        if (FindJob(candidate) || m_reservedNumbers.contains(candidate)
-            || (alsoTaken && alsoTaken->contains(candidate)))
+        if (NumberInUse(candidate) || (alsoTaken && alsoTaken->contains(candidate)))
             return true;
         const QString prefix = lpd::CollisionPrefix(count);
         for (const QString& name : {clientName, otherKind}) {
@@ -510,11 +509,19 @@ int CPrintQueue::FreeCollisionCount(int number, int from, const QString& clientN
         }
         return false;
     };
-    int count = from;
     // Job numbers are 16-bit: past that the prefix no longer keeps them apart.
-    while (count < kCollisionCounts && taken(count))
-        ++count;
-    return count;
+    for (int count = from; count < kCollisionCounts && number + 1000 * count <= kMaxJobNumber;
+         ++count) {
+        if (!taken(count))
+            return count;
+    }
+    return kCollisionCounts;
+}
+
+bool CPrintQueue::NumberInUse(int number) const
+{
+    return number < 0 || number > kMaxJobNumber || FindJob(number)
+           || m_reservedNumbers.contains(number);
 }
 
 void CPrintQueue::ReleaseNumber(int number)

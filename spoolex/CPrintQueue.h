@@ -99,10 +99,15 @@ public:
     // name of its other kind (the data file of a control file and back, in the form RFC 1179
     // gives them), name no file of the spool folder; kCollisionCounts when there is none. It
     // reads no other file of the folder and no job but the number's: it costs the same however
-    // many jobs wait.
-    static constexpr int kCollisionCounts = 65;
+    // many jobs wait. A job number is at most kMaxJobNumber (the queue keys its jobs by 16 bits),
+    // so a number up to 535 has the counts 0 to 65, a larger one 0 to 64.
+    static constexpr int kCollisionCounts = 66;
+    static constexpr int kMaxJobNumber = 0xFFFF;
     int FreeCollisionCount(int number, int from, const QString& clientName = QString(),
                            const std::set<int>* alsoTaken = nullptr) const;
+    // Whether a job of the queue has the number or a connection holds it (ReserveNumber); a
+    // number past kMaxJobNumber is never free.
+    bool NumberInUse(int number) const;
     // A connection receiving a job under the number holds it until it lets it go (each hold is
     // let go once).
     void ReserveNumber(int number) { ++m_reservedNumbers[number]; }

@@ -303,6 +303,8 @@ CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlN
     if (!job)
         return nullptr;
     InsertJob(job);
+    if (m_ending)
+        return job;
     if (refresh) {
         // One row more, not the list made again: a job costs the same however many wait.
         JobAddedToView(*job);
@@ -346,11 +348,28 @@ CPrintJob* CSpoolexApp::FindPrintingJob(const QString& queueName) const
     return nullptr;
 }
 
-void CSpoolexApp::PostToJobView(std::uint32_t message, int jobNumber)
+std::intptr_t CSpoolexApp::QueueKey(const QString& queueName)
 {
+    qsizetype place = m_queueKeys.indexOf(queueName);
+    if (place < 0) {
+        place = m_queueKeys.size();
+        m_queueKeys.append(queueName);
+    }
+    return static_cast<std::intptr_t>(place) + 1;
+}
+
+QString CSpoolexApp::QueueNameOfKey(std::intptr_t key) const
+{
+    return key > 0 && key <= m_queueKeys.size() ? m_queueKeys[key - 1] : QString();
+}
+
+void CSpoolexApp::PostToJobView(std::uint32_t message, const QString& queueName, int jobNumber)
+{
+    // The row is the job's of that queue: another queue may have a job of the number.
     if (m_jobViewWindow)
         platform::MessageWindow::postMessage(m_jobViewWindow, message,
-                                             static_cast<std::uintptr_t>(jobNumber));
+                                             static_cast<std::uintptr_t>(jobNumber),
+                                             QueueKey(queueName));
 }
 
 void CSpoolexApp::SetJobState(CPrintJob* job, int state)
@@ -358,7 +377,7 @@ void CSpoolexApp::SetJobState(CPrintJob* job, int state)
     if (job->JobState() == state)
         return;
     job->SetJobStateField(state);
-    PostToJobView(WM_JOB_CHANGED, job->JobNumber());
+    PostToJobView(WM_JOB_CHANGED, job->QueueName(), job->JobNumber());
     if (state == CPrintJob::Ready)
         job->Print();
 }
@@ -436,7 +455,7 @@ bool CSpoolexApp::RemoveJob(const QString& queueName, int number, QString* reply
     Log(nullptr, FormatString(LoadResourceString(IDS_JOB_LOG), queueName, number,
                               LoadResourceString(IDS_JOB_DELETED)));
     if (post)
-        PostToJobView(WM_JOB_REMOVED, number);
+        PostToJobView(WM_JOB_REMOVED, queueName, number);
     return true;
 }
 
@@ -638,9 +657,9 @@ QString CSpoolexApp::FormatQueueState(const QString& queueName, const QString& l
         QString files = job->GetFileList();
         if (files.size() > 34)
             files = files.left(33) + QStringLiteral(" ...");
-        lines += FormatString(u"%-6.6hs %-10.10hs %-4.1hd %-37.37hs %d bytes", rank, job->User(),
-                              static_cast<std::int16_t>(job->JobNumber()), files,
-                              job->GetTotalSize())
+        // The number as it is: a collision count's thousands may pass the 16-bit signed range.
+        lines += FormatString(u"%-6.6hs %-10.10hs %-4.1d %-37.37hs %d bytes", rank, job->User(),
+                              job->JobNumber(), files, job->GetTotalSize())
                  + u'\n';
     }
     if (lines.isEmpty())
