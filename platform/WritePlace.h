@@ -143,13 +143,17 @@ public:
     // them instead (group and other write taken off through the folder as reached): Closed()
     // then says so, for the program to say once. Such a folder is never the one another user's
     // link at its name leads to, even where others may not write now (a link left there while the
-    // folder holding it was open to them): EACCES, Refused() is Link.
+    // folder holding it was open to them): EACCES, Refused() is Link. Nor is a folder closed
+    // through the user's own link at its name: the link leads to a folder the user chose, which
+    // is checked as with OpenFolder::Refuse and never changed (LinkAtName()).
     int CheckOwnFolder(const char* path, OpenFolder open = OpenFolder::Refuse);
     // The same, making the folder first, and any folder missing above it, with `mode` (less the
     // umask). Folders above that exist are taken as they are (the rule for links still holds).
     int MakeOwnFolder(const char* path, mode_t mode, OpenFolder open = OpenFolder::Refuse);
     // The last CheckOwnFolder or MakeOwnFolder closed the folder to other users.
     bool Closed() const { return m_closed; }
+    // The last walk followed a link at its last name (Name() is where the link led).
+    bool LinkAtName() const { return m_linkAtName; }
 
     Refusal Refused() const { return m_refused; }
     // The name refused, as walked (a folder of the path, or the name itself).
@@ -190,6 +194,8 @@ private:
     // Another user's link that the last walk followed at its last name (in a folder others may
     // not write), as walked; empty when none.
     std::string m_othersLinkAtName;
+    // The last walk followed a link at its last name, whoever's.
+    bool m_linkAtName = false;
 };
 
 } // namespace platform

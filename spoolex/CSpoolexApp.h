@@ -9,6 +9,7 @@
 #include "common/CSocketTrace.h"
 #include "platform/AppBase.h"
 #include "platform/MessageWindow.h"
+#include "platform/PerUserDataFolder.h"
 #include "platform/ReachedFolder.h"
 #include "spoolex/PrintQueueHost.h"
 
@@ -136,11 +137,14 @@ public:
     int DeleteOldLogFiles();
     CSocketTrace& Trace() { return m_trace; }
 
-    // Folders and settings. The data folder: the suite's configured one, else the per-user one
-    // (made when missing, closed to others when the user's own but open to them; when it cannot
-    // be made or is refused, a warning, and the current folder when it is the user's own and
-    // closed to others, else none: empty).
+    // Folders and settings. The data folder: the suite's configured one when it is the user's own
+    // and closed to others (made when missing, never changed; else a warning names the reason),
+    // else the per-user one (made when missing, closed to others when the user's own but open to
+    // them; when it cannot be made or is refused, a warning, and the current folder when it is
+    // the user's own and closed to others, else none: empty).
     QString GetDataPath() override;
+    // Close for a queue's own folder in the per-user data folder, Refuse for any other.
+    platform::WritePlace::OpenFolder OpenFolderFor(const QString& folder) const override;
     // The process's current folder (the program's when there is none), ending with '/'.
     static QString GetCurrentFolder();
     const QString& DataFolder() const { return m_dataFolder; }
@@ -224,6 +228,8 @@ protected:
     virtual void LogFileFailed(const QString& text);
 
 private:
+    // Why a data folder cannot be used: refused (the rule's words) or not made (the system's).
+    static QString FolderFailureText(const QString& folder, bool refused, const QString& cause);
     void PostToJobView(std::uint32_t message, const QString& queueName, int jobNumber);
     void TakeOutOfJobList(CPrintJob* job);
     void WriteLogLine(const QString& fileName, const QByteArray& line);
@@ -240,6 +246,9 @@ private:
     QString m_dataFolder;
     // Neither the per-user data folder nor the current folder could serve: there is none.
     bool m_noDataFolder = false;
+    // The per-user data folder as the start took it, when it is the data folder: the folders
+    // the program closes.
+    platform::PerUserDataFolder m_perUser;
     // What the start found of its folders, for the log once it can be written.
     QStringList m_startNotes;
     QString m_logFileName;

@@ -2,6 +2,7 @@
 #include "tests/gui/SpoolexSandbox.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/PeerProcess.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QDate>
@@ -1319,6 +1320,86 @@ TEST_F(SpoolexProgramTest, AsADesktopUserAQueueWithGroupWritableFoldersPrintsANe
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, mode) << folder.toStdString();
     }
+}
+
+// A Debian desktop user's Spoolex (umask 002, a group of one) with a data folder the user
+// configured: one a team shares (a group with another member), or one an ACL opens to another
+// user, is refused with the reason, in one box and in the log, and left as it is (mode, ACL); the
+// per-user data folder serves instead, where a network job spools and prints. One of the user's
+// group of one (0775) is used as it is, and the log goes there; a queue's own folder in it that
+// the team shares is refused in the same words and left as it is, its job refused, and the
+// settings keep naming it. The settings keep the data folder as the user set it.
+TEST_F(SpoolexProgramTest, AsADesktopUserAConfiguredDataFolderIsCheckedAsTermorasIsNotChanged)
+{
+    using testsupport::UnprivilegedRun;
+    if (UnprivilegedRun::RanAsDesktopUser([](const QString& prepared) {
+            const auto folder = [&prepared](const char* name, gid_t group) {
+                return planted::folder(prepared + u'/' + QLatin1String(name), 0775, UnprivilegedRun::kDesk, group);
+            };
+            ASSERT_TRUE(folder("team", UnprivilegedRun::kTeamGroup));
+            ASSERT_TRUE(folder("acl", UnprivilegedRun::kDeskGroup));
+            ASSERT_TRUE(planted::aclLettingOtherWrite(prepared + "/acl"));
+            ASSERT_TRUE(folder("own", UnprivilegedRun::kDeskGroup));
+            ASSERT_TRUE(folder("own/lp", UnprivilegedRun::kTeamGroup));
+        }))
+        return;
+    const QString prepared = UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "only root can lay out the team's folders";
+    const QString outputs = root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    const QString perUser = root() + QStringLiteral("/data/Orvane/Termora");
+    const QByteArray acl = testfiles::aclOf(prepared + "/acl");
+    ASSERT_FALSE(acl.isEmpty());
+    const QByteArray notOwn = " is not a folder of your own, or other users may write it: it is not used";
+    const struct
+    {
+        const char* configured;
+        QString refused; // the folder refused (left 0775), what the box and the log say of it
+        QByteArray said;
+        QString logFolder;
+    } cases[] = {
+        {"team", prepared + "/team",
+         "Spoolex's data folder '" + prepared.toUtf8() + "/team/' cannot be used: " + prepared.toUtf8() + "/team" + notOwn,
+         perUser},
+        {"acl", prepared + "/acl",
+         "Spoolex's data folder '" + prepared.toUtf8() + "/acl/' cannot be used: " + prepared.toUtf8() + "/acl" + notOwn,
+         perUser},
+        {"own", prepared + "/own/lp",
+         "Queue lp cannot spool in '" + prepared.toUtf8() + "/own/lp/': " + prepared.toUtf8() + "/own/lp" + notOwn,
+         prepared + "/own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        const QByteArray configured = prepared.toUtf8() + '/' + c.configured + '/';
+        writeSettings("[Configuration]\r\nDataPath=" + configured + "\r\n[Spoolex\\Queues]\r\nNames=lp\r\n"
+                      "[Spoolex\\Queues\\lp]\r\nOptions=266754\r\nPrinterFileName=" + outputs.toUtf8()
+                      + '/' + c.configured + "$JOBNO.txt\r\n");
+        ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+        EXPECT_TRUE(platform::pumpUntil([&] { return shownBoxes().size() == 1; }, kWaitMs))
+            << m_program.describe().toStdString();
+        EXPECT_TRUE(platform::pumpUntil([&] { return logText(c.logFolder).contains(c.said); }, kWaitMs))
+            << logText(c.logFolder).toStdString();
+        const bool spools = c.logFolder == perUser;
+        EXPECT_EQ(sendJob("lp", "from the network\n"), spools);
+        if (spools) {
+            const QString output = outputs + u'/' + QLatin1String(c.configured) + QStringLiteral("001.txt");
+            EXPECT_TRUE(platform::pumpUntil([&] { return testfiles::readBytes(output) == "from the network\n"; },
+                                            kWaitMs))
+                << logText(perUser).toStdString();
+        }
+        m_program.stop();
+        EXPECT_EQ(testfiles::modeOf(c.refused), 0775u);
+        EXPECT_EQ(QDir(c.refused).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        const QByteArray settings = testfiles::readBytes(settingsPath());
+        EXPECT_TRUE(settings.contains("DataPath=" + configured)) << settings.toStdString();
+        if (!spools) {
+            EXPECT_TRUE(settings.contains("SpoolFolder=\"" + c.refused.toUtf8() + "/\"")) << settings.toStdString();
+        }
+    }
+    EXPECT_EQ(testfiles::modeOf(prepared + "/own"), 0775u);
+    EXPECT_EQ(testfiles::aclOf(prepared + "/acl"), acl);
 }
 
 } // namespace
