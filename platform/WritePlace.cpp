@@ -157,7 +157,8 @@ WritePlace::WritePlace(WritePlace&& other) noexcept
       m_refused(other.m_refused),
       m_refusedName(std::move(other.m_refusedName)),
       m_closed(other.m_closed),
-      m_othersLinkAtName(std::move(other.m_othersLinkAtName))
+      m_othersLinkAtName(std::move(other.m_othersLinkAtName)),
+      m_linkAtName(other.m_linkAtName)
 {
 }
 
@@ -175,6 +176,7 @@ WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
         m_refusedName = std::move(other.m_refusedName);
         m_closed = other.m_closed;
         m_othersLinkAtName = std::move(other.m_othersLinkAtName);
+        m_linkAtName = other.m_linkAtName;
     }
     return *this;
 }
@@ -262,6 +264,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
     m_refusedName.clear();
     m_closed = false;
     m_othersLinkAtName.clear();
+    m_linkAtName = false;
     if (path == nullptr || *path == '\0') {
         if (start >= 0)
             ::close(start);
@@ -374,6 +377,8 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
                 // Followed where others may not write: a folder the program keeps asks whose it was.
                 if (last && linkStatus.st_uid != user && linkStatus.st_uid != 0)
                     m_othersLinkAtName = joined(walked, part);
+                if (last)
+                    m_linkAtName = true;
                 text.resize(std::size_t(got));
                 pushFront(parts, text);
                 if (text.front() == '/') {
@@ -600,6 +605,9 @@ int WritePlace::CheckFolderAtName(OpenFolder open)
     // the program closed it: another user's link left at its name does not choose it.
     if (open == OpenFolder::Close && !m_othersLinkAtName.empty())
         return Refuse(Refusal::Link, m_othersLinkAtName);
+    // The user's own link at its name leads to a folder the user chose: checked, never changed.
+    if (m_linkAtName)
+        open = OpenFolder::Refuse;
     if (IsOwn(status) && !aclMayLetOthersWrite(status, m_folder, m_name.c_str()))
         return 0;
     if (status.st_uid != ::geteuid() || open != OpenFolder::Close)
