@@ -2,6 +2,7 @@
 
 #include "platform/IniCache.h"
 #include "platform/IniFileLock.h"
+#include "platform/KeptFile.h"
 #include "platform/FileWriting.h"
 #include "platform/Windows1252.h"
 
@@ -57,10 +58,11 @@ int readWholeFile(const QString& path, QByteArray& out)
 {
     if (hasNul(path))
         return EINVAL;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    // In a folder a program keeps, only the user's own file that nobody else may write is read,
+    // never a pipe waited on.
+    int fd = -1;
+    if (const int failed = KeptFile::Open(QFile::encodeName(path).constData(), fd); failed != 0)
+        return failed;
     out.clear();
     char buffer[65536];
     for (;;) {
