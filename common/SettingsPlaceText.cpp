@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdint>
 
 namespace {
@@ -22,6 +23,13 @@ constexpr std::uint16_t kStoreNotSaved = 20981;
 QString KeptNameNotUsedText(const QString& path)
 {
     return FormatString(LoadResourceString(kKeptNameNotUsed), path);
+}
+
+QString KeptReadFailureText(const QString& path, int error)
+{
+    return error == EACCES && platform::KeptFile::Look(QFile::encodeName(path).constData()) == EACCES
+               ? KeptNameNotUsedText(path)
+               : QString();
 }
 
 QString KeptNamesNotUsedText(const QStringList& paths)
@@ -44,10 +52,6 @@ QString SettingsStoreRefusalText(const platform::ProfileStore::Refusal& refusal)
     switch (refusal.refused) {
     case Refused::Link: cause = FormatString(LoadResourceString(kLinkRefused), path); break;
     case Refused::Folder: cause = FormatString(LoadResourceString(kFolderRefused), path); break;
-    case Refused::None:
-        cause = path + QStringLiteral(": ")
-                + GetSystemErrorText(static_cast<std::uint32_t>(refusal.error)).trimmed();
-        break;
     default: cause = KeptNameNotUsedText(path); break;
     }
     return FormatString(LoadResourceString(kStoreNotUsed), cause);

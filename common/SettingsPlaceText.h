@@ -11,6 +11,9 @@
 // A name of a folder a program keeps that is not the user's own file that only the user may write,
 // naming it.
 QString KeptNameNotUsedText(const QString& path);
+// A read of `path` that failed with `error` (errno): the name in words when the rule of the kept
+// folders refused it, else empty (the reader says what it says of a failed read).
+QString KeptReadFailureText(const QString& path, int error);
 // The names of a kept folder a reader passed over, one line each, leaving out those said before in
 // this run; empty when all were.
 QString KeptNamesNotUsedText(const QStringList& paths);

@@ -36,9 +36,9 @@ int changeMode(int entry, mode_t mode)
     return ::chmod(name, mode) == 0 ? 0 : errno;
 }
 
-// Takes group and other write off the user's own files (with one name: a second name may be
-// another user's doing, leading to a file elsewhere) and folders in the folder. True when one was
-// changed.
+// Takes group and other write off the user's own files in the folder (with one name: a second
+// name may be another user's doing, leading to a file elsewhere). The folders in it are the
+// program's to close when it keeps them, each said by its name. True when one was changed.
 bool closeEntries(int folder)
 {
     const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -57,7 +57,7 @@ bool closeEntries(int folder)
             continue;
         struct stat status{};
         if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || status.st_uid != user
-            || !(S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && status.st_nlink == 1))
+            || !S_ISREG(status.st_mode) || status.st_nlink != 1
             || !othersMayWrite(status, folder, name))
             continue;
         const int fd = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);

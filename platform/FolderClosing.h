@@ -9,8 +9,8 @@
 // default list gives other users or groups write on what is made in it. Closing takes group and
 // other write off the folder (so its access list's mask loses write too), clears its
 // set-group-id bit and takes the others' entries off its default list; it also takes group and
-// other write off the user's own files and folders in it (an earlier version's team files, made
-// under the user's umask). The folder is then looked at again: one that is still open (a file
+// other write off the user's own files in it (an earlier version's team files, made under the
+// user's umask). A folder in it is closed when the program checks it as one it keeps. The folder is then looked at again: one that is still open (a file
 // system that ignores modes, such as a vfat or FUSE mount) is not closed, and is refused.
 //
 // Plain POSIX without Qt.
@@ -27,7 +27,7 @@ public:
     static bool IsOpen(const struct stat& status, int folder);
     // Closes the folder, a descriptor of it opened for reading (O_RDONLY | O_DIRECTORY), which
     // must be the user's own. 0 when it is closed now (`changed` says whether anything was
-    // changed, the folder's own entries included); EACCES when it is another user's or still open
+    // changed, the user's own files in it included); EACCES when it is another user's or still open
     // after closing; or the errno of what failed.
     static int Close(int folder, bool& changed);
     // The permission bits of the user's own file or folder, closed to other users' writes.

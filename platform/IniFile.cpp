@@ -2,7 +2,7 @@
 
 #include "platform/IniCache.h"
 #include "platform/IniFileLock.h"
-#include "platform/KeptFile.h"
+#include "platform/FileReading.h"
 #include "platform/FileWriting.h"
 #include "platform/Windows1252.h"
 
@@ -46,40 +46,6 @@ QString decodeFileBytes(const QByteArray& bytes, bool* utf8Bom)
         return text;
     *utf8Bom = false;
     return decodeWindows1252(body);
-}
-
-// A NUL would cut the name short for the system calls, which would then work on another file.
-bool hasNul(const QString& path)
-{
-    return path.contains(QChar(0));
-}
-
-int readWholeFile(const QString& path, QByteArray& out)
-{
-    if (hasNul(path))
-        return EINVAL;
-    // In a folder a program keeps, only the user's own file that nobody else may write is read,
-    // never a pipe waited on.
-    int fd = -1;
-    if (const int failed = KeptFile::Open(QFile::encodeName(path).constData(), fd); failed != 0)
-        return failed;
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
-        if (got == 0)
-            break;
-        out.append(buffer, got);
-    }
-    ::close(fd);
-    return 0;
 }
 
 // "[name]" possibly indented; the name ends at the first ']' (or the line's end).

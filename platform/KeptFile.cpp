@@ -54,8 +54,9 @@ int checkedFolder(const WritePlace& checked, struct stat& status)
     return failed;
 }
 
-// Where the path's last name lies: in a kept folder (reached into `place` by the rule, its last
-// name not followed: 1), elsewhere (0), or the errno of a walk the rule refused (negative).
+// Where the path's last name lies: in a kept folder (1), reached into `place` by the rule with a
+// link at the name followed as the rule allows there (the user's own or root's, never another
+// user's); elsewhere (0); or the errno of a walk that failed, negative.
 int reachKept(const char* path, WritePlace& place)
 {
     if (path == nullptr || *path == '\0' || !anyKept())
@@ -70,7 +71,12 @@ int reachKept(const char* path, WritePlace& place)
     if (const int failed = place.Reach(path, false); failed != 0)
         return -failed;
     // The folder the rule reached decides.
-    return ::fstat(place.Folder(), &status) == 0 && KeptFile::IsKept(status) ? 1 : 0;
+    if (::fstat(place.Folder(), &status) != 0 || !KeptFile::IsKept(status))
+        return 0;
+    if (place.Look(status) == 0 && S_ISLNK(status.st_mode))
+        if (const int failed = place.Reach(path, true); failed != 0)
+            return -failed;
+    return 1;
 }
 
 } // namespace
@@ -94,16 +100,6 @@ int KeptFile::KeepFolder(const char* path)
         return failed;
     Keep(place);
     return 0;
-}
-
-void KeptFile::Release(const WritePlace& checked)
-{
-    struct stat status{};
-    if (checkedFolder(checked, status) != 0)
-        return;
-    Folders& all = folders();
-    const std::lock_guard<std::mutex> guard(all.lock);
-    std::erase(all.kept, std::make_pair(status.st_dev, status.st_ino));
 }
 
 void KeptFile::Forget()
@@ -196,16 +192,22 @@ std::vector<std::string> KeptFile::RefusedNames(const char* folder)
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (listed < 0)
         return refused;
-    DIR* entries = ::fdopendir(listed);
+    struct stat status{};
+    DIR* entries = ::fstat(listed, &status) == 0 && IsKept(status) ? ::fdopendir(listed) : nullptr;
     if (entries == nullptr) {
         ::close(listed);
         return refused;
     }
     const int at = ::dirfd(entries);
+    const std::string path = place.Path() + '/';
     while (const struct dirent* entry = ::readdir(entries)) {
-        struct stat status{};
-        if (::fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode)
-            && !Allows(status, at, entry->d_name))
+        // Folders, and what the user's links lead to that is one, are no files read there.
+        if (::fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode)
+            || (S_ISLNK(status.st_mode) && status.st_uid == ::geteuid()
+                && ::fstatat(at, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode)))
+            continue;
+        // What cannot be looked at (a link that goes round) is no other user's.
+        if (Look((path + entry->d_name).c_str()) == EACCES)
             refused.emplace_back(entry->d_name);
     }
     ::closedir(entries);

@@ -165,10 +165,12 @@ bool ProfileStore::userRefused() const
     if (check.missing)
         return false;
     check.checked = true;
+    // A folder the rule refuses is no store of the user's; one that cannot be reached (a file on
+    // its way, a folder the user may not search) holds none to read, and a write fails by itself.
+    if (failed != 0 && folder.Refused() == WritePlace::Refusal::None)
+        return false;
     if (failed != 0) {
-        const bool refused = folder.Refused() != WritePlace::Refusal::None;
-        check.refusal = {refused ? folder.RefusedName() : path.toStdString(),
-                         folder.Refused(), failed};
+        check.refusal = {folder.RefusedName(), folder.Refused(), failed};
         return true;
     }
     sayClosed(folder);
@@ -178,13 +180,9 @@ bool ProfileStore::userRefused() const
     failed = store.ReachIn(folder, QFile::encodeName(QFileInfo(m_userFile).fileName()).constData(), false);
     if (failed == 0)
         failed = store.Look(status);
-    if (failed == ENOENT)
+    if (failed != 0 || KeptFile::Allows(status, store.Folder(), store.Name().c_str()))
         return false;
-    if (failed == 0 && KeptFile::Allows(status, store.Folder(), store.Name().c_str()))
-        return false;
-    check.refusal = {store.IsReached() ? store.Path() : QFile::encodeName(m_userFile).toStdString(),
-                     failed == 0 ? WritePlace::Refusal::Kept : WritePlace::Refusal::None,
-                     failed == 0 ? EACCES : failed};
+    check.refusal = {store.Path(), WritePlace::Refusal::Kept, EACCES};
     return true;
 }
 

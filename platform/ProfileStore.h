@@ -53,9 +53,9 @@ public:
         // What stands in the way, as walked (the folder, a link on its way, or the store); empty
         // when the store is used.
         std::string path;
-        // What the rule refused there (Folder or Link for the folder, Kept for the store), or
-        // None for a look that failed with `error`.
+        // What the rule refused there: Folder or Link for the folder, Kept for the store.
         WritePlace::Refusal refused = WritePlace::Refusal::None;
+        // EACCES, what the store's writes give.
         int error = 0;
     };
 

@@ -148,7 +148,7 @@ public:
     // the walk refused).
     // With OpenFolder::Close, a folder of the user's own that is open to others is closed to
     // them whole instead, through the folder as reached (FolderClosing: group and other write
-    // taken off the folder and the user's own entries in it, its set-group-id bit cleared, the
+    // taken off the folder and the user's own files in it, its set-group-id bit cleared, the
     // others' entries taken off its default access list; one still open afterwards, on a file
     // system that ignores modes, is refused): Closed() then says so, for the program to say once.
     // Such a folder is never the one another user's link at its name leads to, even where others

@@ -154,10 +154,10 @@ TEST(FolderClosingTest, AFolderOpenToOthersIsClosedWholeAndLookedAtAgain)
         EXPECT_FALSE(closingAclOf(folder, true).contains(QStringLiteral("4242")));
         EXPECT_FALSE(closingAclOf(folder, true).contains(QStringLiteral("4800")));
     }
-    // The user's own team file and folder lost group write with their folder; another user's
-    // file stays as it is (it is not read: KeptFile).
+    // The user's own team file lost group write with its folder; a folder in it is closed when
+    // it is checked itself; another user's file stays as it is (it is not read: KeptFile).
     EXPECT_EQ(closingModeOf(root + "/team/Mine.tsp"), 0644u);
-    EXPECT_EQ(closingModeOf(root + "/team/Scripts"), 0755u);
+    EXPECT_EQ(closingModeOf(root + "/team/Scripts"), 0775u);
     EXPECT_EQ(closingModeOf(root + "/team/Theirs.tsp"), 0666u);
     EXPECT_EQ(closingModeOf(root + "/earlier/Mine.tsp"), 0664u);
     platform::KeptFile::Forget();

@@ -1,7 +1,8 @@
 // The names of a folder a program keeps, as a desktop user (umask 002, a group of one) meets them
 // after the folder was open to a team: only a regular file of the user's own, with one name, that
-// no other user may write is read or written there; nothing there is waited on; what is made
-// there is the user's alone. A folder the program does not keep is read as it always was.
+// no other user may write is read or written there (the user's own link to one is followed);
+// nothing there is waited on; what is made there is the user's alone. A folder the program does
+// not keep is read as it always was.
 #include "platform/KeptFile.h"
 #include "platform/SaveFile.h"
 #include "platform/WritePlace.h"
@@ -59,14 +60,32 @@ QByteArray readKeptOpened(int fd)
 
 } // namespace
 
-TEST(KeptFileTest, OnlyTheUsersOwnFileThatNobodyElseMayWriteIsReadInAKeptFolder)
+// The desktop user's run on the folders laid out, with "kept" kept by the program.
+class KeptFileTest : public ::testing::Test
 {
-    if (Run::RanAsDesktopUser(prepareKept))
+protected:
+    // True when the test goes on here, as the desktop user.
+    bool RunsHere()
+    {
+        if (Run::RanAsDesktopUser(prepareKept))
+            return false;
+        if (!Run::IsDesktopUser()) {
+            [] { GTEST_SKIP() << "the desktop user's files can be laid out only by root"; }();
+            return false;
+        }
+        root = Run::PreparedFolder();
+        EXPECT_EQ(platform::KeptFile::KeepFolder(QFile::encodeName(root + "/kept").constData()), 0);
+        return true;
+    }
+    void TearDown() override { platform::KeptFile::Forget(); }
+
+    QString root;
+};
+
+TEST_F(KeptFileTest, OnlyTheUsersOwnFileThatNobodyElseMayWriteIsReadInAKeptFolder)
+{
+    if (!RunsHere())
         return;
-    if (!Run::IsDesktopUser())
-        GTEST_SKIP() << "the desktop user's files can be laid out only by root";
-    const QString root = Run::PreparedFolder();
-    ASSERT_EQ(platform::KeptFile::KeepFolder(QFile::encodeName(root + "/kept").constData()), 0);
     const struct
     {
         const char* name;
@@ -79,8 +98,8 @@ TEST(KeptFileTest, OnlyTheUsersOwnFileThatNobodyElseMayWriteIsReadInAKeptFolder)
         {"open.tsp", false, "open\n"},        // everybody may write it
         {"theirs.tsp", false, "theirs\n"},    // another user's
         {"twice.tsp", false, "twice\n"},      // a second name
-        {"link.tsp", false, "own\n"},         // a link, the user's own too
-        {"their-link.tsp", false, "own\n"},
+        {"link.tsp", true, "own\n"},          // the user's own link to the user's own file
+        {"their-link.tsp", false, "own\n"},   // another user's link
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,22 +127,17 @@ TEST(KeptFileTest, OnlyTheUsersOwnFileThatNobodyElseMayWriteIsReadInAKeptFolder)
     // What the program's readers pass over, for it to say once.
     std::vector<std::string> refused = platform::KeptFile::RefusedNames(QFile::encodeName(root + "/kept").constData());
     std::sort(refused.begin(), refused.end());
-    const std::vector<std::string> expected = {"fifo.tsp", "link.tsp", "open.tsp", "team.tsp", "their-fifo.tsp",
+    const std::vector<std::string> expected = {"fifo.tsp", "open.tsp", "team.tsp", "their-fifo.tsp",
                                                "their-link.tsp", "theirs.tsp", "twice-again", "twice.tsp"};
     EXPECT_EQ(refused, expected);
     EXPECT_TRUE(platform::KeptFile::FirstRefusal("theirs.tsp"));
     EXPECT_FALSE(platform::KeptFile::FirstRefusal("theirs.tsp"));
-    platform::KeptFile::Forget();
 }
 
-TEST(KeptFileTest, WhatIsWrittenInAKeptFolderIsTheUsersAlone)
+TEST_F(KeptFileTest, WhatIsWrittenInAKeptFolderIsTheUsersAlone)
 {
-    if (Run::RanAsDesktopUser(prepareKept))
+    if (!RunsHere())
         return;
-    if (!Run::IsDesktopUser())
-        GTEST_SKIP() << "the desktop user's files can be laid out only by root";
-    const QString root = Run::PreparedFolder();
-    ASSERT_EQ(platform::KeptFile::KeepFolder(QFile::encodeName(root + "/kept").constData()), 0);
     const auto save = [](const QString& path) {
         platform::SaveFile file(path);
         int failed = file.Open();
@@ -164,5 +178,4 @@ TEST(KeptFileTest, WhatIsWrittenInAKeptFolderIsTheUsersAlone)
     QFile own(root + "/kept/own.tsp");
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     EXPECT_EQ(own.readAll(), QByteArray("own\n"));
-    platform::KeptFile::Forget();
 }
