@@ -4,8 +4,10 @@
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "platform/KeptFile.h"
 #include "platform/MakeFolder.h"
 #include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
 #include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"
 #include "termora/engine/connection/SshErrorText.h"
@@ -202,6 +204,9 @@ int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)
     const std::optional<std::uint32_t> preferences = preferencesPolicy();
     if (preferences && (*preferences & kPrefSessionChangesDisabled) != 0)
         return 0;
+    // A settings store that cannot be written is said once a run (a refused one at the start).
+    if (iniFile.isEmpty() && !platform::ProfileStore::instance().firstWriteFailure())
+        return 0;
 
     QString text = FormatString(LoadResourceString(shelltext::SaveSettingsFailed),
                                 iniFile.isEmpty() ? QStringLiteral("Registry") : iniFile,
@@ -219,8 +224,13 @@ int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)
 
 QString CTermoraApp::GetDataPath()
 {
-    if (!m_dataFolder)
+    if (!m_dataFolder) {
         m_dataFolder = resolveDataPath();
+        // Termora's own from now on: only the user's own files that nobody else may write are
+        // read or written there.
+        if (!m_dataFolder->isEmpty())
+            platform::KeptFile::KeepFolder(QFile::encodeName(*m_dataFolder).constData());
+    }
     return *m_dataFolder;
 }
 
