@@ -213,9 +213,13 @@ protected:
     virtual void QueueListChanged() {}
     // Why the log file cannot be written, once: on the error output; the windows show it too.
     virtual void LogFileFailed(const QString& text);
+    // A write of the settings store that failed is said once a run, in the log and a warning.
+    int ReportSettingsWriteError(int code, const QString& iniFile) override;
 
 private:
     void PostToJobView(std::uint32_t message, int jobNumber);
+    // Says once, in the log and a warning, which names of the data and spool folders are not used.
+    void SayNamesNotUsed();
     void TakeOutOfJobList(CPrintJob* job);
     void WriteLogLine(const QString& fileName, const QByteArray& line);
 
