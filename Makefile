@@ -159,7 +159,7 @@ test: build-tests
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_file_transfer bench_screen_paint bench_startup \
 	  bench_vt_stream bench_lpd_receive bench_lpd_spool_fill bench_lpd_job_list bench_lpd_big_job bench_lu3_hex_job bench_ftp_transfer bench_ftp_queue \
-	  bench_ftp_listing bench_bare_qt_window termora
+	  bench_ftp_listing bench_own_group bench_bare_qt_window termora
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_file_transfer
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
@@ -175,6 +175,7 @@ bench: configure
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_transfer
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_queue
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_listing
+	./$(BUILD)/bench/bench_own_group
 	python3 bench/whole_program.py ./$(BUILD)/termora/shell/termora all
 
 fuzz-deps:

@@ -608,14 +608,14 @@ int WritePlace::CheckFolderAtName(OpenFolder open)
         return Refuse(Refusal::Link, m_othersLinkAtName);
     const bool othersMayWrite =
         !IsOwn(status) || PosixAcl::AccessMayLetOthersWrite(status, m_folder, m_name.c_str());
-    // Closed only where the program reached it at its own name: a link there (the user's own too)
-    // leads to a folder the program did not make, which is used only as it is.
+    // Closed only where the program reached it at its own name: the user's own link there leads to
+    // a folder the user chose, checked and never changed.
     if (open != OpenFolder::Close || m_linkAtName)
         return othersMayWrite ? Refuse(Refusal::Folder, Path()) : 0;
     if (status.st_uid != ::geteuid())
         return Refuse(Refusal::Folder, Path());
-    // The user's own: closed whole (the folder and the user's own entries in it) through the
-    // folder as reached, if it still is the folder looked at.
+    // The user's own: closed whole (the folder and the user's own files in it) through the folder
+    // as reached, if it still is the folder looked at.
     const int folder = ::openat(m_folder, m_name.c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)

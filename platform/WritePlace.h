@@ -5,8 +5,9 @@
 // A name that a user, a setting, a script or a peer gave is walked one folder at a time from the
 // root (or from the current folder for a relative name), each folder opened without following a
 // link (openat, O_NOFOLLOW), so the folder checked is the folder used. Where other users may write
-// a folder (it is group or world writable, or another user's but root's; root may write anywhere
-// but needs no guard against itself):
+// a folder (it is world writable, group writable by a group that is not its owner's group of one
+// as OwnGroup tells, or another user's but root's; root may write anywhere but needs no guard
+// against itself):
 //   - a symbolic link there, on the way or at the end, is followed only when it is this user's
 //     own or root's and has no other name (a link in a folder others may not write is followed
 //     whoever owns it);
@@ -153,22 +154,26 @@ public:
     // system that ignores modes, is refused): Closed() then says so, for the program to say once.
     // Such a folder is never the one another user's link at its name leads to, even where others
     // may not write now (a link left there while the folder holding it was open to them): EACCES,
-    // Refused() is Link. A folder reached through the user's own link at its name is not closed
-    // either: it is taken only as it is.
+    // Refused() is Link. Nor is a folder closed through the user's own link at its name: the link
+    // leads to a folder the user chose, which is checked as with OpenFolder::Refuse and never
+    // changed (LinkAtName()).
     int CheckOwnFolder(const char* path, OpenFolder open = OpenFolder::Refuse);
     // The same, making the folder first, and any folder missing above it, with `mode` (less the
     // umask). Folders above that exist are taken as they are (the rule for links still holds).
     int MakeOwnFolder(const char* path, mode_t mode, OpenFolder open = OpenFolder::Refuse);
     // The last CheckOwnFolder or MakeOwnFolder closed the folder to other users.
     bool Closed() const { return m_closed; }
+    // The last walk followed a link at its last name (Name() is where the link led).
+    bool LinkAtName() const { return m_linkAtName; }
 
     Refusal Refused() const { return m_refused; }
     // The name refused, as walked (a folder of the path, or the name itself).
     const std::string& RefusedName() const { return m_refusedName; }
 
     // The rule's questions, for a folder descriptor or status: others may write it (world
-    // writable, group writable by a group with a member but its owner, or another user's but
-    // root's); it is a folder or file of this user's own that nobody else may write.
+    // writable, group writable by a group that is not its owner's group of one (OwnGroup), or
+    // another user's but root's); it is a folder or file of this user's own that nobody else may
+    // write.
     static bool OthersMayWrite(const struct stat& folder);
     static bool IsOwn(const struct stat& status);
 

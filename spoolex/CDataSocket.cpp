@@ -63,18 +63,23 @@ CDataSocket::CDataSocket(platform::CommandTarget* owner, std::uint32_t notifyId,
 CDataSocket::~CDataSocket()
 {
     *m_alive = false;
-    // The program ends while the client is still sending: what it sent never becomes a job, now
-    // or at the next start, even a job received whole whose client had not closed yet (a client
-    // that sees the connection go sends it again).
-    if (!m_closeHandled && !m_serverEnded) {
-        m_closeHandled = true;
-        DropJob(LoadResourceString(IDS_DROPPED_PROGRAM_ENDED));
-    }
+    EndWithProgram();
     LetGoOf(m_job);
     LetGoOf(m_nextJob);
     m_app->ConnectionClosed();
     if (!m_peerHost.isEmpty())
         m_app->HostConnectionClosed(m_peerHost);
+}
+
+void CDataSocket::EndWithProgram()
+{
+    if (m_closeHandled || m_serverEnded)
+        return;
+    m_closeHandled = true;
+    m_ended = true;
+    m_nulPending = false;
+    m_emptyEndTimer->stop();
+    SettleJobAtEnd(false);
 }
 
 void CDataSocket::SetPeer(const QString& address, unsigned port)
@@ -380,16 +385,22 @@ void CDataSocket::OnReceiveFile(bool control)
         return;
     }
     m_byteCount = *count;
-    const QString spoolName = MakeUniqueSpoolName(clientName, control);
+    // A job whose number is not free is refused at the file that would give it that number,
+    // before any ACK says the file is kept.
+    const std::optional<QString> spoolName = MakeUniqueSpoolName(clientName, control);
+    if (!spoolName || (control && !HoldNumberOfControlFile(*spoolName))) {
+        RefuseFile(spoolName.value_or(clientName));
+        return;
+    }
     QString path;
     bool nameTaken = false;
     if (control) {
-        m_controlName = spoolName;
+        m_controlName = *spoolName;
         LogLine(FormatString(LoadResourceString(IDS_RECEIVE_CONTROL), LogText(m_queueName),
-                             LogText(spoolName), m_byteCount));
+                             LogText(*spoolName), m_byteCount));
         // Received under a name no loading of the spool takes for a job; it takes its own name
         // at the hand-over, which a file of that name already there refuses.
-        path = m_app->GetControlSpoolPath(m_queueName, spoolName);
+        path = m_app->GetControlSpoolPath(m_queueName, *spoolName);
         if (!path.isEmpty()) {
             const QFileInfo settled(path);
             if (settled.exists() || settled.isSymLink()) {
@@ -400,10 +411,10 @@ void CDataSocket::OnReceiveFile(bool control)
             path += CPrintQueue::kReceivingSuffix;
         }
     } else {
-        m_dataName = spoolName;
+        m_dataName = *spoolName;
         LogLine(FormatString(LoadResourceString(IDS_RECEIVE_DATA), LogText(m_queueName),
-                             LogText(spoolName), m_byteCount));
-        path = m_app->GetDataSpoolPath(m_queueName, spoolName);
+                             LogText(*spoolName), m_byteCount));
+        path = m_app->GetDataSpoolPath(m_queueName, *spoolName);
     }
     std::unique_ptr<QFile> file = path.isEmpty() || nameTaken ? nullptr : OpenSpoolFile(path);
     m_bytesWritten = 0;
@@ -411,7 +422,7 @@ void CDataSocket::OnReceiveFile(bool control)
     if (!file) {
         if (control)
             m_controlPath.clear();
-        RefuseFile(spoolName);
+        RefuseFile(*spoolName);
         return;
     }
     if (control) {
@@ -680,14 +691,14 @@ std::unique_ptr<QFile> CDataSocket::OpenSpoolFile(const QString& path)
     return file;
 }
 
-QString CDataSocket::MakeUniqueSpoolName(const QString& name, bool control)
+std::optional<QString> CDataSocket::MakeUniqueSpoolName(const QString& name, bool control)
 {
     // A whole control file waits for the hand-over only until the next control file comes
     // (which hands it over first), so a control file is always the job being received's.
     const bool nextJob = !control && BeginsNextJob(name);
     JobNumberHold& hold = nextJob ? m_nextJob : m_job;
-    if (hold.count == -1)
-        TakeJobNumber(hold, name);
+    if (hold.count == -1 && !TakeJobNumber(hold, name))
+        return std::nullopt;
     return lpd::WithCollisionPrefix(lpd::CollisionPrefix(hold.count), name);
 }
 
@@ -720,18 +731,50 @@ bool CDataSocket::WaitingJobIsWhole() const
     return true;
 }
 
-void CDataSocket::TakeJobNumber(JobNumberHold& hold, const QString& name)
+bool CDataSocket::TakeJobNumber(JobNumberHold& hold, const QString& name)
 {
     // The number is this job's while it is being received: another connection, or the next job
     // of this one, receiving a job of the same number meanwhile takes another count.
     const int number = lpd::JobNumberOfName(name);
     CPrintQueue* queue = m_app->FindQueue(m_queueName);
-    hold.count = queue ? queue->FreeCollisionCount(number, 0, name) : 0;
-    if (!queue)
-        return;
-    hold.reserved = number + 1000 * hold.count;
+    if (!queue) {
+        hold.count = 0;
+        return true;
+    }
+    const int count = queue->FreeCollisionCount(number, 0, name);
+    if (count >= CPrintQueue::kCollisionCounts) {
+        LogLine(FormatString(LoadResourceString(IDS_FILE_REFUSED), LogText(m_queueName),
+                             LogText(name),
+                             FormatString(LoadResourceString(IDS_NO_FREE_NUMBER), number)));
+        return false;
+    }
+    hold.count = count;
+    hold.reserved = number + 1000 * count;
     m_reservedQueue = m_queueName;
     queue->ReserveNumber(hold.reserved);
+    return true;
+}
+
+bool CDataSocket::HoldNumberOfControlFile(const QString& spoolName)
+{
+    // The job's number is its control file's: a data file sent before it may have given
+    // another, which the job gives up for this one.
+    const int number = lpd::JobNumberOfSpoolName(spoolName);
+    CPrintQueue* queue = m_app->FindQueue(m_queueName);
+    if (!queue || m_job.reserved < 0 || number == m_job.reserved)
+        return true;
+    if (queue->NumberInUse(number)) {
+        const std::uint16_t reason = number > CPrintQueue::kMaxJobNumber ? IDS_NUMBER_PAST_LAST
+                                     : queue->FindJob(number)           ? IDS_REFUSED_NUMBER_TAKEN
+                                                                        : IDS_NUMBER_HELD;
+        LogLine(FormatString(LoadResourceString(IDS_FILE_REFUSED), LogText(m_queueName),
+                             LogText(spoolName), FormatString(LoadResourceString(reason), number)));
+        return false;
+    }
+    queue->ReleaseNumber(m_job.reserved);
+    m_job.reserved = number;
+    queue->ReserveNumber(number);
+    return true;
 }
 
 void CDataSocket::LetGoOf(JobNumberHold& hold)
@@ -819,7 +862,7 @@ void CDataSocket::HandleClose()
         m_dataPath.clear();
         SetReceiveState(ReceiveState::ReceivingJob);
     }
-    SettleJobAtEnd();
+    SettleJobAtEnd(true);
 }
 
 void CDataSocket::SettleWholeJob()
@@ -873,32 +916,38 @@ void CDataSocket::ReleaseJob(const CPrintJob* job)
 void CDataSocket::EndConnection()
 {
     if (!m_ended)
-        SettleJobAtEnd();
+        SettleJobAtEnd(true);
     m_ended = true;
     m_serverEnded = true;
 }
 
-void CDataSocket::SettleJobAtEnd()
+void CDataSocket::SettleJobAtEnd(bool senderFinished)
 {
     const bool fileComing =
         m_state == ReceiveState::ReceivingControl || m_state == ReceiveState::ReceivingData;
     // The job whose control file waits is whole, each of its files acknowledged, however the
-    // next job's data file ends.
+    // next job's data file ends. While its sender was still sending, only with every data file
+    // it names: one may still have been coming.
     const bool nextJobsFileComing =
         m_state == ReceiveState::ReceivingData && m_dataFile && m_dataOfNextJob;
-    if (m_controlFile && (!fileComing || nextJobsFileComing)) {
+    const QString unfinished = LoadResourceString(IDS_DROPPED_PROGRAM_ENDED);
+    if (m_controlFile && (!fileComing || nextJobsFileComing)
+        && (senderFinished || WaitingJobIsWhole())) {
         SettleWholeJob();
         if (nextJobsFileComing && m_dataFile) {
-            DropJob(FormatString(LoadResourceString(IDS_DROPPED_DATA_INCOMPLETE),
-                                 LogText(m_dataName)));
+            DropJob(senderFinished ? FormatString(LoadResourceString(IDS_DROPPED_DATA_INCOMPLETE),
+                                                  LogText(m_dataName))
+                                   : unfinished);
             return;
         }
         // What the job does not name has no owner.
         if (!m_receivedDataPaths.isEmpty())
-            DropJob(LoadResourceString(IDS_DROPPED_NOT_NAMED));
+            DropJob(senderFinished ? LoadResourceString(IDS_DROPPED_NOT_NAMED) : unfinished);
         return;
     }
-    if (m_state == ReceiveState::ReceivingControl && !m_controlPath.isEmpty())
+    if (!senderFinished)
+        DropJob(unfinished);
+    else if (m_state == ReceiveState::ReceivingControl && !m_controlPath.isEmpty())
         DropJob(LoadResourceString(IDS_DROPPED_CONTROL_INCOMPLETE));
     else if (m_state == ReceiveState::ReceivingData && m_dataFile)
         DropJob(FormatString(LoadResourceString(IDS_DROPPED_DATA_INCOMPLETE), LogText(m_dataName)));

@@ -16,7 +16,9 @@
 // connection, before or after its control file: one naming any other is refused. A control file
 // is received under a name of its own (".part") and takes its name at the hand-over, so that no
 // loading of the spool (a refresh, the next start) takes a job the connection has not handed
-// over; a connection the program's end cuts off drops what it holds. Each job a connection
+// over. A connection the program's end cuts off hands over the job it holds whole (its control
+// file and every data file that names received and acknowledged) and drops only what is
+// unfinished (EndWithProgram). Each job a connection
 // receives takes its job number (with the collision count that keeps it apart from the numbers
 // taken) when its first file comes, and holds it until the job is handed over or dropped: a data
 // file that comes after a whole control file that does not name it, or whose name that job has
@@ -40,6 +42,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CPrintJob;
 class CSpoolexApp;
@@ -60,9 +63,13 @@ public:
     static constexpr char kNak = 0x0A;
 
     CDataSocket(platform::CommandTarget* owner, std::uint32_t notifyId, CSpoolexApp* app);
-    // Closes the open files and the socket. A connection whose client was still sending (the
-    // program ends) drops what it received of the job it had not handed over, with a log line.
+    // Closes the open files and the socket, the client's job settled first (EndWithProgram).
     ~CDataSocket() override;
+    // The program ends while the client is still sending: as at the client's own close, the job
+    // whose control file and every data file it names were received and acknowledged is handed
+    // over (also while the next job's file is coming), and the rest (an unfinished file, a job
+    // still missing files) is dropped with a log line. Nothing more is read. Once only.
+    void EndWithProgram();
 
     // Runs the receiver over bytes from the client. False once the server has ended the
     // connection; bytes after that point are dropped.
@@ -166,14 +173,20 @@ private:
     // the job's being received; a data file too, unless a whole control file waits for the
     // hand-over and does not name it, or its job has received that file already: then it begins
     // the next job.
-    QString MakeUniqueSpoolName(const QString& name, bool control);
+    // None, after the log line, when the job has no free number.
+    std::optional<QString> MakeUniqueSpoolName(const QString& name, bool control);
     bool BeginsNextJob(const QString& dataName) const;
     // The spool path of the data file of that client's name of the job being received.
     QString JobDataPath(const QString& clientName) const;
     // A control file waits for the hand-over and every data file it names has come.
     bool WaitingJobIsWhole() const;
-    // The job the hold stands for takes its number now: the first free collision count.
-    void TakeJobNumber(JobNumberHold& hold, const QString& name);
+    // The job the hold stands for takes its number now: the first free collision count. False,
+    // after the log line, when every count's number is taken.
+    bool TakeJobNumber(JobNumberHold& hold, const QString& name);
+    // The job being received holds the number its control file's spool name gives, in place of
+    // the one a data file sent first gave it. False, after the log line, when that number is not
+    // free (a queued job has it, another job being received holds it, or it is past the last).
+    bool HoldNumberOfControlFile(const QString& spoolName);
     void LetGoOf(JobNumberHold& hold);
     // The job whose control file waited was handed over or dropped: the next job, when one has
     // begun, is the one being received.
@@ -202,9 +215,11 @@ private:
     // the owner hears event 7. The job being received is settled at once (SettleJobAtEnd).
     void EndConnection();
     // A job whose control file was acknowledged and no file of which is still coming is handed
-    // over, also while the next job's data file is cut off; a job not received whole, and data files that no handed-over job names, are dropped
-    // with a log line that says which and why.
-    void SettleJobAtEnd();
+    // over, also while the next job's data file is cut off; a job not received whole, and data
+    // files that no handed-over job names, are dropped with a log line that says which and why.
+    // Without senderFinished (the program ends while the client sends) a job is handed over only
+    // with every data file it names, and what is dropped is said to be cut off by the end.
+    void SettleJobAtEnd(bool senderFinished);
     // Hands the received job to the application; it may name only data files this connection
     // received and no handed-over job owns. A refusal is logged with its reason and the files
     // stay where they are. ReleaseJob then lets the connection forget the files the job owns and

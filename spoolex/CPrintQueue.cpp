@@ -238,7 +238,7 @@ void CPrintQueue::Save()
     profile.WriteProfileStringEx(section, QString(), QString());
     profile.WriteProfileStringEx(section, QStringLiteral("PrinterName"), m_printerName);
     profile.WriteProfileStringEx(section, QStringLiteral("SpoolFolder"),
-                                 m_spoolFolder.isEmpty() ? m_unusedSpoolFolder : m_spoolFolder);
+                                 SpoolFolderSetting());
     if (!m_devMode.isEmpty())
         profile.WriteProfileBinaryEx(section, QStringLiteral("PrinterDevMode"), m_devMode);
     profile.WriteProfileStringEx(section, QStringLiteral("PrinterFileName"), m_printerFileName);
@@ -288,7 +288,11 @@ void CPrintQueue::CopySettings(const CPrintQueue& other)
     m_devMode = other.m_devMode;
     SetInitString(other.m_initString);
     SetTermString(other.m_termString);
-    SetSpoolFolder(other.m_spoolFolder);
+    // A queue whose folder was refused keeps naming it, and nothing is made or loaded for it.
+    if (other.m_spoolFolder.isEmpty() && !other.m_unusedSpoolFolder.isEmpty() && m_spoolFolder.isEmpty())
+        m_unusedSpoolFolder = other.m_unusedSpoolFolder;
+    else
+        SetSpoolFolder(other.m_spoolFolder);
 }
 
 unsigned CPrintQueue::DefaultTextCodePage()
@@ -500,8 +504,7 @@ int CPrintQueue::FreeCollisionCount(int number, int from, const QString& clientN
         otherKind = QStringLiteral("cf") + clientName.mid(2);
     const auto taken = [&](int count) {
         const int candidate = number + 1000 * count;
-        if (FindJob(candidate) || m_reservedNumbers.contains(candidate)
-            || (alsoTaken && alsoTaken->contains(candidate)))
+        if (NumberInUse(candidate) || (alsoTaken && alsoTaken->contains(candidate)))
             return true;
         const QString prefix = lpd::CollisionPrefix(count);
         for (const QString& name : {clientName, otherKind}) {
@@ -510,11 +513,19 @@ int CPrintQueue::FreeCollisionCount(int number, int from, const QString& clientN
         }
         return false;
     };
-    int count = from;
     // Job numbers are 16-bit: past that the prefix no longer keeps them apart.
-    while (count < kCollisionCounts && taken(count))
-        ++count;
-    return count;
+    for (int count = from; count < kCollisionCounts && number + 1000 * count <= kMaxJobNumber;
+         ++count) {
+        if (!taken(count))
+            return count;
+    }
+    return kCollisionCounts;
+}
+
+bool CPrintQueue::NumberInUse(int number) const
+{
+    return number < 0 || number > kMaxJobNumber || FindJob(number)
+           || m_reservedNumbers.contains(number);
 }
 
 void CPrintQueue::ReleaseNumber(int number)
@@ -757,15 +768,6 @@ QString CPrintQueue::SpoolFolderPath(const QString& folder) const
     return queueFolderWithSlash(QFileInfo(queueFolderWithSlash(path)).absoluteFilePath());
 }
 
-bool CPrintQueue::IsInDataFolder(const QString& path) const
-{
-    const QString data = m_queueHost->GetDataPath();
-    if (data.isEmpty() || path.size() < 2)
-        return false;
-    const QString parent = path.left(path.lastIndexOf(u'/', -2) + 1);
-    return parent == queueFolderWithSlash(QFileInfo(queueFolderWithSlash(data)).absoluteFilePath());
-}
-
 QString CPrintQueue::FreeOwnSpoolFolder() const
 {
     const QString base = m_queueHost->GetDataPath() + m_name;
@@ -813,9 +815,9 @@ bool CPrintQueue::SetSpoolFolder(const QString& folder)
         return false;
     // The spool holds what clients sent, and what is found there is printed and removed: the
     // folder must be this user's own, and one nobody else may write (made so when missing). One
-    // the program made in its data folder that others may write is closed to them, and the log
-    // says so.
-    const KeptFolder kept(path, IsInDataFolder(path));
+    // the program made in its per-user data folder that others may write is closed to them, and
+    // the log says so; any other is the user's choice, refused and left as it is.
+    const KeptFolder kept(path, m_queueHost->OpenFolderFor(path));
     if (!kept.ClosedLine().isEmpty())
         m_queueHost->LogQueueLine(kept.ClosedLine());
     if (!kept.IsUsable()) {

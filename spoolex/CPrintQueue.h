@@ -99,10 +99,15 @@ public:
     // name of its other kind (the data file of a control file and back, in the form RFC 1179
     // gives them), name no file of the spool folder; kCollisionCounts when there is none. It
     // reads no other file of the folder and no job but the number's: it costs the same however
-    // many jobs wait.
-    static constexpr int kCollisionCounts = 65;
+    // many jobs wait. A job number is at most kMaxJobNumber (the queue keys its jobs by 16 bits),
+    // so a number up to 535 has the counts 0 to 65, a larger one 0 to 64.
+    static constexpr int kCollisionCounts = 66;
+    static constexpr int kMaxJobNumber = 0xFFFF;
     int FreeCollisionCount(int number, int from, const QString& clientName = QString(),
                            const std::set<int>* alsoTaken = nullptr) const;
+    // Whether a job of the queue has the number or a connection holds it (ReserveNumber); a
+    // number past kMaxJobNumber is never free.
+    bool NumberInUse(int number) const;
     // A connection receiving a job under the number holds it until it lets it go (each hold is
     // let go once).
     void ReserveNumber(int number) { ++m_reservedNumbers[number]; }
@@ -113,9 +118,9 @@ public:
     // that is not the user's own or that others may write (or one reached through another user's
     // link where others may write), and one that cannot be made: the warning and a log line name
     // it. The queue then keeps its folder, or has none (and its settings keep naming the folder
-    // refused). A folder of the data folder (the queue's own) that is the user's but open to others
-    // is closed to them instead, with a log line. Without a data folder the queue's own folder
-    // is none.
+    // refused). A folder of the per-user data folder (the queue's own) that is the user's but open
+    // to others is closed to them instead, with a log line. Without a data folder the queue's own
+    // folder is none.
     bool SetSpoolFolder(const QString& folder);
     // Whether two folder names are one folder on disk (links followed); names of folders not
     // there are compared as names.
@@ -203,6 +208,11 @@ public:
         m_changed = true;
     }
     const QString& SpoolFolder() const { return m_spoolFolder; }
+    // The folder the queue's settings name: the one it spools in, else the one refused.
+    const QString& SpoolFolderSetting() const
+    {
+        return m_spoolFolder.isEmpty() ? m_unusedSpoolFolder : m_spoolFolder;
+    }
     // The queue whose spool folder this one shared when it was loaded, and which kept the folder
     // and its jobs (empty when it shared none): the jobs this queue had received there are that
     // queue's now.
@@ -257,9 +267,6 @@ private:
     // The full name, ending in '/', of the spool folder a setting names (empty: the queue's own in
     // the data folder).
     QString SpoolFolderPath(const QString& folder) const;
-    // Whether the spool folder (a full name ending in '/') is a folder of the data folder: one
-    // the program makes for itself.
-    bool IsInDataFolder(const QString& path) const;
     // The queue's own folder in the data folder that no other queue spools in: the one of its
     // name, else that name with "-2", "-3" ... after it.
     QString FreeOwnSpoolFolder() const;

@@ -16,7 +16,6 @@
 #include "common/printing/PrinterJobStatus.h"
 #include "platform/FileWriting.h"
 #include "platform/KeptFile.h"
-#include "platform/MakeFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/WritePlace.h"
@@ -95,14 +94,20 @@ QString CSpoolexApp::GetDataPath()
     if (!m_dataFolder.isEmpty() || m_noDataFolder)
         return m_dataFolder;
     // The suite's data folder: a configured one (what follows its last '/' names a file), else
-    // the per-user data folder of the suite.
+    // the per-user data folder of the suite. A configured folder is the user's choice: made when
+    // missing, used when it is the user's own and closed to others, else refused with the reason
+    // and left as it is; the per-user data folder serves instead, and the settings keep naming it.
+    QStringList said;
     const QString configured = GetProfileStringEx(kConfiguration, QStringLiteral("DataPath"),
                                                   QString(), QString(), 1);
-    const qsizetype slash = configured.lastIndexOf(u'/');
-    if (slash >= 0) {
-        m_dataFolder = configured.left(slash + 1);
-        platform::makeFolders(m_dataFolder, 0700);
-        return m_dataFolder;
+    if (const qsizetype slash = configured.lastIndexOf(u'/'); slash >= 0) {
+        const QString folder = configured.left(slash + 1);
+        const KeptFolder kept(folder, platform::WritePlace::OpenFolder::Refuse);
+        if (kept.IsUsable()) {
+            m_dataFolder = folder;
+            return m_dataFolder;
+        }
+        said << FolderFailureText(folder, kept.IsRefused(), kept.Cause());
     }
     // The per-user data folder exists on most systems; below it the folders of maker and
     // product are made one by one, each the user's own: one open to others (made under a umask
@@ -110,34 +115,48 @@ QString CSpoolexApp::GetDataPath()
     // be made or are refused, the user hears why, and the current folder serves only when it is
     // the user's own and closed to others; else there is no data folder.
     const QString dataHome = appFolderWithSlash(platform::XdgFolders::dataHome());
-    platform::makeFolders(dataHome, 0700);
-    QString folder = dataHome;
-    for (const char* part : {"Orvane/", "Termora/"}) {
-        folder += QLatin1String(part);
-        const KeptFolder kept(folder, true);
-        if (!kept.ClosedLine().isEmpty())
-            m_startNotes.append(kept.ClosedLine());
-        if (kept.IsUsable())
-            continue;
-        QString text = FormatString(LoadResourceString(kept.IsRefused()
-                                                           ? IDS_DATA_FOLDER_REFUSED
-                                                           : IDS_CREATE_SPOOL_FOLDER_FAILED),
-                                    folder, kept.Cause().trimmed());
+    const QStringList levels{dataHome + QStringLiteral("Orvane/"),
+                             dataHome + QStringLiteral("Orvane/Termora/")};
+    int failed = -1;
+    platform::WritePlace refused;
+    const auto closed = [this, &levels](int level, const platform::WritePlace&) {
+        m_startNotes.append(FormatString(LoadResourceString(IDS_FOLDER_CLOSED), levels[level]));
+    };
+    if (const int error = m_perUser.Take(dataHome, levels, closed, failed, refused); error == 0) {
+        m_dataFolder = m_perUser.Path();
+    } else {
+        const QString refusal = WriteRefusalText(refused);
+        said << FolderFailureText(failed < 0 ? dataHome : levels[failed], !refusal.isEmpty(),
+                                  refusal.isEmpty() ? GetSystemErrorText(std::uint32_t(error))
+                                                    : refusal);
         const QString current = GetCurrentFolder();
         platform::WritePlace place;
         if (place.CheckOwnFolder(QFile::encodeName(current).constData()) == 0) {
             m_dataFolder = current;
-            text += u'\n' + FormatString(LoadResourceString(IDS_DATA_FOLDER_INSTEAD), current);
+            said << FormatString(LoadResourceString(IDS_DATA_FOLDER_INSTEAD), current);
         } else {
             m_noDataFolder = true;
-            text += u'\n' + LoadResourceString(IDS_NO_DATA_FOLDER);
+            said << LoadResourceString(IDS_NO_DATA_FOLDER);
         }
+    }
+    if (!said.isEmpty()) {
+        const QString text = said.join(u'\n');
         m_startNotes.append(text);
         ShowQueueWarning(text);
-        return m_dataFolder;
     }
-    m_dataFolder = folder;
     return m_dataFolder;
+}
+
+QString CSpoolexApp::FolderFailureText(const QString& folder, bool refused, const QString& cause)
+{
+    return FormatString(LoadResourceString(refused ? IDS_DATA_FOLDER_REFUSED
+                                                   : IDS_CREATE_SPOOL_FOLDER_FAILED),
+                        folder, cause.trimmed());
+}
+
+platform::WritePlace::OpenFolder CSpoolexApp::OpenFolderFor(const QString& folder) const
+{
+    return m_perUser.OpenFor(folder);
 }
 
 QString CSpoolexApp::GetCurrentFolder()
@@ -347,6 +366,8 @@ CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlN
     if (!job)
         return nullptr;
     InsertJob(job);
+    if (m_ending)
+        return job;
     if (refresh) {
         // One row more, not the list made again: a job costs the same however many wait.
         JobAddedToView(*job);
@@ -390,11 +411,28 @@ CPrintJob* CSpoolexApp::FindPrintingJob(const QString& queueName) const
     return nullptr;
 }
 
-void CSpoolexApp::PostToJobView(std::uint32_t message, int jobNumber)
+std::intptr_t CSpoolexApp::QueueKey(const QString& queueName)
 {
+    qsizetype place = m_queueKeys.indexOf(queueName);
+    if (place < 0) {
+        place = m_queueKeys.size();
+        m_queueKeys.append(queueName);
+    }
+    return static_cast<std::intptr_t>(place) + 1;
+}
+
+QString CSpoolexApp::QueueNameOfKey(std::intptr_t key) const
+{
+    return key > 0 && key <= m_queueKeys.size() ? m_queueKeys[key - 1] : QString();
+}
+
+void CSpoolexApp::PostToJobView(std::uint32_t message, const QString& queueName, int jobNumber)
+{
+    // The row is the job's of that queue: another queue may have a job of the number.
     if (m_jobViewWindow)
         platform::MessageWindow::postMessage(m_jobViewWindow, message,
-                                             static_cast<std::uintptr_t>(jobNumber));
+                                             static_cast<std::uintptr_t>(jobNumber),
+                                             QueueKey(queueName));
 }
 
 void CSpoolexApp::SetJobState(CPrintJob* job, int state)
@@ -402,7 +440,7 @@ void CSpoolexApp::SetJobState(CPrintJob* job, int state)
     if (job->JobState() == state)
         return;
     job->SetJobStateField(state);
-    PostToJobView(WM_JOB_CHANGED, job->JobNumber());
+    PostToJobView(WM_JOB_CHANGED, job->QueueName(), job->JobNumber());
     if (state == CPrintJob::Ready)
         job->Print();
 }
@@ -480,7 +518,7 @@ bool CSpoolexApp::RemoveJob(const QString& queueName, int number, QString* reply
     Log(nullptr, FormatString(LoadResourceString(IDS_JOB_LOG), queueName, number,
                               LoadResourceString(IDS_JOB_DELETED)));
     if (post)
-        PostToJobView(WM_JOB_REMOVED, number);
+        PostToJobView(WM_JOB_REMOVED, queueName, number);
     return true;
 }
 
@@ -682,9 +720,9 @@ QString CSpoolexApp::FormatQueueState(const QString& queueName, const QString& l
         QString files = job->GetFileList();
         if (files.size() > 34)
             files = files.left(33) + QStringLiteral(" ...");
-        lines += FormatString(u"%-6.6hs %-10.10hs %-4.1hd %-37.37hs %d bytes", rank, job->User(),
-                              static_cast<std::int16_t>(job->JobNumber()), files,
-                              job->GetTotalSize())
+        // The number as it is: a collision count's thousands may pass the 16-bit signed range.
+        lines += FormatString(u"%-6.6hs %-10.10hs %-4.1d %-37.37hs %d bytes", rank, job->User(),
+                              job->JobNumber(), files, job->GetTotalSize())
                  + u'\n';
     }
     if (lines.isEmpty())

@@ -9,6 +9,7 @@
 #include "common/CSocketTrace.h"
 #include "platform/AppBase.h"
 #include "platform/MessageWindow.h"
+#include "platform/PerUserDataFolder.h"
 #include "platform/ReachedFolder.h"
 #include "spoolex/PrintQueueHost.h"
 
@@ -30,7 +31,8 @@ struct PrinterThreadJob;
 class CSpoolexApp : public platform::AppBase, public PrintQueueHost
 {
 public:
-    // Window messages of the job view and the main frame.
+    // Window messages of the job view and the main frame. A job changed or removed: wParam its
+    // number, lParam the key of its queue's name (QueueKey).
     static constexpr std::uint32_t WM_JOB_CHANGED = 1244;
     static constexpr std::uint32_t WM_JOB_REMOVED = 1245;
     static constexpr std::uint32_t WM_PRINT_STATUS = 1254;
@@ -92,6 +94,9 @@ public:
     // name no other (CPrintQueue::AddJob).
     CPrintJob* AddJob(const QString& queueName, const QString& controlName, bool refresh,
                       QString* refusal = nullptr, const QStringList* sentDataPaths = nullptr);
+    // The program ends: a job its connections hand over from now on waits in the spool for the
+    // next start, neither printed (the printer thread is about to stop) nor shown.
+    void BeginEnd() { m_ending = true; }
     void InsertJob(CPrintJob* job);
     const std::vector<CPrintJob*>& JobList() const { return m_jobList; }
     CPrintJob* FindJob(const QString& queueName, int number) const;
@@ -132,11 +137,14 @@ public:
     int DeleteOldLogFiles();
     CSocketTrace& Trace() { return m_trace; }
 
-    // Folders and settings. The data folder: the suite's configured one, else the per-user one
-    // (made when missing, closed to others when the user's own but open to them; when it cannot
-    // be made or is refused, a warning, and the current folder when it is the user's own and
-    // closed to others, else none: empty).
+    // Folders and settings. The data folder: the suite's configured one when it is the user's own
+    // and closed to others (made when missing, never changed; else a warning names the reason),
+    // else the per-user one (made when missing, closed to others when the user's own but open to
+    // them; when it cannot be made or is refused, a warning, and the current folder when it is
+    // the user's own and closed to others, else none: empty).
     QString GetDataPath() override;
+    // Close for a queue's own folder in the per-user data folder, Refuse for any other.
+    platform::WritePlace::OpenFolder OpenFolderFor(const QString& folder) const override;
     // The process's current folder (the program's when there is none), ending with '/'.
     static QString GetCurrentFolder();
     const QString& DataFolder() const { return m_dataFolder; }
@@ -179,6 +187,11 @@ public:
             m_hostConnections.erase(found);
     }
 
+    // The key of a queue name in a message (not 0), and the name of a key (empty when unknown):
+    // a key stays its name's for the life of the program.
+    std::intptr_t QueueKey(const QString& queueName);
+    QString QueueNameOfKey(std::intptr_t key) const;
+
     // The windows that hear of job changes and print status; 0: none.
     void SetJobViewWindow(platform::WindowHandle window) { m_jobViewWindow = window; }
     void SetMainWindow(platform::WindowHandle window) { m_mainWindow = window; }
@@ -217,7 +230,9 @@ protected:
     int ReportSettingsWriteError(int code, const QString& iniFile) override;
 
 private:
-    void PostToJobView(std::uint32_t message, int jobNumber);
+    // Why a data folder cannot be used: refused (the rule's words) or not made (the system's).
+    static QString FolderFailureText(const QString& folder, bool refused, const QString& cause);
+    void PostToJobView(std::uint32_t message, const QString& queueName, int jobNumber);
     // Says once, in the log and a warning, which names of the data and spool folders are not used.
     void SayNamesNotUsed();
     void TakeOutOfJobList(CPrintJob* job);
@@ -230,9 +245,14 @@ private:
     platform::WindowHandle m_mainWindow = 0;
     std::map<QString, std::unique_ptr<CPrintQueue>> m_queues;
     std::vector<CPrintJob*> m_jobList;
+    // The queue names the job view's messages carried, their keys one more than their places.
+    QStringList m_queueKeys;
     QString m_dataFolder;
     // Neither the per-user data folder nor the current folder could serve: there is none.
     bool m_noDataFolder = false;
+    // The per-user data folder as the start took it, when it is the data folder: the folders
+    // the program closes.
+    platform::PerUserDataFolder m_perUser;
     // What the start found of its folders, for the log once it can be written.
     QStringList m_startNotes;
     QString m_logFileName;
@@ -249,4 +269,5 @@ private:
     int m_openConnections = 0;
     int m_maxConnectionsPerHost = kDefaultMaxConnectionsPerHost;
     std::map<QString, int> m_hostConnections;
+    bool m_ending = false;
 };

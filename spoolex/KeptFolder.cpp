@@ -14,15 +14,13 @@
 
 using namespace spoolex_strings;
 
-KeptFolder::KeptFolder(const QString& folder, bool close)
+KeptFolder::KeptFolder(const QString& folder, platform::WritePlace::OpenFolder open)
 {
     QString path = folder;
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     platform::WritePlace place;
-    m_error = place.MakeOwnFolder(QFile::encodeName(path).constData(), 0700,
-                                  close ? platform::WritePlace::OpenFolder::Close
-                                        : platform::WritePlace::OpenFolder::Refuse);
+    m_error = place.MakeOwnFolder(QFile::encodeName(path).constData(), 0700, open);
     // A file at the name: no folder can be made there.
     if (m_error == EEXIST)
         m_error = ENOTDIR;

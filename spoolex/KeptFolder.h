@@ -1,18 +1,22 @@
 #pragma once
 // A folder Spoolex keeps for itself (its data folder, a spool folder), made when missing and
 // checked by the rule for the folders a program takes as its own (platform::WritePlace): it must
-// be the user's own, and one nobody else may write. A folder the program made in its own data
-// folder that is the user's own but open to others (an earlier release, or the user's umask,
-// made it so) may be closed to them instead: the log then says so, once, as it happens.
+// be the user's own, and one nobody else may write. A folder the program made in its per-user
+// data folder that is the user's own but open to others (an earlier release, or the user's umask,
+// made it so) may be closed to them instead (platform::PerUserDataFolder says which): the log then
+// says so, once, as it happens. A folder the user configured is only checked, never changed.
 // GUI thread only.
+
+#include "platform/WritePlace.h"
 
 #include <QString>
 
 class KeptFolder
 {
 public:
-    // With close, a folder of the user's own that others may write is closed; without, refused.
-    KeptFolder(const QString& folder, bool close);
+    // With OpenFolder::Close, a folder of the user's own that others may write is closed; with
+    // Refuse, refused.
+    KeptFolder(const QString& folder, platform::WritePlace::OpenFolder open);
 
     // The folder is there and may be used; else it could not be made, or was refused.
     bool IsUsable() const { return m_error == 0; }

@@ -5,6 +5,8 @@
 // than this, so that they stay below the application and its windows.
 // GUI thread only.
 
+#include "platform/WritePlace.h"
+
 #include <QString>
 
 class CPrintJob;
@@ -26,6 +28,10 @@ public:
     virtual platform::AppBase& Settings() = 0;
     // The folder a queue without a spool folder of its own spools in (below it, one per queue).
     virtual QString GetDataPath() = 0;
+    // What becomes of a spool folder that is the user's own but open to others: closed to them
+    // when it is a queue's own folder in the per-user data folder (the program made it), refused
+    // anywhere else (a folder the user configured, or one in a configured data folder).
+    virtual platform::WritePlace::OpenFolder OpenFolderFor(const QString& folder) const = 0;
     virtual QString DefaultPrinterName() const = 0;
     virtual bool IsInstalledPrinter(const QString& name) const = 0;
     // Completes the job's request and hands it to the printer thread.

@@ -157,6 +157,10 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {512, "%s - choose another file name, or have it removed, then print the job again"},
     {513, "the pipe %s took nothing for %d s - its reader stopped reading, or reads too slowly; part of the job reached the pipe (%s of %s bytes): print the job again once its reader keeps up"},
     {514, "printing to %s (its reader has taken %s of %s bytes)"},
+    // A file refused before it is acknowledged: the job number its job would take is not free
+    {515, "Queue %s: File %s refused - %s"},
+    {516, "job number %d is held by a job being received"},
+    {517, "job number %d is past the last one, 65535"},
     // A refused job never takes a file from a queued one
     {520, "Queue %s: Spool file %s kept - job number %d owns it"},
     // A spool folder belongs to one queue

@@ -166,6 +166,11 @@ inline constexpr std::uint16_t IDS_FAILED_FOREIGN_TARGET = 512;
 // A pipe whose reader took part of a job and then nothing; a job's progress into a pipe.
 inline constexpr std::uint16_t IDS_FAILED_PIPE_STALLED = 513;
 inline constexpr std::uint16_t IDS_JOB_PRINTING_BYTES = 514;
+// A receive-file subcommand refused (NAK) because the job number its job would take is not free:
+// a queued job has it, a job being received holds it, or it is past the 16-bit numbers.
+inline constexpr std::uint16_t IDS_FILE_REFUSED = 515;
+inline constexpr std::uint16_t IDS_NUMBER_HELD = 516;
+inline constexpr std::uint16_t IDS_NUMBER_PAST_LAST = 517;
 // The log file cannot be written (said once); a spool folder refused.
 inline constexpr std::uint16_t IDS_LOG_NOT_WRITTEN = 530;
 inline constexpr std::uint16_t IDS_SPOOL_FOLDER_REFUSED = 531;

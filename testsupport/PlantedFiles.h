@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <fcntl.h>
@@ -49,6 +50,15 @@ inline bool file(const QString& path, const QByteArray& bytes, mode_t mode, uid_
     const bool written = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && written && ::chown(name.constData(), owner, owner) == 0
            && ::chmod(name.constData(), mode) == 0;
+}
+
+// An access ACL that lets another user (uid 4242) write the path, given with setfacl as an
+// administrator gives one; true when setfacl did.
+inline bool aclLettingOtherWrite(const QString& path)
+{
+    return QProcess::execute(QStringLiteral("setfacl"),
+                             {QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(kOther), path})
+           == 0;
 }
 
 } // namespace planted

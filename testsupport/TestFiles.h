@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 
 namespace testfiles {
 
@@ -46,6 +47,15 @@ inline mode_t modeOf(const QString& path)
 {
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+// The access ACL's bytes as the file system keeps them (empty: none), to see that it stayed.
+inline QByteArray aclOf(const QString& path)
+{
+    QByteArray value(256, '\0');
+    const ssize_t got = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access",
+                                   value.data(), std::size_t(value.size()));
+    return got > 0 ? value.left(got) : QByteArray();
 }
 
 inline mode_t currentUmask()

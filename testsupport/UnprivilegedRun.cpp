@@ -32,15 +32,25 @@ constexpr char kPasswd[] = "root:x:0:0:root:/root:/bin/sh\n"
                            "_apt:x:42:65534::/nonexistent:/usr/sbin/nologin\n"
                            "other:x:4242:4242:Another user:/nonexistent:/bin/sh\n"
                            "desk:x:4711:4711:A desktop user:/nonexistent:/bin/sh\n"
+                           "mate:x:4712:4712:A user sharing his group:/nonexistent:/bin/sh\n"
+                           "matey:x:4715:4712:A user in another's group:/nonexistent:/bin/sh\n"
+                           "pal:x:4716:4716:A user whose group lists another:/nonexistent:/bin/sh\n"
+                           "staffer:x:4713:4803:A user of the staff:/nonexistent:/bin/sh\n"
+                           "loner:x:4714:4805:A user of a group without entry:/nonexistent:/bin/sh\n"
                            "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n";
 constexpr char kGroup[] = "root:x:0:\n"
                           "other:x:4242:\n"
                           "desk:x:4711:\n"
+                          "mate:x:4712:\n"
+                          "pal:x:4716:other\n"
+                          "staff:x:4803:\n"
+                          "staffer:x:4804:\n"
                           "team:x:4800:desk,other\n"
                           "empty:x:4801:\n"
                           "nogroup:x:65534:\n";
 
-bool run(Who who, const std::function<void(const QString& folder)>& prepare);
+bool run(Who who, const std::function<void(const QString& folder)>& prepare,
+         const QString& preload = QString());
 
 // The preloaded library that lets a process see other user and group databases.
 QString nssWrapper()
@@ -73,9 +83,10 @@ bool UnprivilegedRun::RanAsNobody(const std::function<void(const QString& folder
     return run(Who::Nobody, prepare);
 }
 
-bool UnprivilegedRun::RanAsDesktopUser(const std::function<void(const QString& folder)>& prepare)
+bool UnprivilegedRun::RanAsDesktopUser(const std::function<void(const QString& folder)>& prepare,
+                                       const QString& preload)
 {
-    return run(Who::Desktop, prepare);
+    return run(Who::Desktop, prepare, preload);
 }
 
 bool UnprivilegedRun::IsDesktopUser()
@@ -90,7 +101,7 @@ QString UnprivilegedRun::PreparedFolder()
 
 namespace {
 
-bool run(Who who, const std::function<void(const QString& folder)>& prepare)
+bool run(Who who, const std::function<void(const QString& folder)>& prepare, const QString& preload)
 {
     if (::geteuid() != 0)
         return false;
@@ -138,7 +149,11 @@ bool run(Who who, const std::function<void(const QString& folder)>& prepare)
                              "libnss-wrapper)";
             return true;
         }
-        environment.insert(QStringLiteral("LD_PRELOAD"), wrapper);
+        if (!preload.isEmpty() && !QFile::exists(preload)) {
+            ADD_FAILURE() << "no library " << preload.toStdString() << " to preload";
+            return true;
+        }
+        environment.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? wrapper : preload + u':' + wrapper);
         environment.insert(QStringLiteral("NSS_WRAPPER_PASSWD"),
                            databases.filePath(QStringLiteral("passwd")));
         environment.insert(QStringLiteral("NSS_WRAPPER_GROUP"),

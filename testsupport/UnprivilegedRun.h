@@ -35,7 +35,11 @@ public:
     // primary group 4711 is its own and has no other member, with umask 002, so that its folders
     // are 0775 and its files 0664. The user and group databases the child sees (through
     // nss_wrapper) also hold another user 4242 ("other", group 4242 its own), a group 4800
-    // ("team") with both as members, a group 4801 ("empty") without any, and root and nobody.
+    // ("team") with both as members, a group 4801 ("empty") without any, and root and nobody;
+    // and, for the group test, users 4712 ("mate", group 4712 his own, but also user 4715's
+    // primary group), 4716 ("pal", group 4716 his own, which lists "other"), 4713 ("staffer",
+    // primary group 4803 "staff", and a group 4804 of his name) and 4714 ("loner", primary group
+    // 4805, which has no entry).
     static constexpr uid_t kDesk = 4711;
     static constexpr gid_t kDeskGroup = 4711;
     static constexpr uid_t kOther = 4242;
@@ -50,7 +54,9 @@ public:
     // the child finds through PreparedFolder(); the folder goes once the child ended.
     static bool RanAsNobody(const std::function<void(const QString& folder)>& prepare);
     // The same as the desktop user above; an ordinary user running the test runs it as it is.
-    static bool RanAsDesktopUser(const std::function<void(const QString& folder)>& prepare = {});
+    // A library named by `preload` is preloaded in the child in front of the user databases.
+    static bool RanAsDesktopUser(const std::function<void(const QString& folder)>& prepare = {},
+                                 const QString& preload = QString());
     // The test runs now as that desktop user (in the child RanAsDesktopUser started).
     static bool IsDesktopUser();
     // In the child, the folder the root process prepared; empty in any other run (an ordinary

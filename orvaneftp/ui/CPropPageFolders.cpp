@@ -145,16 +145,18 @@ bool CPropPageFolders::OnApply()
         {kSessions, [](COrvaneftpApp& app) { return app.SessionsFolder(); },
          &COrvaneftpApp::SetSessionsFolder},
         {kTemp, [](COrvaneftpApp& app) { return app.TempFolder(); }, &COrvaneftpApp::SetTempFolder}};
-    // A folder the run has none of (none was left at start) stays so while its field is empty.
-    const auto keptNone = [this](const Access& access) {
-        return m_folders[size_t(access.folder)].isEmpty() && access.get(m_app).isEmpty();
+    // A field left as the run has its folder (none included, when none was left at start)
+    // changes nothing: the settings keep what they hold, a folder refused at start as the user
+    // set it too.
+    const auto unchanged = [this](const Access& access) {
+        return m_folders[size_t(access.folder)] == access.get(m_app);
     };
     for (const Access& access : kAccess) {
-        if (!keptNone(access) && !CheckFolder(m_folders[size_t(access.folder)], Edit(access.folder)))
+        if (!unchanged(access) && !CheckFolder(m_folders[size_t(access.folder)], Edit(access.folder)))
             return false;
     }
     for (const Access& access : kAccess) {
-        if (!keptNone(access))
+        if (!unchanged(access))
             (m_app.*access.set)(m_folders[size_t(access.folder)]);
     }
     m_applied = true;

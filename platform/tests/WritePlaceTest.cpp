@@ -5,6 +5,8 @@
 // only the user (or root) writes keep working.
 #include "platform/WritePlace.h"
 
+#include "platform/OwnGroup.h"
+#include "testsupport/EnvironmentGuard.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QByteArray>
@@ -18,6 +20,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
@@ -354,6 +362,76 @@ TEST_F(WritePlaceGroupTest, AGroupOfOneIsTheUsersOwnAndAnyOtherGroupLetsOthersWr
         // The folder the program would keep for itself.
         EXPECT_EQ(place.CheckOwnFolder((Root() + '/' + c.folder).constData()),
                   c.othersMayWrite ? EACCES : 0);
+    }
+}
+
+// Where the databases do not list every user: a directory with listing off lists only the local
+// users, and a listing can fail part way (the listing's stand-in, preloaded in front of the
+// databases, does both). A group is the owner's only when a listing that ended normally shows no
+// other member, and the owner's private group stays his where the directory's users are not
+// listed. Several threads ask at once, as the FTP workers do, and the users are listed once.
+TEST_F(WritePlaceGroupTest, AListingThatFailsIsAnotherMemberAndAnUnlistedUsersPrivateGroupIsHis)
+{
+    if (Run::RanAsDesktopUser(Prepare, QStringLiteral(PLATFORM_USER_LISTING_SHIM)))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's groups can be laid out only by root";
+    const auto listings = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "termora_test_listings"));
+    ASSERT_NE(listings, nullptr) << "the listing's stand-in is not preloaded";
+    const struct
+    {
+        const char* what;
+        const char* unlisted;
+        const char* fails;
+    } modes[] = {
+        {"every user listed", nullptr, nullptr},
+        {"the directory's users not listed", "4711,4712,4713,4714,4715,4716", nullptr},
+        {"the listing fails part way", nullptr, "1"},
+        {"the listing fails where it would end", nullptr, "end"},
+    };
+    const struct
+    {
+        const char* what;
+        gid_t group;
+        uid_t owner;
+        bool own[4];
+    } cases[] = {
+        {"the user's private group", Run::kDeskGroup, Run::kDesk, {true, true, false, false}},
+        {"a private group another user has as primary group", 4712, 4712, {false, true, false, false}},
+        {"a private group that lists another user", 4716, 4716, {false, false, false, false}},
+        {"a primary group not of the user's name", 4803, 4713, {true, false, false, false}},
+        {"a group of the user's name, not his primary group", 4804, 4713, {false, false, false, false}},
+        {"a primary group without entry", 4805, 4714, {false, false, false, false}},
+        {"a group that lists another user", Run::kTeamGroup, Run::kDesk, {false, false, false, false}},
+        {"a group without member", Run::kEmptyGroup, Run::kDesk, {false, false, false, false}},
+        {"another user's private group", Run::kOtherGroup, Run::kDesk, {false, false, false, false}},
+        {"root's private group", 0, 0, {true, true, false, false}},
+    };
+    static_assert(sizeof cases[0].own == sizeof modes / sizeof modes[0]);
+    for (std::size_t mode = 0; mode < std::size(modes); ++mode) {
+        SCOPED_TRACE(modes[mode].what);
+        auto value = [](const char* text) {
+            return text != nullptr ? std::optional<QByteArray>(text) : std::nullopt;
+        };
+        const EnvironmentGuard unlisted("TERMORA_TEST_UNLISTED_USERS", value(modes[mode].unlisted));
+        const EnvironmentGuard fails("TERMORA_TEST_LISTING_FAILS", value(modes[mode].fails));
+        platform::OwnGroup::Forget();
+        const int before = listings();
+        std::vector<std::thread> askers;
+        for (int asker = 0; asker < 4; ++asker) {
+            askers.emplace_back([&cases, mode] {
+                for (const auto& c : cases)
+                    EXPECT_EQ(platform::OwnGroup::IsOnlyMember(c.group, c.owner), c.own[mode]) << c.what;
+            });
+        }
+        for (std::thread& asker : askers)
+            asker.join();
+        EXPECT_EQ(listings() - before, 1);
+        // The user's 0775 folder of the user's private group, as the rule meets it.
+        platform::WritePlace place;
+        ASSERT_EQ(place.Reach((Root() + "/own-group/new.txt").constData()), 0);
+        EXPECT_EQ(place.OthersMayWrite(), !cases[0].own[mode]);
+        EXPECT_EQ(listings() - before, 1);
     }
 }
 

@@ -248,6 +248,140 @@ TEST_F(LpdExchangeTest, ServerEndingKeepsAJobReceivedWhole)
     }
 }
 
+// The program ends while clients still send: a job whose control file and every data file it
+// names were acknowledged is handed over, unprinted, and stays in the spool for the next start,
+// also while the next job's file is coming; what is unfinished (that next job, a job still
+// missing a file) is dropped with a log line.
+TEST_F(LpdExchangeTest, TheProgramsEndKeepsEveryJobAcknowledgedWhole)
+{
+    const auto data = [](const QByteArray& number) {
+        return fileSubcommand('\x03', "dfA" + number + "client", "job " + number + "\n");
+    };
+    const auto control = [](const QByteArray& number) {
+        return fileSubcommand('\x02', "cfA" + number + "client",
+                              controlFor("dfA" + number + "client"));
+    };
+    const QByteArray ended = " dropped - the program ended before its sender had finished";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int acks;
+        QStringList files;
+        QByteArray dropped;
+    } cases[] = {
+        {"data first, the next job's data file half sent",
+         "\x02lp\n" + data("001") + control("001") + "\x03" "100 dfA002client\n0123456789", 6,
+         {"cfA001client.cfa", "dfA001client.dfa"}, "Job dfA002client"},
+        {"control first, whole, the client not closed yet", wholeJob("003"), 5,
+         {"cfA003client.cfa", "dfA003client.dfa"}, QByteArray()},
+        {"the next job's data file whole, its control file not sent",
+         "\x02lp\n" + data("005") + control("005") + data("006"), 7,
+         {"cfA005client.cfa", "dfA005client.dfa"}, "Job dfA006client"},
+        {"a control file still waiting for the data file it names",
+         "\x02lp\n" + control("007"), 3, {}, "Job cfA007client"},
+        {"a data file half sent, its control file received", "\x02lp\n" + control("008")
+             + "\x03" "100 dfA008client\n0123", 4, {}, "Job cfA008client"},
+    };
+    bed.app->BeginEnd();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LpdTestClient client(server);
+        ASSERT_TRUE(client.send(c.bytes));
+        EXPECT_EQ(hex(client.read(c.acks)), hex(acks(c.acks)));
+        server.connections.clear();
+        EXPECT_EQ(spoolFiles(), c.files) << bed.logText().toStdString();
+        EXPECT_EQ(lp->Jobs().size(), c.files.isEmpty() ? 0u : 1u);
+        if (!c.dropped.isEmpty()) {
+            EXPECT_TRUE(bed.logText().contains("Queue lp: " + c.dropped + ended))
+                << bed.logText().toStdString();
+        }
+        EXPECT_TRUE(bed.app->submitted.empty());
+        emptyQueue();
+    }
+}
+
+// A job whose number is not free is refused at the file that would give it that number, with a
+// NAK before any ACK of that file, never acknowledged and refused at the hand-over: a control
+// file sent after its data file under another number that a queued job, or a job another
+// connection is receiving, has; the first file of a job of a number whose every collision count
+// is taken. A number past 32767 is listed as the number it is.
+TEST_F(LpdExchangeTest, AJobWhoseNumberIsNotFreeIsRefusedAtItsFile)
+{
+    // A control file's subcommand alone: a client waits for its ACK before it sends the file.
+    const auto announced = [](const QByteArray& name, const QByteArray& dataName) {
+        return "\x02" + QByteArray::number(controlFor(dataName).size()) + ' ' + name + '\n';
+    };
+    SpoolTestBed::spool(lp, QStringLiteral("cfA123other"), controlFor("dfA123other"),
+                        {{QStringLiteral("dfA123other"), "queued"}});
+    ASSERT_TRUE(bed.app->AddJob(QStringLiteral("lp"), QStringLiteral("cfA123other"), false));
+    const QByteArray dataFirst = "\x02lp\n" + fileSubcommand('\x03', "dfA456client", "x\n")
+                                 + announced("cfA123client", "dfA456client");
+    EXPECT_EQ(hex(exchange({dataFirst})), hex(acks(3) + kNak));
+    EXPECT_TRUE(bed.logText().contains(
+        "Queue lp: File cfA123client refused - job number 123 already queued"))
+        << bed.logText().toStdString();
+    EXPECT_TRUE(bed.logText().contains("Queue lp: Job dfA456client dropped - file cfA123client refused"))
+        << bed.logText().toStdString();
+    EXPECT_EQ(spoolFiles(), (QStringList{"cfA123other.cfa", "dfA123other.dfa"}));
+
+    // Number 789 is held by a job another connection is receiving.
+    {
+        LpdTestClient receiving(server);
+        ASSERT_TRUE(receiving.send("\x02lp\n" + fileSubcommand('\x02', "cfA789other",
+                                                                 controlFor("dfA789other"))));
+        EXPECT_EQ(hex(receiving.read(3)), hex(acks(3)));
+        const QByteArray other = "\x02lp\n" + fileSubcommand('\x03', "dfA790client", "x\n")
+                                 + announced("cfA789client", "dfA790client");
+        EXPECT_EQ(hex(exchange({other})), hex(acks(3) + kNak));
+        EXPECT_TRUE(bed.logText().contains("Queue lp: File cfA789client refused - job number 789 is "
+                                           "held by a job being received"))
+            << bed.logText().toStdString();
+        // The job that holds it is received whole.
+        ASSERT_TRUE(receiving.send(fileSubcommand('\x03', "dfA789other", "y\n")));
+        receiving.close();
+        EXPECT_EQ(hex(receiving.received()), hex(acks(5)));
+        EXPECT_NE(lp->FindJob(789), nullptr);
+    }
+
+    // A data file first whose own number is free: the job takes its control file's number.
+    const QByteArray renumbered = "\x02lp\n" + fileSubcommand('\x03', "dfA500client", "z\n")
+                                  + fileSubcommand('\x02', "cfA501client",
+                                                   controlFor("dfA500client"));
+    EXPECT_EQ(hex(exchange({renumbered})), hex(acks(5)));
+    EXPECT_NE(lp->FindJob(501), nullptr);
+    EXPECT_EQ(lp->FindJob(500), nullptr);
+
+    // Job number 000 from 67 hosts: counts 0 to 65 give 0 to 65000; the 67th has none left.
+    emptyQueue();
+    for (int host = 0; host < 66; ++host) {
+        const QByteArray name = "A000host" + QByteArray::number(host);
+        ASSERT_EQ(hex(exchange({"\x02lp\n" + fileSubcommand('\x02', "cf" + name, controlFor("df" + name))
+                                + fileSubcommand('\x03', "df" + name, "x\n")})),
+                  hex(acks(5)))
+            << host;
+    }
+    ASSERT_NE(lp->FindJob(65000), nullptr);
+    for (const bool controlFirst : {true, false}) {
+        SCOPED_TRACE(controlFirst ? "control first" : "data first");
+        const QByteArray first = controlFirst ? announced("cfA000host66", "dfA000host66")
+                                              : QByteArray("\x03" "2 dfA000host66\n");
+        EXPECT_EQ(hex(exchange({"\x02lp\n" + first})), hex(kAck + kNak));
+        EXPECT_TRUE(bed.logText().contains(
+            QByteArray("Queue lp: File ") + (controlFirst ? "cf" : "df")
+            + "A000host66 refused - no free job number ends in 000"))
+            << bed.logText().toStdString();
+    }
+    EXPECT_EQ(lp->Jobs().size(), 66u);
+    EXPECT_FALSE(bed.logText().contains("already queued - ")) << bed.logText().toStdString();
+    const QByteArray listing = exchange({"\x03lp\n"});
+    EXPECT_TRUE(listing.contains(" 65000 ")) << listing.toStdString();
+    EXPECT_FALSE(listing.contains("-536")) << listing.toStdString();
+    // A number past 65535 is none: job 999's counts end at 64.
+    EXPECT_EQ(lp->FreeCollisionCount(999, 65), CPrintQueue::kCollisionCounts);
+    EXPECT_EQ(lp->FreeCollisionCount(535, 65), 65);
+}
+
 // Received print data is the sender's: neither the queue's folder nor its files are open to the
 // other users of the machine.
 TEST_F(LpdExchangeTest, SpoolFolderAndFilesAreTheUsersOnly)

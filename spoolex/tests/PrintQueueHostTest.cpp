@@ -3,6 +3,7 @@
 // opens on the queue's own account.
 #include "common/printing/PrinterThreadJob.h"
 #include "platform/AppBase.h"
+#include "platform/PerUserDataFolder.h"
 #include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/PrintQueueHost.h"
@@ -25,10 +26,23 @@ namespace {
 class RecordingQueueHost : public PrintQueueHost
 {
 public:
-    explicit RecordingQueueHost(const QString& dataFolder) : m_dataFolder(dataFolder) {}
+    // The data folder (ending in '/') as the program's per-user one, whose queue folders it
+    // closes, or as one the user configured, only checked.
+    explicit RecordingQueueHost(const QString& dataFolder, bool perUser = true)
+        : m_dataFolder(dataFolder)
+    {
+        int failed = -1;
+        platform::WritePlace refused;
+        if (perUser)
+            m_perUser.Take(QFileInfo(dataFolder.chopped(1)).path(), {dataFolder}, {}, failed, refused);
+    }
 
     platform::AppBase& Settings() override { return m_settings; }
     QString GetDataPath() override { return m_dataFolder; }
+    platform::WritePlace::OpenFolder OpenFolderFor(const QString& folder) const override
+    {
+        return m_perUser.OpenFor(folder);
+    }
     QString DefaultPrinterName() const override { return QStringLiteral("office"); }
     bool IsInstalledPrinter(const QString&) const override { return true; }
     void SubmitPrintRequest(CPrintJob* job, PrinterThreadJob& request) override
@@ -50,6 +64,7 @@ public:
 private:
     platform::AppBase m_settings;
     QString m_dataFolder;
+    platform::PerUserDataFolder m_perUser;
 };
 
 class PrintQueueHostTest : public ::testing::Test

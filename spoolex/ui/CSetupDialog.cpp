@@ -294,7 +294,7 @@ void CSetupDialog::LoadControls()
     }
     m_printers->setCurrentIndex(printerIndex);
     m_fileName->setText(m_copy->PrinterFileName());
-    m_spoolFolder->setText(m_copy->SpoolFolder());
+    m_spoolFolder->setText(m_copy->SpoolFolderSetting());
     m_init->setText(m_copy->InitString());
     m_term->setText(m_copy->TermString());
     for (const OptionBox& option : kOptionBoxes)
@@ -689,7 +689,7 @@ bool CSetupDialog::ApplyChanges()
     bool rebuild = false;
     CPrintQueue* existing = m_app.FindQueue(name);
     const QString folderText = m_spoolFolder->text();
-    if (folderText != m_copy->SpoolFolder()) {
+    if (folderText != m_copy->SpoolFolderSetting()) {
         if (existing) {
             for (const auto& [number, job] : existing->Jobs()) {
                 if (job->JobState() == CPrintJob::Printing || job->IsRequestPending()) {
@@ -743,7 +743,7 @@ bool CSetupDialog::NameTheNewDefaultQueue()
     else
         m_queues->addItem(name);
     m_queues->setCurrentIndex(m_queues->findText(name));
-    if (m_spoolFolder->text() == m_copy->SpoolFolder())
+    if (m_spoolFolder->text() == m_copy->SpoolFolderSetting())
         m_spoolFolder->clear();
     return true;
 }

@@ -56,6 +56,13 @@ CSpoolexChildView::~CSpoolexChildView()
     m_listener.reset();
 }
 
+void CSpoolexChildView::EndConnections()
+{
+    m_listener.reset();
+    for (const std::unique_ptr<CDataSocket>& connection : m_connections)
+        connection->EndWithProgram();
+}
+
 bool CSpoolexChildView::Initialise()
 {
     m_list = new CSpoolexListCtrl(m_app, this);
@@ -118,16 +125,13 @@ std::intptr_t CSpoolexChildView::onMessage(std::uint32_t msg, std::uintptr_t wPa
     if (msg == CSpoolexApp::WM_JOB_CHANGED || msg == CSpoolexApp::WM_JOB_REMOVED) {
         if (!m_list)
             return 0;
-        QTreeWidgetItem* row = m_list->FindRowOfNumber(static_cast<int>(wParam));
-        if (!row)
-            return 0;
-        if (msg == CSpoolexApp::WM_JOB_REMOVED) {
-            delete row;
-            return 1;
-        }
-        if (const CPrintJob* job = m_list->JobOfRow(row))
-            CSpoolexListCtrl::SetJobRow(row, *job);
-        return 1;
+        // The application names the job's queue (lParam); a message without one addresses the
+        // first row of the number.
+        const QString queueName = m_app.QueueNameOfKey(lParam);
+        return m_list->ShowJobChange(lParam != 0 ? &queueName : nullptr, static_cast<int>(wParam),
+                                     msg == CSpoolexApp::WM_JOB_REMOVED)
+                   ? 1
+                   : 0;
     }
     return platform::MessageWindow::onMessage(msg, wParam, lParam);
 }

@@ -40,6 +40,9 @@ public:
     explicit CSpoolexChildView(CSpoolexApp& app, QWidget* parent = nullptr);
     // Stores the column widths; deletes every open connection and the listener.
     ~CSpoolexChildView() override;
+    // The program ends: the listener takes no more clients, and each open connection settles
+    // what its client sent (CDataSocket::EndWithProgram).
+    void EndConnections();
 
     // The list (sorted by creation time, widths from the profile), filled, and the listening
     // socket on the configured port. A socket that cannot listen is reported (message box and

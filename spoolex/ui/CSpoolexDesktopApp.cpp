@@ -15,15 +15,47 @@
 #include <QMetaObject>
 #include <QPrinterInfo>
 
+#include <cstdlib>
 #include <utility>
 
 using namespace spoolex_strings;
 
-CSpoolexDesktopApp::CSpoolexDesktopApp() = default;
+namespace {
+
+// The application whose server has not ended yet, for the process's exit handler.
+CSpoolexDesktopApp* g_running = nullptr;
+
+void endServerAtExit()
+{
+    if (g_running)
+        g_running->EndServer();
+}
+
+} // namespace
+
+CSpoolexDesktopApp::CSpoolexDesktopApp()
+{
+    static const bool registered = std::atexit(endServerAtExit) == 0;
+    Q_UNUSED(registered);
+    g_running = this;
+}
 
 CSpoolexDesktopApp::~CSpoolexDesktopApp()
 {
+    EndServer();
     m_frame.reset();
+}
+
+void CSpoolexDesktopApp::EndServer()
+{
+    if (m_serverEnded)
+        return;
+    m_serverEnded = true;
+    if (g_running == this)
+        g_running = nullptr;
+    BeginEnd();
+    if (m_frame && m_frame->JobView())
+        m_frame->JobView()->EndConnections();
     StopServer();
 }
 

@@ -15,10 +15,17 @@ class CSpoolexDesktopApp : public CSpoolexApp
 {
 public:
     CSpoolexDesktopApp();
-    // The windows go first (they close the connections and store the column widths), then the
-    // server ends: the "terminated" line and the settings; the base then stops the printer thread
-    // and destroys the queues.
+    // The server ends (EndServer), then the windows go (they store the column widths); the base
+    // then stops the printer thread and destroys the queues.
     ~CSpoolexDesktopApp() override;
+
+    // The server ends, once: each connection still open hands over the job it holds whole
+    // (kept for the next start, unprinted) and drops the rest (CDataSocket::EndWithProgram), then
+    // the "terminated" line and the settings. Every end of the program comes here: Exit, the
+    // tray's Exit, SIGTERM and the session's end through the destructor, and a display that goes
+    // away (the toolkit then ends the process at once, no destructor runs) through the process's
+    // exit handlers.
+    void EndServer();
 
     // False when the job view could not be set up. With printing off, no printer thread is
     // started (tests).
@@ -66,4 +73,5 @@ private:
     bool m_starting = false;
     QStringList m_startWarnings;
     bool m_terminated = false;
+    bool m_serverEnded = false;
 };

@@ -94,28 +94,88 @@ QTreeWidgetItem* CSpoolexListCtrl::InsertJobRow(const CPrintJob& job)
 {
     auto* row = new QTreeWidgetItem;
     SetJobRow(row, job);
-    int at = topLevelItemCount();
-    if (m_compare) {
-        // The first row that sorts after the job. A row whose job has gone (its removal not yet
-        // shown) says nothing of the order: the next row with a job is asked instead.
-        const std::uint32_t param = SortParam(m_sortColumn, m_ascending);
-        int low = 0;
-        int high = at;
-        while (low < high) {
-            const int middle = low + (high - low) / 2;
-            int asked = middle;
-            const CPrintJob* other = nullptr;
-            while (asked < high && !(other = JobOfRow(topLevelItem(asked))))
-                ++asked;
-            if (other && m_compare(job, *other, param) >= 0)
-                low = asked + 1;
-            else
-                high = middle;
-        }
-        at = low;
-    }
-    insertTopLevelItem(at, row);
+    insertTopLevelItem(SortedPlaceOf(job), row);
     return row;
+}
+
+int CSpoolexListCtrl::SortedPlaceOf(const CPrintJob& job) const
+{
+    const int count = topLevelItemCount();
+    if (!m_compare)
+        return count;
+    // The first row that sorts after the job. A row whose job has gone (its removal not yet
+    // shown) says nothing of the order: the next row with a job is asked instead.
+    const std::uint32_t param = SortParam(m_sortColumn, m_ascending);
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        int asked = middle;
+        const CPrintJob* other = nullptr;
+        while (asked < high && !(other = JobOfRow(topLevelItem(asked))))
+            ++asked;
+        if (other && m_compare(job, *other, param) >= 0)
+            low = asked + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void CSpoolexListCtrl::PlaceRow(QTreeWidgetItem* row)
+{
+    const CPrintJob* job = JobOfRow(row);
+    if (!m_compare || !job)
+        return;
+    const std::uint32_t param = SortParam(m_sortColumn, m_ascending);
+    const int index = indexOfTopLevelItem(row);
+    const CPrintJob* before = index > 0 ? JobOfRow(topLevelItem(index - 1)) : nullptr;
+    const CPrintJob* after = JobOfRow(topLevelItem(index + 1));
+    if ((!before || m_compare(*before, *job, param) <= 0)
+        && (!after || m_compare(*job, *after, param) <= 0))
+        return;
+    const bool selected = row->isSelected();
+    const bool current = currentItem() == row;
+    takeTopLevelItem(index);
+    insertTopLevelItem(SortedPlaceOf(*job), row);
+    row->setSelected(selected);
+    if (current)
+        setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+}
+
+bool CSpoolexListCtrl::ShowJobChange(const QString* queueName, int number, bool removed)
+{
+    if (!queueName) {
+        QTreeWidgetItem* row = FindRowOfNumber(number);
+        if (!row)
+            return false;
+        if (removed) {
+            delete row;
+        } else if (const CPrintJob* job = JobOfRow(row)) {
+            SetJobRow(row, *job);
+            PlaceRow(row);
+        }
+        return true;
+    }
+    std::vector<QTreeWidgetItem*> rows;
+    for (int index = 0; index < topLevelItemCount(); ++index) {
+        QTreeWidgetItem* row = topLevelItem(index);
+        if (row->data(0, kNumberRole).toInt() == number
+            && row->data(0, kQueueRole).toString() == *queueName)
+            rows.push_back(row);
+    }
+    if (rows.empty())
+        return false;
+    // A job of that queue and number that is there (again, after a removal not yet shown) keeps
+    // one row.
+    const CPrintJob* job = m_app.FindJob(*queueName, number);
+    for (std::size_t index = job ? 1 : 0; index < rows.size(); ++index)
+        delete rows[index];
+    if (job) {
+        SetJobRow(rows.front(), *job);
+        PlaceRow(rows.front());
+    }
+    return true;
 }
 
 void CSpoolexListCtrl::SetJobRow(QTreeWidgetItem* row, const CPrintJob& job)

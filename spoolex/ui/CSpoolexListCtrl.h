@@ -48,6 +48,15 @@ public:
     CPrintJob* JobOfRow(const QTreeWidgetItem* row) const;
     // The first row whose Job column shows the number.
     QTreeWidgetItem* FindRowOfNumber(int number) const;
+    // The rows of the job of that queue and number are made to show it as the application has
+    // it now: one row rewritten and moved to its place by the sort (other rows of the job
+    // deleted), or every one deleted when the job has gone. Without a queue, the first row that
+    // shows the number is rewritten from its job, or with removed deleted. False when no row
+    // matched.
+    bool ShowJobChange(const QString* queueName, int number, bool removed);
+    // The row is moved to its place among the sorted rows when its job no longer sorts there,
+    // its selection and focus kept.
+    void PlaceRow(QTreeWidgetItem* row);
     // Orders the rows with the compare function, the sort column and the direction.
     void SortRows();
     // A click on a column heading: the sort column again reverses the direction, another column
@@ -60,6 +69,10 @@ public:
     void ApplyColumnWidths(const QString& text);
 
 private:
+    // Where a row of the job goes among the rows as SortRows sorts them: after every row the sort
+    // puts with it, found by halving. Rows whose jobs have gone are passed over.
+    int SortedPlaceOf(const CPrintJob& job) const;
+
     CSpoolexApp& m_app;
     int m_sortColumn = 0;
     bool m_ascending = true;

@@ -183,6 +183,7 @@ void CTermoraPreferencesDialog::LoadPreferenceBits()
         CheckFor(c.bit)->setChecked((m_preferences & c.bit) != 0);
     CheckFor(Bits::kSessionTabsAbove)->setEnabled((m_preferences & Bits::kNoSessionTabs) == 0);
     QString folder = m_environment.DataPathSetting();
+    m_folderSetting = folder;
     if (folder.isEmpty())
         folder = m_environment.CurrentDataFolder();
     m_folder->setText(folder);
@@ -251,7 +252,10 @@ void CTermoraPreferencesDialog::accept()
     }
     m_folder->setText(folder);
     // The current folder spelt otherwise (a link, "./") is no change: nothing to copy onto itself.
-    const bool moved = !folder.isEmpty() && !SameFolder(folder, current);
+    // Nor is the folder the settings name, left as shown: one that was not used at start (refused,
+    // or not made) stays set as the user set it, and is looked at again at the next start.
+    const bool moved = !folder.isEmpty() && !SameFolder(folder, current)
+                       && !(!m_folderSetting.isEmpty() && folder == NormalizeFolder(m_folderSetting));
     const auto refuseBecause = [&](const QString& cause) {
         platform::messageBox(
             FormatString(LoadResourceString(dialogtext::ConfigFolderNotWritable), folder, cause),

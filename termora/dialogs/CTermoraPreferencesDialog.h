@@ -91,4 +91,6 @@ private:
     std::uint32_t m_preferences;
     QLineEdit* m_codePageText;
     QLineEdit* m_folder;
+    // The folder the settings name, as the field showed it (empty: none is set).
+    QString m_folderSetting;
 };

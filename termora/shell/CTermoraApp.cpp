@@ -4,9 +4,10 @@
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/WriteFailureText.h"
 #include "platform/KeptFile.h"
-#include "platform/MakeFolder.h"
 #include "platform/MessageBox.h"
+#include "platform/PerUserDataFolder.h"
 #include "platform/ProfileStore.h"
 #include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"
@@ -277,18 +278,18 @@ QString CTermoraApp::resolveDataPath()
     const QString dataHome = userDataHome();
     if (dataHome.isEmpty())
         return withoutDataFolder(QString());
-    if (const int error = platform::makeFolders(dataHome, 0700); error != 0)
-        return withoutDataFolder(notMade(dataHome, error));
-    for (const QString& folder : {makerFolder(dataHome), productFolder(dataHome)}) {
-        QString refusal;
-        QString closed;
-        const int error = CreateFolder(folder, &refusal, platform::WritePlace::OpenFolder::Close,
-                                       &closed);
-        if (error != 0)
-            return withoutDataFolder(refusal.isEmpty() ? notMade(folder, error)
-                                                       : refusedFolderText(folder, refusal));
-        if (!closed.isEmpty())
-            said << closed;
+    const QStringList levels{makerFolder(dataHome), productFolder(dataHome)};
+    platform::PerUserDataFolder perUser;
+    int failed = -1;
+    platform::WritePlace refusedAt;
+    const auto closed = [&said](int, const platform::WritePlace& place) {
+        said << ClosedFolderText(place);
+    };
+    if (const int error = perUser.Take(dataHome, levels, closed, failed, refusedAt); error != 0) {
+        const QString folder = failed < 0 ? dataHome : levels[failed];
+        const QString refusal = WriteRefusalText(refusedAt);
+        return withoutDataFolder(refusal.isEmpty() ? notMade(folder, error)
+                                                   : refusedFolderText(folder, refusal));
     }
     if (!said.isEmpty())
         tellAboutFolders(said.join(QLatin1Char('\n')), platform::MB_ICONINFORMATION);

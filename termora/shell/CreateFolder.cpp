@@ -15,13 +15,10 @@ constexpr int kNotAFolder = 161;
 
 } // namespace
 
-int CreateFolder(const QString& folder, QString* refusal, platform::WritePlace::OpenFolder open,
-                 QString* closed)
+int CreateFolder(const QString& folder, QString* refusal)
 {
     if (refusal)
         refusal->clear();
-    if (closed)
-        closed->clear();
     QString path = folder;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -39,8 +36,6 @@ int CreateFolder(const QString& folder, QString* refusal, platform::WritePlace::
     };
     if (const int made = platform::makeFolder(native, 0700, true, place); made != 0)
         return made == EEXIST ? kNotAFolder : refused(made);
-    const int checked = place.CheckOwnFolder(native.constData(), open);
-    if (checked == 0 && closed)
-        *closed = ClosedFolderText(place);
+    const int checked = place.CheckOwnFolder(native.constData());
     return checked == ENOTDIR ? kNotAFolder : refused(checked);
 }

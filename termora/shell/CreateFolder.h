@@ -1,8 +1,6 @@
 #pragma once
-// Creates one folder level of a folder Termora takes as its own (the data folder and the folders
-// above it that Termora makes).
-
-#include "platform/WritePlace.h"
+// Creates one folder level of a folder Termora takes as its own that the user chose (a configured
+// data folder): checked, never changed.
 
 #include <QString>
 
@@ -12,9 +10,4 @@
 // a link of another user's leads to it or to a folder above it where other users may write
 // (`refusal`, when given, then says what was refused, else it is emptied); else the errno of the
 // failed creation. A trailing '/' is allowed.
-// With OpenFolder::Close (a folder Termora keeps for itself in the user's data folder), a folder of
-// the user's own that others may write is closed to them and taken: `closed`, when given, then
-// says so in words for the user, else it is emptied.
-int CreateFolder(const QString& folder, QString* refusal = nullptr,
-                 platform::WritePlace::OpenFolder open = platform::WritePlace::OpenFolder::Refuse,
-                 QString* closed = nullptr);
+int CreateFolder(const QString& folder, QString* refusal = nullptr);

@@ -1,6 +1,8 @@
 // Spoolex as a program on the virtual display, in settings and data folders of its own.
 #include "tests/gui/SpoolexSandbox.h"
+#include "tests/gui/XvfbServer.h"
 #include "tests/peers/PeerProcess.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QDate>
@@ -136,6 +138,20 @@ protected:
         ::close(fd);
     }
 
+    // The queue's listing (LPD's "send queue state"), read until the server closes; empty when
+    // nothing listens.
+    QByteArray queueListing(const QByteArray& queue)
+    {
+        const int fd = connectToServer();
+        if (fd < 0)
+            return QByteArray();
+        QByteArray listing;
+        if (sendPumped(fd, "\x03" + queue + "\n"))
+            listing = readPumped(fd, 1 << 20);
+        ::close(fd);
+        return listing;
+    }
+
     // Each file printed into `outputs`: its queue, a space and its bytes, sorted.
     static QStringList printedFiles(const QString& outputs)
     {
@@ -196,12 +212,13 @@ TEST_F(SpoolexProgramTest, SigtermWhileThePortInUseBoxIsOpenEndsTheProgram)
     ::close(other);
 }
 
-// Connections still open at a stop: dave's job, handed over, stays his, with his bytes, though a
-// connection still open holds a control file naming his data file (sent before the file came,
-// under a name that sorts first and ends in his number and host). What no connection handed
-// over is dropped, with a log line, and nothing of it comes back at the next start: that control
-// file, a job cut in the middle of its data, a whole job whose client had not yet closed.
-TEST_F(SpoolexProgramTest, OnlyJobsTheirConnectionsHandedOverOutliveAStop)
+// Connections still open at a stop: dave's job, handed over, stays his, with his bytes. Mallory's
+// control file that would name his data file (sent before the file came, under a name that sorts
+// first and ends in his number and host) is refused at once: dave's connection holds its number.
+// A whole job whose client had not yet closed, each of its files acknowledged, is kept. What is
+// not whole is dropped, with a log line, and nothing of it comes back at the next start: a job cut
+// in the middle of its data.
+TEST_F(SpoolexProgramTest, OnlyJobsReceivedWholeOutliveAStop)
 {
     // A queue that keeps its jobs without printing them.
     writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=224\r\n");
@@ -221,12 +238,12 @@ TEST_F(SpoolexProgramTest, OnlyJobsTheirConnectionsHandedOverOutliveAStop)
     exchange(dave, "\x02lp\n" + fileSubcommand('\x02', "cfA557localhost",
                                                 "Hlocalhost\nPdave\nldfA557localhost\n"),
              3);
-    // Mallory's first file fixes her connection's number; her control file names dave's file.
+    // Mallory's first file fixes her connection's number; her control file would name dave's
+    // file, under the number his job holds.
     Connection mallory{connectToServer()};
-    exchange(mallory, "\x02lp\n" + fileSubcommand('\x03', "dfA123evil", "hers\n")
-                         + fileSubcommand('\x02', "cf0557localhost",
-                                          "Hlocalhost\nPmallory\nldfA557localhost\n"),
-             5);
+    EXPECT_TRUE(sendPumped(mallory.fd, "\x02lp\n" + fileSubcommand('\x03', "dfA123evil", "hers\n")
+                                           + "\x02" "40 cf0557localhost\n"));
+    EXPECT_EQ(readPumped(mallory.fd, 4), QByteArray(3, '\0') + '\n');
     exchange(dave, fileSubcommand('\x03', "dfA557localhost", davesData), 2);
     ::shutdown(dave.fd, SHUT_WR);
     EXPECT_EQ(readPumped(dave.fd, 1), QByteArray());
@@ -243,30 +260,196 @@ TEST_F(SpoolexProgramTest, OnlyJobsTheirConnectionsHandedOverOutliveAStop)
 
     m_program.signal(SIGTERM);
     ASSERT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
-    for (const char* job : {"cf0557localhost", "cfA600cut", "cfA700open"})
-        EXPECT_TRUE(logText().contains("Queue lp: Job " + QByteArray(job)
-                                       + " dropped - the program ended before its sender had "
-                                         "finished"))
-            << job << "\n" << logText().toStdString();
+    EXPECT_TRUE(logText().contains("Queue lp: File cf0557localhost refused - job number 557 is "
+                                   "held by a job being received"))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("Queue lp: Job cfA600cut dropped - the program ended before its "
+                                   "sender had finished"))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("cfA700open dropped")) << logText().toStdString();
     const QString spool = root() + QStringLiteral("/data/Orvane/Termora/lp/");
-    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{"cfA557localhost.cfa", "dfA557localhost.dfa"}));
+    const QStringList kept{"cfA557localhost.cfa", "cfA700open.cfa", "dfA557localhost.dfa",
+                           "dfA700open.dfa"};
+    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
 
     ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const QByteArray listing = queueListing("lp");
+    const QList<QByteArray> lines = listing.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << listing.toStdString();
+    const QByteArray& daves = lines[1].contains(" dave ") ? lines[1] : lines[2];
+    EXPECT_TRUE(daves.contains(" 557 ")) << listing.toStdString();
+    EXPECT_TRUE(daves.endsWith(QByteArray::number(davesData.size()) + " bytes"))
+        << listing.toStdString();
+    EXPECT_TRUE(listing.contains(" fay ")) << listing.toStdString();
+    EXPECT_EQ(testfiles::readBytes(spool + "dfA557localhost.dfa"), davesData);
+    EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+}
+
+// The program ends while two clients still send: one sent job 1 data file first, every file of
+// it acknowledged, and is half way through job 2's data file; the other sent job 3 whole and has
+// not closed. Ended by SIGTERM or by File > Close, the program keeps jobs 1 and 3 (not printed
+// then) and drops only job 2, with a log line. After the next start both are listed, and Select
+// All and Print print each whole.
+TEST_F(SpoolexProgramTest, JobsAcknowledgedWholeOutliveTheProgramsEndAndPrint)
+{
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "File > Close");
+        const QString outputs = root() + (bySignal ? "/out-signal" : "/out-close");
+        ASSERT_TRUE(QDir().mkpath(outputs));
+        const QString spool = root() + QStringLiteral("/data/Orvane/Termora/lp/");
+        QDir(spool).removeRecursively();
+        // Held without printing; printed raw into a new file per job, without banner.
+        writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\n"
+                      "Options=266786\r\nPrinterFileName=" + outputs.toUtf8() + "/lp-$JOBNO.txt\r\n");
+        ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+        const auto control = [](const QByteArray& number) {
+            const QByteArray data = "dfA" + number + "client";
+            return fileSubcommand('\x02', "cfA" + number + "client",
+                                  "Hclient\nPbob\nl" + data + "\nN" + data + "\n");
+        };
+        const auto data = [](const QByteArray& number) {
+            return fileSubcommand('\x03', "dfA" + number + "client", "job " + number + "\n");
+        };
+        const int forwarder = connectToServer();
+        ASSERT_GE(forwarder, 0);
+        ASSERT_TRUE(sendPumped(forwarder, "\x02lp\n" + data("001") + control("001")
+                                              + "\x03" "100 dfA002client\n" + QByteArray(40, '2')));
+        EXPECT_EQ(readPumped(forwarder, 6), QByteArray(6, '\0'));
+        const int single = connectToServer();
+        ASSERT_GE(single, 0);
+        ASSERT_TRUE(sendPumped(single, "\x02lp\n" + control("003") + data("003")));
+        EXPECT_EQ(readPumped(single, 5), QByteArray(5, '\0'));
+
+        if (bySignal) {
+            m_program.signal(SIGTERM);
+        } else {
+            const QString pid = QString::number(m_program.processId());
+            QString failure;
+            ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
+                                      "^Orvane LPD [0-9]", "windowfocus", "--sync"},
+                                     &failure, kWaitMs))
+                << failure.toStdString();
+            ASSERT_TRUE(XdoTool::run({"key", "--delay", "200", "alt+f", "c"}, &failure))
+                << failure.toStdString();
+        }
+        ASSERT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
+        EXPECT_EQ(m_program.exitCode(), 0) << m_program.describe().toStdString();
+        ::close(forwarder);
+        ::close(single);
+        // Once for each end so far: the day's log holds both.
+        EXPECT_EQ(logText().count("Queue lp: Job dfA002client dropped - the program ended before "
+                                  "its sender had finished"),
+                  bySignal ? 1 : 2)
+            << logText().toStdString();
+        EXPECT_EQ(logText().count(" dropped - "), bySignal ? 1 : 2) << logText().toStdString();
+        EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{"cfA001client.cfa", "cfA003client.cfa", "dfA001client.dfa",
+                               "dfA003client.dfa"}));
+        EXPECT_EQ(QDir(outputs).entryList(QDir::Files), QStringList());
+
+        ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+        const QByteArray listing = queueListing("lp");
+        EXPECT_EQ(listing.trimmed().split('\n').size(), 3) << listing.toStdString();
+        const QString pid = QString::number(m_program.processId());
+        QString failure;
+        ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
+                                  "^Orvane LPD [0-9]", "windowfocus", "--sync"},
+                                 &failure, kWaitMs))
+            << failure.toStdString();
+        ASSERT_TRUE(XdoTool::run({"key", "--delay", "200", "ctrl+a", "ctrl+p"}, &failure))
+            << failure.toStdString();
+        EXPECT_TRUE(platform::pumpUntil(
+            [&] {
+                return testfiles::readBytes(outputs + "/lp-001.txt") == "job 001\n"
+                       && testfiles::readBytes(outputs + "/lp-003.txt") == "job 003\n";
+            },
+            kWaitMs))
+            << QDir(outputs).entryList(QDir::Files).join(u' ').toStdString() << "\n"
+            << logText().toStdString();
+        m_program.stop();
+    }
+}
+
+// The desktop session ends by its display going away (the X server of a logout ends): the
+// toolkit ends the program at once. The job a client sent data file first, every file of it
+// acknowledged, is kept all the same, and the next job, half sent, is dropped; the log says the
+// program terminated. After the next start the job is listed.
+TEST_F(SpoolexProgramTest, AJobAcknowledgedWholeOutlivesTheLossOfTheDisplay)
+{
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=224\r\n");
+    XvfbServer session;
+    ASSERT_TRUE(session.start(800, 600)) << session.failure().toStdString();
+    {
+        EnvironmentGuard onIt("DISPLAY", session.display());
+        ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    }
     const int fd = connectToServer();
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sendPumped(fd, "\x03lp\n"));
-    const QByteArray listing = readPumped(fd, 4096);
+    ASSERT_TRUE(sendPumped(fd, "\x02lp\n" + fileSubcommand('\x03', "dfA001client", "job 001\n")
+                                   + fileSubcommand('\x02', "cfA001client",
+                                                    "Hclient\nPbob\nldfA001client\n")
+                                   + "\x03" "100 dfA002client\n" + QByteArray(40, '2')));
+    EXPECT_EQ(readPumped(fd, 6), QByteArray(6, '\0'));
+    session.stop();
+    ASSERT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
     ::close(fd);
-    const QList<QByteArray> lines = listing.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 2) << listing.toStdString();
-    EXPECT_TRUE(lines[1].contains(" dave ")) << listing.toStdString();
-    EXPECT_TRUE(lines[1].contains(" 557 ")) << listing.toStdString();
-    EXPECT_TRUE(lines[1].endsWith(QByteArray::number(davesData.size()) + " bytes"))
-        << listing.toStdString();
-    EXPECT_EQ(testfiles::readBytes(spool + "dfA557localhost.dfa"), davesData);
+    EXPECT_TRUE(logText().contains("Queue lp: Job dfA002client dropped - the program ended before "
+                                   "its sender had finished"))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains(" terminated")) << logText().toStdString();
+    const QString spool = root() + QStringLiteral("/data/Orvane/Termora/lp/");
     EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{"cfA557localhost.cfa", "dfA557localhost.dfa"}));
+              (QStringList{"cfA001client.cfa", "dfA001client.dfa"}));
+
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const QByteArray listing = queueListing("lp");
+    EXPECT_TRUE(listing.contains(" bob ")) << listing.toStdString();
+    EXPECT_EQ(listing.trimmed().split('\n').size(), 2) << listing.toStdString();
+}
+
+// Two roads on which a job was acknowledged whole and then refused at the hand-over: a client
+// that sends the data file first and then a control file of another number, which a queued job
+// has; the 67th job of number 000 from 67 hosts, every collision count's number taken. Each is
+// refused with a NAK at the file that cannot be kept. The 66th job is listed as job 65000.
+TEST_F(SpoolexProgramTest, AJobWhoseNumberIsNotFreeIsRefusedAtTheFileThatCannotBeKept)
+{
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=224\r\n");
+    ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+    const auto job = [](const QByteArray& number, const QByteArray& host) {
+        const QByteArray data = "dfA" + number + host;
+        return "\x02lp\n" + fileSubcommand('\x02', "cfA" + number + host,
+                                            "H" + host + "\nPbob\nl" + data + "\n")
+               + fileSubcommand('\x03', data, host + "\n");
+    };
+    ASSERT_NO_FATAL_FAILURE(sendWholeConnection(job("123", "other"), 5));
+    // The control file's subcommand alone: the client waits for its ACK before the file.
+    const QByteArray control = "Hclient\nPbob\nldfA456client\n";
+    const int fd = connectToServer();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendPumped(fd, "\x02lp\n" + fileSubcommand('\x03', "dfA456client", "data\n") + "\x02"
+                                   + QByteArray::number(control.size()) + " cfA123client\n"));
+    EXPECT_EQ(readPumped(fd, 4), QByteArray(3, '\0') + '\n');
+    ::close(fd);
+
+    for (int host = 0; host < 66; ++host)
+        ASSERT_NO_FATAL_FAILURE(sendWholeConnection(job("000", "host" + QByteArray::number(host)), 5))
+            << host;
+    const int last = connectToServer();
+    ASSERT_GE(last, 0);
+    ASSERT_TRUE(sendPumped(last, "\x02lp\n\x03" "5 dfA000host66\n"));
+    EXPECT_EQ(readPumped(last, 2), QByteArray(1, '\0') + '\n');
+    ::close(last);
+
+    const QByteArray listing = queueListing("lp");
+    EXPECT_EQ(listing.trimmed().split('\n').size(), 68) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(" 65000 ")) << listing.toStdString();
+    EXPECT_FALSE(listing.contains("-536")) << listing.toStdString();
+    const QByteArray log = logText();
+    EXPECT_TRUE(log.contains("Queue lp: File cfA123client refused - job number 123 already queued"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("Queue lp: File dfA000host66 refused - no free job number ends in 000"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(" rejected - ")) << log.toStdString();
 }
 
 // An appending disk-file queue on a disk that fills: two jobs printed together while the file is
@@ -956,12 +1139,8 @@ TEST_F(SpoolexProgramTest, ALogThatFailsAndWorksByTurnsOpensOneBoxAndStopsNoClie
             reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             ASSERT_GE(reader, 0);
         }
-        const int fd = connectToServer();
-        ASSERT_GE(fd, 0) << "turn " << turn << "\n" << m_program.describe().toStdString();
-        ASSERT_TRUE(sendPumped(fd, "\x03lp\n"));
-        const QByteArray answer = readPumped(fd, 4096);
-        ::close(fd);
-        ASSERT_EQ(answer, "Queue is empty.\n") << "turn " << turn;
+        ASSERT_EQ(queueListing("lp"), "Queue is empty.\n")
+            << "turn " << turn << "\n" << m_program.describe().toStdString();
         if (reading) {
             drain();
             ::close(reader);
@@ -1141,6 +1320,86 @@ TEST_F(SpoolexProgramTest, AsADesktopUserAQueueWithGroupWritableFoldersPrintsANe
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, mode) << folder.toStdString();
     }
+}
+
+// A Debian desktop user's Spoolex (umask 002, a group of one) with a data folder the user
+// configured: one a team shares (a group with another member), or one an ACL opens to another
+// user, is refused with the reason, in one box and in the log, and left as it is (mode, ACL); the
+// per-user data folder serves instead, where a network job spools and prints. One of the user's
+// group of one (0775) is used as it is, and the log goes there; a queue's own folder in it that
+// the team shares is refused in the same words and left as it is, its job refused, and the
+// settings keep naming it. The settings keep the data folder as the user set it.
+TEST_F(SpoolexProgramTest, AsADesktopUserAConfiguredDataFolderIsCheckedAsTermorasIsNotChanged)
+{
+    using testsupport::UnprivilegedRun;
+    if (UnprivilegedRun::RanAsDesktopUser([](const QString& prepared) {
+            const auto folder = [&prepared](const char* name, gid_t group) {
+                return planted::folder(prepared + u'/' + QLatin1String(name), 0775, UnprivilegedRun::kDesk, group);
+            };
+            ASSERT_TRUE(folder("team", UnprivilegedRun::kTeamGroup));
+            ASSERT_TRUE(folder("acl", UnprivilegedRun::kDeskGroup));
+            ASSERT_TRUE(planted::aclLettingOtherWrite(prepared + "/acl"));
+            ASSERT_TRUE(folder("own", UnprivilegedRun::kDeskGroup));
+            ASSERT_TRUE(folder("own/lp", UnprivilegedRun::kTeamGroup));
+        }))
+        return;
+    const QString prepared = UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "only root can lay out the team's folders";
+    const QString outputs = root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    const QString perUser = root() + QStringLiteral("/data/Orvane/Termora");
+    const QByteArray acl = testfiles::aclOf(prepared + "/acl");
+    ASSERT_FALSE(acl.isEmpty());
+    const QByteArray notOwn = " is not a folder of your own, or other users may write it: it is not used";
+    const struct
+    {
+        const char* configured;
+        QString refused; // the folder refused (left 0775), what the box and the log say of it
+        QByteArray said;
+        QString logFolder;
+    } cases[] = {
+        {"team", prepared + "/team",
+         "Spoolex's data folder '" + prepared.toUtf8() + "/team/' cannot be used: " + prepared.toUtf8() + "/team" + notOwn,
+         perUser},
+        {"acl", prepared + "/acl",
+         "Spoolex's data folder '" + prepared.toUtf8() + "/acl/' cannot be used: " + prepared.toUtf8() + "/acl" + notOwn,
+         perUser},
+        {"own", prepared + "/own/lp",
+         "Queue lp cannot spool in '" + prepared.toUtf8() + "/own/lp/': " + prepared.toUtf8() + "/own/lp" + notOwn,
+         prepared + "/own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        const QByteArray configured = prepared.toUtf8() + '/' + c.configured + '/';
+        writeSettings("[Configuration]\r\nDataPath=" + configured + "\r\n[Spoolex\\Queues]\r\nNames=lp\r\n"
+                      "[Spoolex\\Queues\\lp]\r\nOptions=266754\r\nPrinterFileName=" + outputs.toUtf8()
+                      + '/' + c.configured + "$JOBNO.txt\r\n");
+        ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
+        EXPECT_TRUE(platform::pumpUntil([&] { return shownBoxes().size() == 1; }, kWaitMs))
+            << m_program.describe().toStdString();
+        EXPECT_TRUE(platform::pumpUntil([&] { return logText(c.logFolder).contains(c.said); }, kWaitMs))
+            << logText(c.logFolder).toStdString();
+        const bool spools = c.logFolder == perUser;
+        EXPECT_EQ(sendJob("lp", "from the network\n"), spools);
+        if (spools) {
+            const QString output = outputs + u'/' + QLatin1String(c.configured) + QStringLiteral("001.txt");
+            EXPECT_TRUE(platform::pumpUntil([&] { return testfiles::readBytes(output) == "from the network\n"; },
+                                            kWaitMs))
+                << logText(perUser).toStdString();
+        }
+        m_program.stop();
+        EXPECT_EQ(testfiles::modeOf(c.refused), 0775u);
+        EXPECT_EQ(QDir(c.refused).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        const QByteArray settings = testfiles::readBytes(settingsPath());
+        EXPECT_TRUE(settings.contains("DataPath=" + configured)) << settings.toStdString();
+        if (!spools) {
+            EXPECT_TRUE(settings.contains("SpoolFolder=\"" + c.refused.toUtf8() + "/\"")) << settings.toStdString();
+        }
+    }
+    EXPECT_EQ(testfiles::modeOf(prepared + "/own"), 0775u);
+    EXPECT_EQ(testfiles::aclOf(prepared + "/acl"), acl);
 }
 
 } // namespace

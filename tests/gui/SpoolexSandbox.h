@@ -88,10 +88,10 @@ protected:
                + arguments;
     }
 
-    // The log of the day, whatever its date.
-    QByteArray logText() const
+    // The log of the day, whatever its date, in the per-user data folder or the one given.
+    QByteArray logText(const QString& dataFolder = QString()) const
     {
-        const QDir folder(m_root.path() + "/data/Orvane/Termora");
+        const QDir folder(dataFolder.isEmpty() ? m_root.path() + "/data/Orvane/Termora" : dataFolder);
         QByteArray text;
         for (const QString& name : folder.entryList({"Spoolex *.log"}, QDir::Files))
             text += testfiles::readBytes(folder.filePath(name));

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -439,6 +441,67 @@ TEST_F(SpoolexWindowTest, RefreshWhileClientsSendListsOnlyWhatTheyFinished)
         EXPECT_EQ(testfiles::readBytes(spool + "dfA" + number + "client.dfa"),
                   "job " + QByteArray(number) + "\n");
     EXPECT_FALSE(logText().contains("rejected")) << logText().toStdString();
+}
+
+// Two queues each with a job 1: the one that prints at once prints and goes, and its row with
+// it; the held one's row stays, "Held", without a refresh. Sorted by Status (a click on the
+// heading), a job whose print fails, printed from the bottom row, pauses and its row moves to the
+// top, where the sort puts it. (The jobs come from a sender of fixed job numbers: the real
+// clients number their jobs themselves.)
+TEST_F(SpoolexWindowTest, EachRowFollowsItsOwnJob)
+{
+    const QString outputs = root() + "/out";
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    // "now" prints raw into a new file per job and deletes the job; "held" holds its jobs and
+    // prints into a folder that is not there.
+    writeSettings("[Spoolex\\Queues]\r\nNames=held:now\r\n"
+                  "[Spoolex\\Queues\\now]\r\nOptions=266754\r\nPrinterFileName=" + outputs.toUtf8()
+                  + "/now-$JOBNO.txt\r\n[Spoolex\\Queues\\held]\r\nOptions=266786\r\n"
+                    "PrinterFileName=" + root().toUtf8() + "/missing/held-$JOBNO.txt\r\n");
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    CSpoolexListCtrl* list = spoolex->MainFrame()->JobView()->List();
+    const auto rows = [&] {
+        QStringList texts;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = list->topLevelItem(row);
+            texts.append(item->text(CSpoolexListCtrl::Printer) + u' '
+                         + item->text(CSpoolexListCtrl::Job) + u' '
+                         + item->text(CSpoolexListCtrl::Status));
+        }
+        return texts;
+    };
+    ASSERT_TRUE(sendJob("held", "held page\n"));
+    ASSERT_TRUE(sendJob("now", "printed page\n"));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return testfiles::readBytes(outputs + "/now-001.txt") == "printed page\n"; },
+        kWaitMs))
+        << logText().toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return rows() == QStringList{"held 1 Held"}; }, kWaitMs))
+        << rows().join(u", ").toStdString();
+
+    ASSERT_TRUE(sendJob("held", "second\n"));
+    ASSERT_TRUE(sendJob("held", "third\n"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->topLevelItemCount() == 3; }, kWaitMs));
+    QHeaderView* header = list->header();
+    const QPoint heading(header->sectionViewportPosition(CSpoolexListCtrl::Status)
+                             + header->sectionSize(CSpoolexListCtrl::Status) / 2,
+                         header->height() / 2);
+    ASSERT_NO_FATAL_FAILURE(clickAt(header->viewport()->mapToGlobal(heading)));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->SortColumn() == CSpoolexListCtrl::Status; },
+                                    kWaitMs));
+    EXPECT_EQ(rows(), (QStringList{"held 1 Held", "held 1001 Held", "held 2001 Held"}));
+    QTreeWidgetItem* last = list->topLevelItem(2);
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(list->viewport()->mapToGlobal(list->visualItemRect(last).center())));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->selectedItems().size() == 1; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexChildView::ID_FILE_PRINT));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            return rows() == QStringList{"held 2001 Paused", "held 1 Held", "held 1001 Held"};
+        },
+        kWaitMs))
+        << rows().join(u", ").toStdString() << "\n" << logText().toStdString();
+    EXPECT_TRUE(logText().contains("Queue held job number 2001 failed: ")) << logText().toStdString();
 }
 
 } // namespace

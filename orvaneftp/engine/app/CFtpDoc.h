@@ -15,8 +15,13 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
 
 class COrvaneftpApp;
+class LocalSendFolder;
 
 // The single document of the FTP client: ten session slots, the active one (shown by the panes),
 // the local folder with its filter and listing, and the handling of everything the engine reports
@@ -127,7 +132,11 @@ public:
     // there already is replaced only when the user agrees (asked as a transfer asks). Every name
     // written is taken by the rule for names written for the user (platform::WritePlace): never
     // through another user's link, nor into another user's file or pipe, where other users may
-    // write. Each failure is said, with its cause, in one message at the end.
+    // write. What is copied is read as an upload reads it (LocalSendFolder, LocalSendSource):
+    // another user's link where others may write is not followed, and only files and folders are
+    // copied (never a pipe, which could hold the window). A folder made takes its source's mode
+    // less the umask, as cp -r makes it. Each failure is said, with its cause, in one message at
+    // the end.
     int CopyLocalFiles(const QStringList& paths, const QString& target, bool move);
 
     // --- Commands ---------------------------------------------------------------------------
@@ -212,9 +221,18 @@ private:
         bool oneFile = false; // a single file: only Yes and No are offered
         // Each file that could not be copied: its names and the cause.
         QStringList failures;
+        // The folders being copied, from the top down (device and inode): a link to one of
+        // them leads round for ever.
+        std::vector<std::pair<dev_t, ino_t>> within;
     };
     int CopyLocalFiles(const QStringList& paths, const QString& target, bool move,
                        LocalCopyAnswers& answers);
+    // The folder reached by the rule for what is read to go elsewhere, and what it holds, copied
+    // to `destination`, made as `cp -r` makes it; the number that failed.
+    int CopyLocalFolder(const LocalSendFolder& folder, const QString& destination, bool move,
+                        LocalCopyAnswers& answers);
+    // The file at `source`, opened by that rule, copied to `destination`: 0, or 1 when it failed.
+    int CopyLocalFile(const QString& source, const QString& destination, bool move, LocalCopyAnswers& answers);
     // Whether the existing destination is replaced by the source (FtpUserInterface's answers:
     // yes, no or cancel).
     int AskLocalReplace(const QString& source, const QString& destination, LocalCopyAnswers& answers);

@@ -9,8 +9,10 @@
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
+#include "orvaneftp/engine/transfer/LocalSendFolder.h"
 #include "orvaneftp/engine/transfer/LocalSendSource.h"
 
+#include "common/ErrorText.h"
 #include "common/ResourceText.h"
 #include "common/WriteFailureText.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
@@ -19,7 +21,6 @@
 #include "platform/SaveFile.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,6 +256,12 @@ int MoveLocalEntry(const QString& source, const QString& destination)
     return from.RenameName(looked, to, true);
 }
 
+// The line of a name not copied, and why.
+QString NotCopiedLine(const QString& source, const QString& destination, const QString& cause)
+{
+    return LoadResourceString(ftptext::LocalCopyFailed).arg(source, destination, cause);
+}
+
 } // namespace
 
 int CFtpDoc::AskLocalReplace(const QString& source, const QString& destination, LocalCopyAnswers& answers)
@@ -312,80 +320,170 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
         }
         if (move && MoveLocalEntry(source, destination) == 0)
             continue;
-        // Every name written is taken by the rule for names written for the user: never another
-        // user's link (at the name or at a folder above it), pipe or file where other users may
-        // write.
-        platform::WritePlace place;
-        QString refused;
-        int error = 0;
-        // The folder copied, as it is then.
-        struct stat looked{};
-        if (::stat(QFile::encodeName(source).constData(), &looked) == 0 && S_ISDIR(looked.st_mode)) {
-            error = platform::makeFolder(QFile::encodeName(destination), 0777, true, place);
-            if (error == 0) {
-                QStringList inner;
-                const QFileInfoList entries = QDir(source).entryInfoList(
-                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-                for (const QFileInfo& entry : entries)
-                    inner << entry.filePath();
-                failed += CopyLocalFiles(inner, destination, move, answers);
-                // A folder moved goes once all it held went: one that keeps a file stays, and so
-                // does one whose name now leads elsewhere (the log says so).
-                int removed = 0;
-                const QString kept = move ? LocalSendSource::RemoveSent(source, looked, &removed) : QString();
-                if (!kept.isEmpty() && removed != ENOTEMPTY && removed != EEXIST)
-                    answers.failures << kept;
-                continue;
-            }
+        // What is copied is read as an upload reads it: a name given here is reached by the rule,
+        // a link at it followed only as the rule allows.
+        LocalSendFolder reached;
+        if (const int error = reached.Reach(source); error == 0) {
+            failed += CopyLocalFolder(reached, destination, move, answers);
+        } else if (const QString refused = reached.Refusal(); !refused.isEmpty()) {
+            ++failed;
+            answers.failures << NotCopiedLine(source, destination, refused);
         } else {
-            // Read without waiting: only a regular file is copied (a pipe's writer could hold the
-            // window).
-            QFile in(source);
-            struct stat there{};
-            const int sourceFd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            struct stat opened{};
-            if (sourceFd < 0) {
-                error = errno;
-            } else if (::fstat(sourceFd, &opened) != 0 || !S_ISREG(opened.st_mode)
-                       || !in.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-                ::close(sourceFd);
-                error = EINVAL;
-            } else if ((error = place.Reach(QFile::encodeName(destination).constData())) == 0) {
-                error = place.Look(there);
-                if (error == ENOENT) {
-                    error = CopyToNewLocalFile(in, destination, place);
-                } else if (error == 0 && (error = place.Allow(there)) == 0) {
-                    if (!S_ISREG(there.st_mode)) {
-                        // Never turned into a file, nor written into.
-                        error = S_ISDIR(there.st_mode) ? EISDIR : EEXIST;
-                    } else {
-                        const int answer = AskLocalReplace(source, destination, answers);
-                        if (answer == FtpUserInterface::kReplaceNo) {
-                            ++answers.kept; // as the user chose
-                            continue;
-                        }
-                        if (answer != FtpUserInterface::kReplaceYes) {
-                            ++failed;
-                            continue;
-                        }
-                        error = CopyOverLocalFile(in, destination, refused);
-                    }
-                }
-            }
-            if (error == 0) {
-                in.close();
-                // Only while its name still leads to the file copied.
-                if (const QString kept = move ? LocalSendSource::RemoveSent(source, opened) : QString();
-                    !kept.isEmpty())
-                    answers.failures << kept;
-                continue;
-            }
+            failed += CopyLocalFile(source, destination, move, answers);
         }
-        ++failed;
-        if (refused.isEmpty())
-            refused = WriteRefusalText(place);
-        answers.failures << LoadResourceString(ftptext::LocalCopyFailed)
-                                .arg(source, destination, refused.isEmpty() ? WriteFailureText(destination, error) : refused);
     }
     return failed;
+}
+
+int CFtpDoc::CopyLocalFolder(const LocalSendFolder& folder, const QString& destination, bool move,
+                             LocalCopyAnswers& answers)
+{
+    const QString source = folder.Path().chopped(1);
+    struct stat looked{};
+    if (const int error = folder.Look(looked); error != 0) {
+        answers.failures << NotCopiedLine(source, destination, folder.Cause(error));
+        return 1;
+    }
+    for (const auto& [device, inode] : answers.within) {
+        if (device == looked.st_dev && inode == looked.st_ino) {
+            answers.failures << NotCopiedLine(source, destination, LoadResourceString(ftptext::CopyLeadsRound));
+            return 1;
+        }
+    }
+    // A new folder takes the source folder's mode less the umask, as cp -r gives it; the user
+    // may write it until it is filled. A folder there already is taken as it is.
+    const mode_t mode = looked.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
+    platform::WritePlace place;
+    const QByteArray made = QFile::encodeName(destination);
+    int error = platform::makeFolder(made, mode | S_IRWXU, false, place);
+    int filled = -1;
+    if (error == 0)
+        filled = ::openat(place.Folder(), place.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    else if (error == EEXIST)
+        error = platform::makeFolder(made, mode, true, place);
+    if (error != 0) {
+        answers.failures << NotCopiedLine(source, destination, WriteFailureText(place, destination, error));
+        return 1;
+    }
+    // Read once it is there: a link in it to the copy is seen to lead to a folder.
+    QList<LocalSendFolder::LeftOut> leftOut;
+    CSortedFileList* listing = folder.Read(QString(), leftOut, error);
+    const std::unique_ptr<CSortedFileList, void (*)(CSortedFileList*)> held(listing, [](CSortedFileList* list) {
+        if (list != nullptr)
+            list->Release();
+    });
+    int failed = 0;
+    if (listing == nullptr) {
+        ++failed;
+        answers.failures << NotCopiedLine(source, destination, folder.Cause(error));
+    }
+    for (const LocalSendFolder::LeftOut& each : leftOut) {
+        ++failed;
+        answers.failures << NotCopiedLine(each.path, destination + u'/' + each.path.mid(each.path.lastIndexOf(u'/') + 1),
+                                          each.cause);
+    }
+    // Neither the source folder nor its copy is copied into itself again.
+    struct stat target{};
+    const size_t depth = answers.within.size();
+    answers.within.emplace_back(looked.st_dev, looked.st_ino);
+    if (place.Look(target) == 0)
+        answers.within.emplace_back(target.st_dev, target.st_ino);
+    int position = 0;
+    while (const CFileListItem* item = listing != nullptr ? listing->GetNext(position) : nullptr) {
+        if (answers.cancelled)
+            break;
+        const QString from = folder.Path() + item->Name;
+        const QString to = destination + u'/' + item->Name;
+        if (move && MoveLocalEntry(from, to) == 0)
+            continue;
+        if (!item->IsFolder()) {
+            failed += CopyLocalFile(from, to, move, answers);
+            continue;
+        }
+        LocalSendFolder inner;
+        if (const int reached = inner.ReachIn(folder, item->Name); reached != 0) {
+            ++failed;
+            answers.failures << NotCopiedLine(from, to, inner.Cause(reached));
+        } else {
+            failed += CopyLocalFolder(inner, to, move, answers);
+        }
+    }
+    answers.within.resize(depth);
+    if (filled >= 0) {
+        // The user's own permissions the source folder lacks, taken off again once it is filled
+        // (or the copy ended), as cp -r does.
+        struct stat now{};
+        if (const mode_t lacking = S_IRWXU & ~mode; lacking != 0 && ::fstat(filled, &now) == 0)
+            ::fchmod(filled, now.st_mode & 07777 & ~lacking);
+        ::close(filled);
+    }
+    // A folder moved goes once all it held went: one that keeps a file stays, and so does one
+    // whose name now leads elsewhere (the message says so).
+    int removed = 0;
+    if (const QString kept = move ? LocalSendSource::RemoveSent(source, looked, &removed) : QString();
+        !kept.isEmpty() && removed != ENOTEMPTY && removed != EEXIST)
+        answers.failures << kept;
+    return failed;
+}
+
+int CFtpDoc::CopyLocalFile(const QString& source, const QString& destination, bool move,
+                           LocalCopyAnswers& answers)
+{
+    // Read by the rule for what is sent, without waiting: only a regular file is copied (a pipe's
+    // writer could hold the window).
+    LocalSendSource read;
+    const LocalSendSource::Outcome outcome = read.Open(source, false);
+    if (outcome != LocalSendSource::kOpened) {
+        answers.failures << NotCopiedLine(source, destination,
+                                          outcome == LocalSendSource::kNotSent
+                                              ? read.Cause()
+                                              : GetSystemErrorText(uint32_t(read.Error())).trimmed());
+        return 1;
+    }
+    QFile in;
+    const int sourceFd = read.TakeDescriptor();
+    if (!in.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(sourceFd);
+        answers.failures << NotCopiedLine(source, destination, in.errorString());
+        return 1;
+    }
+    // Every name written is taken by the rule for names written for the user: never another
+    // user's link (at the name or at a folder above it), pipe or file where other users may
+    // write.
+    platform::WritePlace place;
+    QString refused;
+    struct stat there{};
+    int error = place.Reach(QFile::encodeName(destination).constData());
+    if (error == 0) {
+        error = place.Look(there);
+        if (error == ENOENT) {
+            error = CopyToNewLocalFile(in, destination, place);
+        } else if (error == 0 && (error = place.Allow(there)) == 0) {
+            if (!S_ISREG(there.st_mode)) {
+                // Never turned into a file, nor written into.
+                error = S_ISDIR(there.st_mode) ? EISDIR : EEXIST;
+            } else {
+                const int answer = AskLocalReplace(source, destination, answers);
+                if (answer == FtpUserInterface::kReplaceNo) {
+                    ++answers.kept; // as the user chose
+                    return 0;
+                }
+                if (answer != FtpUserInterface::kReplaceYes)
+                    return 1;
+                error = CopyOverLocalFile(in, destination, refused);
+            }
+        }
+    }
+    if (error == 0) {
+        in.close();
+        // Only while its name still leads to the file copied.
+        if (const QString kept = move ? LocalSendSource::RemoveSent(source, read.Status()) : QString(); !kept.isEmpty())
+            answers.failures << kept;
+        return 0;
+    }
+    if (refused.isEmpty())
+        refused = WriteRefusalText(place);
+    answers.failures << NotCopiedLine(source, destination,
+                                      refused.isEmpty() ? WriteFailureText(destination, error) : refused);
+    return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/app/FtpStrings.h"
 #include "orvaneftp/engine/transfer/CIndexControl.h"
+#include "orvaneftp/engine/transfer/DownloadPartFile.h"
 
 #include "common/CHTTPSocket.h"
 #include "common/ErrorText.h"
@@ -171,6 +172,7 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
     // way, and the names in them that are not the user's own, are said once, together.
     m_closedFolders.clear();
     m_dataFolder = FindDataFolder();
+    m_partsFolderOpening = OpenFolderFor(DownloadPartFile::PartsFolder(m_dataFolder));
     m_sessionsFolder = SetUpFolder(ftptext::SessionsFolderName, true);
     m_queuesFolder = SetUpFolder(ftptext::QueuesFolderName, false);
     m_scriptsFolder = SetUpFolder(ftptext::ScriptsFolderName, true);
@@ -287,6 +289,7 @@ void COrvaneftpApp::RemoveRecentSession(uint32_t command)
 QString COrvaneftpApp::FindDataFolder()
 {
     m_perUserDataFolder.clear();
+    m_perUser = platform::PerUserDataFolder();
     QString value = GetProfileStringEx(FtpSection(QStringLiteral("Configuration")),
                                        QStringLiteral("DataPath"), QString(), QString(), 1);
     if (!value.isEmpty()) {
@@ -295,7 +298,8 @@ QString COrvaneftpApp::FindDataFolder()
     }
     // The per-user folder and the two above it that the programs make, each kept by the program
     // for itself: one of the user's own that others may write (an earlier version made it with
-    // the user's umask) is closed to them. One of another user's, or one that cannot be made,
+    // the user's umask) is closed to them, never through a link at its name (the folder a link
+    // leads to is the user's choice, only checked). One of another user's, or one that cannot be made,
     // leaves the program without a data folder: no other folder takes its place, and the user is
     // told once.
     const QString dataHome = platform::XdgFolders::dataHome();
@@ -305,23 +309,22 @@ QString COrvaneftpApp::FindDataFolder()
     }
     const QString folder = dataHome + QStringLiteral("/Orvane/Termora/FTP/");
     m_perUserDataFolder = folder;
-    platform::makeFolders(dataHome, 0700);
-    for (const QString& level : {dataHome + QStringLiteral("/Orvane"),
-                                 dataHome + QStringLiteral("/Orvane/Termora"), folder}) {
-        platform::WritePlace place;
-        if (const int error = MakeWorkFolder(level, place, platform::WritePlace::OpenFolder::Close);
-            error != 0) {
-            // "Unable to create" only of a folder that could not be made; a refused one in the
-            // refusal's own words.
-            QString cause = WriteRefusalText(place);
-            if (cause.isEmpty())
-                cause = FormatString(LoadResourceString(ftptext::SpoolFolderFailed), level,
-                                     GetSystemErrorText(uint32_t(error)).trimmed());
-            SayFolderNotice(cause + u'\n' + LoadResourceString(ftptext::NoDataFolder),
-                            platform::MB_ICONWARNING);
-            return QString();
-        }
-        NoteClosedFolder(place);
+    const QStringList levels{dataHome + QStringLiteral("/Orvane"),
+                             dataHome + QStringLiteral("/Orvane/Termora"), folder};
+    int failed = -1;
+    platform::WritePlace refused;
+    const auto closed = [this](int, const platform::WritePlace& place) { NoteClosedFolder(place); };
+    if (const int error = m_perUser.Take(dataHome, levels, closed, failed, refused); error != 0) {
+        // "Unable to create" only of a folder that could not be made; a refused one in the
+        // refusal's own words.
+        QString cause = WriteRefusalText(refused);
+        if (cause.isEmpty())
+            cause = FormatString(LoadResourceString(ftptext::SpoolFolderFailed),
+                                 failed < 0 ? dataHome : levels[failed],
+                                 GetSystemErrorText(uint32_t(error)).trimmed());
+        SayFolderNotice(cause + u'\n' + LoadResourceString(ftptext::NoDataFolder),
+                        platform::MB_ICONWARNING);
+        return QString();
     }
     return folder;
 }
@@ -361,11 +364,10 @@ bool COrvaneftpApp::InPerUserDataFolder(const QString& path) const
 
 platform::WritePlace::OpenFolder COrvaneftpApp::OpenFolderFor(const QString& path) const
 {
-    // The folders in the per-user data folder are the program's own; a folder the user named
-    // elsewhere keeps whatever sharing the user gave it, and is refused when others may write it.
-    return !m_dataFolder.isEmpty() && InPerUserDataFolder(path)
-               ? platform::WritePlace::OpenFolder::Close
-               : platform::WritePlace::OpenFolder::Refuse;
+    // The folders the program makes in the per-user data folder are its own; a folder the user
+    // named elsewhere, or deeper in it, keeps whatever sharing the user gave it, and is refused
+    // when others may write it.
+    return m_perUser.OpenFor(path);
 }
 
 QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
@@ -379,10 +381,13 @@ QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
     // was told of the data folder.
     if (m_dataFolder.isEmpty() && InPerUserDataFolder(value))
         return QString();
+    // A stored folder that is refused stays stored as the user set it: this run uses the data
+    // folder's, and the next start looks at the stored one again.
+    bool keepStored = false;
     if (!value.isEmpty() && IsFolder(value)) {
-        // Taken only when it is the user's own and no other user may write it (one of the data
-        // folder's is closed to them): the program keeps its sessions, scripts, queues and logs
-        // there. Else the data folder's, after the message.
+        // Taken only when it is the user's own and no other user may write it (one the program
+        // made in the per-user data folder is closed to them): the program keeps its sessions,
+        // scripts, queues and logs there. Else the data folder's, after the message.
         platform::WritePlace place;
         QString folder = value;
         while (folder.size() > 1 && folder.endsWith(u'/'))
@@ -391,7 +396,11 @@ QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
                                                      OpenFolderFor(folder));
             refused != 0) {
             SayFolderNotice(WorkFolderFailureText(value, refused, place), platform::MB_ICONWARNING);
+            // The data folder's own was refused (a link at its name leads elsewhere): said once.
+            if (QDir::cleanPath(value) == QDir::cleanPath(inDataFolder))
+                return QString();
             value = inDataFolder;
+            keepStored = true;
         } else {
             NoteClosedFolder(place);
             platform::KeptFile::Keep(place);
@@ -417,7 +426,8 @@ QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
     }
     NoteClosedFolder(place);
     value = WithSlash(value);
-    WriteFtpString(section, name, value);
+    if (!keepStored)
+        WriteFtpString(section, name, value);
     return value;
 }
 

@@ -11,6 +11,7 @@
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 
 #include "platform/AppBase.h"
+#include "platform/PerUserDataFolder.h"
 #include "platform/WritePlace.h"
 
 #include <QFile>
@@ -80,6 +81,7 @@ public:
     const QString& TempFolder() const override { return m_tempFolder; }
     // The data folder as start-up found it (empty: none).
     const QString& OwnDataFolder() const override { return m_dataFolder; }
+    platform::WritePlace::OpenFolder PartsFolderOpening() const override { return m_partsFolderOpening; }
     bool SetLogFolder(const QString& path);
     bool SetQueuesFolder(const QString& path);
     bool SetScriptsFolder(const QString& path);
@@ -243,7 +245,8 @@ private:
     void NoteClosedFolder(const platform::WritePlace& place);
     // The path lies in the per-user data folder (whether or not it could be used).
     bool InPerUserDataFolder(const QString& path) const;
-    // Close for a folder in the per-user data folder in use (the program's own), else Refuse.
+    // Close for a folder the program makes in the per-user data folder in use (its own), else
+    // Refuse: a configured data folder, and what lies below one, are the user's choice.
     platform::WritePlace::OpenFolder OpenFolderFor(const QString& path) const;
     bool SetFolder(QString& member, uint16_t nameId, const QString& path);
 
@@ -262,6 +265,9 @@ private:
     // The per-user data folder's place when no data folder is configured (m_dataFolder, or none
     // when it could not be used); empty otherwise.
     QString m_perUserDataFolder;
+    // The per-user data folder in use, as start-up took it: what the program closes.
+    platform::PerUserDataFolder m_perUser;
+    platform::WritePlace::OpenFolder m_partsFolderOpening = platform::WritePlace::OpenFolder::Refuse;
     // The folders closed to other users at start-up, in words.
     QStringList m_closedFolders;
     QString m_shortDateFormat;

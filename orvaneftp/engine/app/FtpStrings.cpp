@@ -150,6 +150,8 @@ const platform::StringTableEntry kFtpStrings[] = {
     {60521, "The server's certificate was not accepted"},
     // A local copy that failed: the source, the target and the cause
     {60522, "Could not copy %1 to %2: %3"},
+    // A folder of a local copy that a link leads back to (the copy would go round for ever)
+    {60533, "it leads back to a folder this copy is in"},
     // A local name not sent out (an upload, a synchronisation), and why
     {60523, "%1 is not sent: %2"},
     {60524, "it is a pipe, a device or a socket, not a file"},

@@ -476,14 +476,14 @@ void CSynchroniser::Synchronise()
 CSortedFileList* CSynchroniser::ReadFolderToSend(const QString& path)
 {
     LocalSendFolder folder;
-    QStringList notSent;
+    QList<LocalSendFolder::LeftOut> leftOut;
     int error = folder.Reach(path);
-    CSortedFileList* listing = error == 0 ? folder.Read(m_localFilter, notSent, error) : nullptr;
+    CSortedFileList* listing = error == 0 ? folder.Read(m_localFilter, leftOut, error) : nullptr;
     // The folder itself, when the rule refused it; then each name in it left out, once.
-    if (const QString refused = folder.NotSent(); !refused.isEmpty())
-        notSent.prepend(refused);
-    for (const QString& line : notSent)
-        m_session.LogLine(kLogError, line);
+    if (const QString refused = folder.Refusal(); !refused.isEmpty())
+        leftOut.prepend({folder.Path().chopped(1), refused});
+    for (const LocalSendFolder::LeftOut& each : leftOut)
+        m_session.LogLine(kLogError, LocalSendFolder::NotSentLine(each));
     return listing;
 }
 

@@ -299,33 +299,53 @@ TEST(FtpDownloadPartTest, AFolderSwappedForAnotherUsersLinkDuringTheDownloadTake
 } // namespace
 
 // The data folder's folder of parts that an earlier version made for a desktop user with a group
-// other users are in is closed to them before a part is made there, and that is said.
-TEST(FtpDownloadPartTest, AnEarlierPartsFolderOpenToOthersIsClosedBeforeAPartIsMade)
+// other users are in: in the per-user data folder (the program made it) it is closed to them
+// before a part is made there, and that is said, once; in a data folder the user configured it is
+// the user's choice: the download is refused and the folder left as it is.
+TEST(FtpDownloadPartTest, AnEarlierPartsFolderOpenToOthersIsClosedOnlyInThePerUserDataFolder)
 {
     using Run = testsupport::UnprivilegedRun;
     if (Run::RanAsDesktopUser([](const QString& folder) {
-            ASSERT_TRUE(QDir(folder).mkpath("own/Parts"));
-            ASSERT_TRUE(Own(folder + "/own", Run::kDesk, Run::kDeskGroup, 0700));
-            ASSERT_TRUE(Own(folder + "/own/Parts", Run::kDesk, Run::kTeamGroup, 0775));
+            for (const char* own : {"per-user", "configured"}) {
+                ASSERT_TRUE(QDir(folder).mkpath(QString::fromLatin1(own) + "/Parts"));
+                ASSERT_TRUE(Own(folder + u'/' + QLatin1String(own), Run::kDesk, Run::kDeskGroup, 0700));
+                ASSERT_TRUE(Own(folder + u'/' + QLatin1String(own) + "/Parts", Run::kDesk, Run::kTeamGroup, 0775));
+            }
         }))
         return;
     if (!Run::IsDesktopUser())
         GTEST_SKIP() << "the desktop user's folders are laid out by root";
     InstallFtpStringTables();
     const QString root = Run::PreparedFolder();
-    // The target's folder is root's: the part goes to the data folder.
-    QString part;
-    QString closed;
-    const int fd = DownloadPartFile::Open(root + "/file.txt", root + "/own", 0, part, nullptr, &closed);
-    ASSERT_GE(fd, 0) << std::strerror(-fd);
-    ::close(fd);
-    EXPECT_TRUE(part.startsWith(root + "/own/Parts/file.txt.")) << part.toStdString();
-    EXPECT_EQ(closed, root + "/own/Parts was open to other users: it is now closed to them");
-    EXPECT_EQ(QFileInfo(root + "/own/Parts").permissions() & (QFile::WriteGroup | QFile::WriteOther),
-              QFile::Permissions());
-    // Closed once: the next part says nothing.
-    const int next = DownloadPartFile::Open(root + "/other.txt", root + "/own", 0, part, nullptr, &closed);
-    ASSERT_GE(next, 0);
-    ::close(next);
-    EXPECT_EQ(closed, QString());
+    const struct
+    {
+        const char* own;
+        platform::WritePlace::OpenFolder opening;
+    } cases[] = {{"per-user", platform::WritePlace::OpenFolder::Close}, {"configured", platform::WritePlace::OpenFolder::Refuse}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.own);
+        const QString own = root + u'/' + QLatin1String(c.own);
+        const bool closes = c.opening == platform::WritePlace::OpenFolder::Close;
+        // The target's folder is root's: the part goes to the data folder.
+        QString part;
+        QString closed;
+        const int fd = DownloadPartFile::Open(root + "/file.txt", own, 0, part, nullptr, &closed, c.opening);
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_TRUE(part.startsWith(own + "/Parts/file.txt.")) << part.toStdString();
+        EXPECT_EQ(testfiles::modeOf(own + "/Parts"), closes ? 0755u : 0775u);
+        if (!closes) {
+            EXPECT_EQ(fd, -EACCES);
+            EXPECT_EQ(closed, QString());
+            EXPECT_EQ(QDir(own + "/Parts").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+            continue;
+        }
+        ASSERT_GE(fd, 0) << std::strerror(-fd);
+        EXPECT_EQ(closed, own + "/Parts was open to other users: it is now closed to them");
+        // Closed once: the next part says nothing.
+        const int next = DownloadPartFile::Open(root + "/other.txt", own, 0, part, nullptr, &closed, c.opening);
+        ASSERT_GE(next, 0);
+        ::close(next);
+        EXPECT_EQ(closed, QString());
+    }
 }

@@ -3,7 +3,8 @@
 // handler (answered by testsupport::ScriptedMessageBoxes), warnings are recorded, prompts and
 // certificates are refused, a foreground transfer runs quietly, the clipboard is a field of its
 // own, and the files to open, the view hints, the log lines ("slot:text") and the names of the
-// deletions to confirm are recorded (a deletion is confirmed as deleteAnswer says).
+// deletions to confirm are recorded (a deletion is confirmed as deleteAnswer says); each replace
+// question takes the next of replaceAnswers (Cancel once they are used up), its target recorded.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/app/FtpUserInterface.h"
@@ -34,6 +35,11 @@ public:
         deletionsAsked << names;
         return deleteAnswer;
     }
+    int AskReplace(const ReplaceQuestion& question) override
+    {
+        replacesAsked << question.target;
+        return replaceAnswers.isEmpty() ? int(kReplaceCancel) : replaceAnswers.takeFirst();
+    }
     void TraceSocketData(char, int, const char*, int) override {}
     const QMimeData* ClipboardData() override { return clipboard.get(); }
     void SetClipboardData(std::unique_ptr<QMimeData> data) override { clipboard = std::move(data); }
@@ -47,6 +53,8 @@ public:
     QStringList logLines;
     QList<QStringList> deletionsAsked;
     bool deleteAnswer = true;
+    QList<int> replaceAnswers;
+    QStringList replacesAsked;
     std::unique_ptr<QMimeData> clipboard;
     // Path, view application and folder of each file to open.
     QList<QStringList> opened;

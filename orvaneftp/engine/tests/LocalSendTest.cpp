@@ -29,6 +29,16 @@ const QString kLinkRefused = " is another user's link in a folder other users ma
 const QString kPipeRefused = " is another user's pipe or device in a folder other users may write: nothing is read from it";
 const QString kNoFile = "it is a pipe, a device or a socket, not a file";
 
+// The lines an upload logs for the names left out, in order.
+QStringList NotSentLines(const QList<LocalSendFolder::LeftOut>& leftOut)
+{
+    QStringList lines;
+    for (const LocalSendFolder::LeftOut& each : leftOut)
+        lines << LocalSendFolder::NotSentLine(each);
+    lines.sort();
+    return lines;
+}
+
 class LocalSendTest : public ::testing::Test
 {
 protected:
@@ -48,9 +58,9 @@ TEST_F(LocalSendTest, AFolderSentHoldsOnlyItsFilesAndFolders)
 
     LocalSendFolder folder;
     ASSERT_EQ(folder.Reach(planted.Path("shared")), 0);
-    QStringList notSent;
+    QList<LocalSendFolder::LeftOut> leftOut;
     int error = 0;
-    CSortedFileList* listing = folder.Read(QString(), notSent, error);
+    CSortedFileList* listing = folder.Read(QString(), leftOut, error);
     ASSERT_NE(listing, nullptr) << error;
     QStringList listed;
     int position = 0;
@@ -60,15 +70,14 @@ TEST_F(LocalSendTest, AFolderSentHoldsOnlyItsFilesAndFolders)
     // Another user's file is read as it is; the user's own link that leads nowhere is listed, its
     // transfer says why it fails.
     EXPECT_EQ(listed, QStringList({"inner/ 0", "mine-link 0", "plain.txt 5", "theirs-file 7"}));
-    notSent.sort();
-    EXPECT_EQ(notSent, QStringList({shared + "mine-fifo is not sent: " + kNoFile,
+    EXPECT_EQ(NotSentLines(leftOut), QStringList({shared + "mine-fifo is not sent: " + kNoFile,
                                     shared + "sub is not sent: " + shared + "sub" + kLinkRefused,
                                     shared + "theirs-fifo is not sent: " + kNoFile,
                                     shared + "theirs-link is not sent: " + shared + "theirs-link" + kLinkRefused}));
 
     // With a filter, a file it leaves out is neither listed nor said; a link is followed to learn
     // whether it is a folder.
-    listing = folder.Read("*.txt", notSent = {}, error);
+    listing = folder.Read("*.txt", leftOut = {}, error);
     ASSERT_NE(listing, nullptr) << error;
     listed.clear();
     position = 0;
@@ -76,18 +85,37 @@ TEST_F(LocalSendTest, AFolderSentHoldsOnlyItsFilesAndFolders)
         listed << item->Name;
     listing->Release();
     EXPECT_EQ(listed, QStringList({"inner", "plain.txt"}));
-    notSent.sort();
-    EXPECT_EQ(notSent, QStringList({shared + "sub is not sent: " + shared + "sub" + kLinkRefused,
+    EXPECT_EQ(NotSentLines(leftOut), QStringList({shared + "sub is not sent: " + shared + "sub" + kLinkRefused,
                                     shared + "theirs-link is not sent: " + shared + "theirs-link" + kLinkRefused}));
 
     // Another user's link to the private folder is no folder to send, named or reached from above.
     LocalSendFolder sub;
     EXPECT_EQ(sub.Reach(shared + "sub"), EACCES);
-    EXPECT_EQ(sub.NotSent(), shared + "sub is not sent: " + shared + "sub" + kLinkRefused);
+    EXPECT_EQ(sub.Refusal(), shared + "sub" + kLinkRefused);
     EXPECT_EQ(sub.ReachIn(folder, "sub"), EACCES);
     LocalSendFolder inner;
     EXPECT_EQ(inner.ReachIn(folder, "inner"), 0);
     EXPECT_EQ(inner.Path(), shared + "inner/");
+
+    // Reached and read in one, named or from the folder above: a folder that cannot be had is
+    // named once, with why.
+    for (const LocalSendFolder* within : {static_cast<const LocalSendFolder*>(nullptr), static_cast<const LocalSendFolder*>(&folder)}) {
+        SCOPED_TRACE(within != nullptr ? "from the folder above" : "named");
+        for (const auto& [name, line] : {std::pair{"sub", shared + "sub is not sent: " + shared + "sub" + kLinkRefused},
+                                         std::pair{"gone", shared + "gone is not sent: No such file or directory"}}) {
+            LocalSendFolder missing;
+            leftOut.clear();
+            EXPECT_EQ(missing.ReachAndRead(shared + name, within, QString(), leftOut), nullptr);
+            EXPECT_EQ(NotSentLines(leftOut), QStringList({line}));
+        }
+        LocalSendFolder read;
+        leftOut.clear();
+        listing = read.ReachAndRead(shared + "inner/", within, QString(), leftOut);
+        ASSERT_NE(listing, nullptr);
+        EXPECT_EQ(listing->Count(), 0);
+        listing->Release();
+        EXPECT_TRUE(leftOut.isEmpty());
+    }
     planted.ExpectUntouched();
 }
 

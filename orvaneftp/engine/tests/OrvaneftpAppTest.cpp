@@ -5,6 +5,7 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/CFtpSessionFinder.h"
 #include "orvaneftp/engine/protocol/FtpSessionFile.h"
+#include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "platform/KeptFile.h"
 #include "testsupport/ConfigSandbox.h"
@@ -76,8 +77,9 @@ TEST_F(OrvaneftpAppTest, StoredFoldersKeptOrReplacedByWhetherTheyMayBeReadOnly)
 // user may write it (run as nobody, the folders laid out by root): another user's folder, the
 // user's own folder that others may write, and the user's own folder reached through another
 // user's link where others may write are each refused in a message naming what was refused, once,
-// and the data folder's is used instead; the user's own is kept. Set from the Preferences, another
-// user's folder is refused with the same cause and changes nothing.
+// and the data folder's is used instead, while the settings keep the folder as the user set it;
+// the user's own is kept. Set from the Preferences, another user's folder is refused with the same
+// cause and changes nothing.
 TEST_F(OrvaneftpAppTest, AStoredWorkingFolderOfAnotherUserOrOpenToOthersIsRefused)
 {
     if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& root) {
@@ -129,13 +131,15 @@ TEST_F(OrvaneftpAppTest, AStoredWorkingFolderOfAnotherUserOrOpenToOthersIsRefuse
     EXPECT_EQ(app.QueuesFolder(), data() + "Queues/");
     EXPECT_EQ(app.ScriptsFolder(), root + "/own/");
     EXPECT_EQ(app.LogFolder(), data() + "Log/");
+    for (const auto& c : cases)
+        EXPECT_EQ(app.FtpString("Folders", c.setting), c.stored) << c.setting;
 
     QString failure;
     EXPECT_EQ(COrvaneftpApp::CreateFolder(root + "/theirs/", &failure), EACCES);
     EXPECT_EQ(failure, root + "/theirs" + notOwn);
     EXPECT_FALSE(app.SetLogFolder(root + "/theirs/"));
     EXPECT_EQ(app.LogFolder(), data() + "Log/");
-    EXPECT_EQ(app.FtpString("Folders", "Log"), data() + "Log/");
+    EXPECT_EQ(app.FtpString("Folders", "Log"), root + "/theirs");
 }
 
 // As a user of a Debian desktop (umask 002, a group of one), with the folders an earlier version
@@ -308,6 +312,104 @@ TEST(OrvaneftpAppFolders, AnotherUsersLinkLeftInTheDataFolderIsNoWorkingFolder)
     EXPECT_TRUE(said.contains(data + "Temp is another user's link in a folder other users may write: it is "
                                      "not followed"))
         << said.join(u'\n').toStdString();
+}
+
+// As a desktop user (umask 002, a group of one), the working folders the user configured are
+// checked, not changed: one a team shares (a group with another member), one an ACL opens to
+// another user, one deeper in the per-user data folder that the team shares, and the data
+// folder's own Log that the user's own link at its name leads to a team folder: each is refused
+// in the refusal's words, once, left as it is (mode, ACL) and kept in the settings as the user set
+// it, and the run takes the data folder's instead (none for Log). One of the user's group of one
+// (0775) is used as it is. Below a configured data folder, a Sessions folder and the folder of
+// download parts that the team shares are refused too, not closed.
+TEST(OrvaneftpAppFolders, ConfiguredFoldersOfADesktopUserAreCheckedNotChanged)
+{
+    using testsupport::UnprivilegedRun;
+    if (UnprivilegedRun::RanAsDesktopUser([](const QString& prepared) {
+            const auto folder = [&prepared](const char* name, mode_t mode, gid_t group) {
+                return planted::folder(prepared + u'/' + QLatin1String(name), mode, UnprivilegedRun::kDesk, group);
+            };
+            ASSERT_TRUE(folder("home", 0755, UnprivilegedRun::kDeskGroup));
+            for (const char* level : {"home/Orvane", "home/Orvane/Termora", "home/Orvane/Termora/FTP",
+                                      "home/Orvane/Termora/FTP/Deeper", "configured"})
+                ASSERT_TRUE(folder(level, 0700, UnprivilegedRun::kDeskGroup));
+            for (const char* shared : {"team", "linked", "home/Orvane/Termora/FTP/Deeper/Temp", "configured/Parts",
+                                       "configured/Sessions"})
+                ASSERT_TRUE(folder(shared, 0775, UnprivilegedRun::kTeamGroup));
+            ASSERT_TRUE(folder("acl", 0775, UnprivilegedRun::kDeskGroup));
+            ASSERT_TRUE(planted::aclLettingOtherWrite(prepared + "/acl"));
+            ASSERT_TRUE(folder("own", 0775, UnprivilegedRun::kDeskGroup));
+            ASSERT_TRUE(planted::link(prepared + "/linked", prepared + "/home/Orvane/Termora/FTP/Log",
+                                      UnprivilegedRun::kDesk));
+        }))
+        return;
+    const QString prepared = UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "the desktop user's folders are laid out by root";
+    const QString data = prepared + "/home/Orvane/Termora/FTP/";
+    const QString notOwn = " is not a folder of your own, or other users may write it: it is not used";
+    const QByteArray acl = testfiles::aclOf(prepared + "/acl");
+    ASSERT_FALSE(acl.isEmpty());
+    const struct
+    {
+        const char* setting;
+        QString stored;
+        QString refused; // the folder refused, empty when used; the one whose mode stays 0775
+        QString used;
+    } cases[] = {
+        {"Sessions", prepared + "/team/", prepared + "/team", data + "Sessions/"},
+        {"Queues", prepared + "/acl/", prepared + "/acl", data + "Queues/"},
+        {"Scripts", prepared + "/own/", QString(), prepared + "/own/"},
+        {"Temp", data + "Deeper/Temp/", data + "Deeper/Temp", data + "Temp/"},
+        {"Log", data + "Log/", prepared + "/linked", QString()},
+    };
+    {
+        FtpAppSandbox run;
+        EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", prepared + "/home");
+        for (const auto& c : cases)
+            run.app.WriteFtpString("Folders", c.setting, c.stored);
+        ASSERT_TRUE(run.app.InitInstance({}, 0));
+        QStringList said;
+        for (const auto& request : run.boxes.requests())
+            said << request.text;
+        QStringList expected;
+        for (const auto& c : cases) {
+            if (!c.refused.isEmpty())
+                expected << c.refused + notOwn;
+        }
+        EXPECT_EQ(said, expected);
+        EXPECT_EQ((QStringList{run.app.SessionsFolder(), run.app.QueuesFolder(), run.app.ScriptsFolder(),
+                               run.app.TempFolder(), run.app.LogFolder()}),
+                  (QStringList{cases[0].used, cases[1].used, cases[2].used, cases[3].used, cases[4].used}));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.setting);
+            EXPECT_EQ(run.app.FtpString("Folders", c.setting), c.stored);
+            EXPECT_EQ(testfiles::modeOf(c.refused.isEmpty() ? c.used : c.refused), 0775u);
+        }
+        EXPECT_EQ(testfiles::aclOf(prepared + "/acl"), acl);
+        // The per-user data folder's own parts folder is the program's to close.
+        EXPECT_EQ(run.app.PartsFolderOpening(), platform::WritePlace::OpenFolder::Close);
+    }
+
+    FtpAppSandbox run;
+    EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", prepared + "/home");
+    const QString configured = prepared + "/configured/";
+    run.app.WriteFtpString("Configuration", "DataPath", configured);
+    ASSERT_TRUE(run.app.InitInstance({}, 0));
+    EXPECT_EQ(run.app.GetDataPath(), configured);
+    EXPECT_EQ(run.app.SessionsFolder(), QString());
+    ASSERT_EQ(run.boxes.requests().size(), 1u);
+    EXPECT_EQ(run.boxes.requests()[0].text, configured + "Sessions" + notOwn);
+    EXPECT_EQ(run.app.PartsFolderOpening(), platform::WritePlace::OpenFolder::Refuse);
+    // The target's folder is root's: the part would go to the data folder's parts folder.
+    QString part;
+    EXPECT_EQ(DownloadPartFile::Open(prepared + "/file.txt", run.app.OwnDataFolder(), 0, part, nullptr, nullptr,
+                                     run.app.PartsFolderOpening()),
+              -EACCES);
+    for (const char* name : {"Sessions", "Parts"}) {
+        EXPECT_EQ(testfiles::modeOf(configured + name), 0775u) << name;
+        EXPECT_EQ(QDir(configured + name).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << name;
+    }
 }
 
 TEST_F(OrvaneftpAppTest, SavePasswordAllowedFromUserThenMachineThenOn)

@@ -79,4 +79,5 @@ constexpr std::uint16_t SourceNotSent = 60523;          // "%1 is not sent: %2"
 constexpr std::uint16_t NotAFileToSend = 60524;         // "it is a pipe, a device or a socket, not a file"
 constexpr std::uint16_t SourceKept = 60525;             // "The source %1 is kept: %2"
 constexpr std::uint16_t SourceNameMoved = 60526;        // "its name no longer leads to the file sent"
+constexpr std::uint16_t CopyLeadsRound = 60533;         // "it leads back to a folder this copy is in"
 } // namespace ftptext

@@ -369,26 +369,16 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
             return true;
         }
     } else {
-        // Reached by the rule for what is sent, from the folder above when it was read already.
-        const QString last = relative.chopped(1).mid(relative.chopped(1).lastIndexOf(u'/') + 1);
-        const int reached = within != nullptr ? local.ReachIn(*within, last) : local.Reach(folder + relative);
-        int error = reached;
-        QStringList notSent;
-        if (reached == 0)
-            listing = local.Read(QString(), notSent, error);
-        if (listing == nullptr) {
-            const QString refused = local.NotSent();
-            m_session.LogLine(kLogError, !refused.isEmpty()
-                                             ? refused
-                                             : LocalSendSource::NotSentLine(folder + relative.chopped(1),
-                                                                            WriteFailureText(QString(), error)));
+        // Reached by the rule for what is sent, from the folder above when it was read already:
+        // the folder that cannot be had, or each name in it left out, said once.
+        QList<LocalSendFolder::LeftOut> leftOut;
+        listing = local.ReachAndRead(folder + relative, within, QString(), leftOut);
+        for (const LocalSendFolder::LeftOut& each : leftOut) {
+            m_session.LogLine(kLogError, LocalSendFolder::NotSentLine(each));
             m_run.noteResult(CFtpQueue::kLocalFileError);
+        }
+        if (listing == nullptr)
             return true;
-        }
-        for (const QString& line : notSent) {
-            m_session.LogLine(kLogError, line);
-            m_run.noteResult(CFtpQueue::kLocalFileError);
-        }
     }
     const FolderDescent::Verdict verdict = descent.Enter(*listing);
     if (verdict != FolderDescent::kEnter) {

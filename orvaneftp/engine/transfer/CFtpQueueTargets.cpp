@@ -228,7 +228,8 @@ bool CFtpQueue::DownloadFile()
         // download arrived whole. A restart goes on in the part, cut to the restart point.
         QString part;
         QString closed;
-        m_localFd = DownloadPartFile::Open(path, m_host.OwnDataFolder(), restart, part, &m_localFolder, &closed);
+        m_localFd = DownloadPartFile::Open(path, m_host.OwnDataFolder(), restart, part, &m_localFolder, &closed,
+                                           m_host.PartsFolderOpening());
         if (!closed.isEmpty())
             Log(kLogStatus, closed);
         if (m_localFd < 0) {

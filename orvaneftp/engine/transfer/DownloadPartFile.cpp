@@ -129,10 +129,7 @@ QString OwnFolderPart(const QString& target, const QString& ownFolder)
         return QString();
     const QByteArray key =
         QCryptographicHash::hash(Encoded(QFileInfo(target).absoluteFilePath()), QCryptographicHash::Sha256).toHex().left(16);
-    QString folder = ownFolder;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + QStringLiteral("Parts/") + QFileInfo(target).fileName() + u'.' + QString::fromLatin1(key)
+    return DownloadPartFile::PartsFolder(ownFolder) + QFileInfo(target).fileName() + u'.' + QString::fromLatin1(key)
            + QString::fromLatin1(DownloadPartFile::kSuffix);
 }
 
@@ -346,8 +343,15 @@ uint64_t DownloadPartFile::ExistingSize(const QString& target, const QString& ow
     return uint64_t(info.st_size);
 }
 
+QString DownloadPartFile::PartsFolder(const QString& ownFolder)
+{
+    if (ownFolder.isEmpty())
+        return QString();
+    return ownFolder + (ownFolder.endsWith(u'/') ? QStringLiteral("Parts/") : QStringLiteral("/Parts/"));
+}
+
 int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path,
-                           ReachedFolder* folder, QString* closed)
+                           ReachedFolder* folder, QString* closed, WritePlace::OpenFolder partsFolder)
 {
     bool beside = false;
     path = PartPath(target, ownFolder, folder, &beside);
@@ -362,8 +366,7 @@ int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint
     } else {
         // The own data folder's parts: a folder of this user's alone, the part reached in it.
         WritePlace parts;
-        if (const int failed = parts.MakeOwnFolder(Encoded(FolderOf(path)).constData(), 0700,
-                                                   WritePlace::OpenFolder::Close);
+        if (const int failed = parts.MakeOwnFolder(Encoded(FolderOf(path)).constData(), 0700, partsFolder);
             failed != 0)
             return -failed;
         platform::KeptFile::Keep(parts);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ReachedFolder.h"
+#include "platform/WritePlace.h"
 
 #include <QString>
 
@@ -64,14 +65,18 @@ public:
     static uint64_t ExistingSize(const QString& target, const QString& ownFolder,
                                  platform::ReachedFolder* folder = nullptr);
 
+    // The own data folder's folder of parts (ending in '/'); empty without a data folder.
+    static QString PartsFolder(const QString& ownFolder);
     // Opens the part of the target for reading and writing, held by this run until the descriptor
     // is closed: with restart 0 made anew (this user's own part there made empty); else this
     // user's own part, cut to the restart point and positioned there. The descriptor, or -errno
     // (-EBUSY: another run holds the part); `path` names the part. The data folder's folder of
-    // parts, when an earlier version left it open to other users, is closed to them first, and
-    // `closed` (when given) says so.
+    // parts, when it is the user's own but open to other users, is refused (-EACCES), or with
+    // `partsFolder` Close (the program's per-user data folder, which an earlier version may have
+    // left open) closed to them first, and `closed` (when given) says so.
     static int Open(const QString& target, const QString& ownFolder, uint64_t restart, QString& path,
-                    platform::ReachedFolder* folder = nullptr, QString* closed = nullptr);
+                    platform::ReachedFolder* folder = nullptr, QString* closed = nullptr,
+                    platform::WritePlace::OpenFolder partsFolder = platform::WritePlace::OpenFolder::Refuse);
     // Removes the part at `path` when it is this user's own and no run holds it.
     static void Remove(const QString& path, platform::ReachedFolder* folder = nullptr);
     // Removes the part this run holds open at `part`, when `path` still leads to it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WritePlace.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -26,6 +28,10 @@ public:
     // The program's own data folder (the user's): a download's part file goes below it where the
     // target's folder cannot take one. Empty when there is none.
     virtual const QString& OwnDataFolder() const = 0;
+    // What becomes of the data folder's folder of download parts when it is the user's own but
+    // open to others: closed to them in the per-user data folder (the program made it), refused
+    // in a data folder the user configured.
+    virtual platform::WritePlace::OpenFolder PartsFolderOpening() const = 0;
 
     // A parent program drives this one: the run's progress lines go to it (GUI thread only), and
     // the user is asked nothing.

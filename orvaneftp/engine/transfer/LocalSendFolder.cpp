@@ -41,13 +41,41 @@ int LocalSendFolder::ReachIn(const LocalSendFolder& folder, const QString& name)
     return m_place.ReachFolderIn(folder.m_place, QFile::encodeName(name).constData());
 }
 
-QString LocalSendFolder::NotSent() const
+QString LocalSendFolder::Refusal() const
 {
-    const QString refused = ReadRefusalText(m_place);
-    return refused.isEmpty() ? QString() : LocalSendSource::NotSentLine(m_path.chopped(1), refused);
+    return ReadRefusalText(m_place);
 }
 
-CSortedFileList* LocalSendFolder::Read(const QString& filter, QStringList& notSent, int& error) const
+QString LocalSendFolder::Cause(int error) const
+{
+    const QString refused = Refusal();
+    return !refused.isEmpty() ? refused : WriteFailureText(QString(), error);
+}
+
+int LocalSendFolder::Look(struct stat& status) const
+{
+    return ::fstat(m_place.Folder(), &status) == 0 ? 0 : errno;
+}
+
+QString LocalSendFolder::NotSentLine(const LeftOut& leftOut)
+{
+    return LocalSendSource::NotSentLine(leftOut.path, leftOut.cause);
+}
+
+CSortedFileList* LocalSendFolder::ReachAndRead(const QString& path, const LocalSendFolder* within,
+                                               const QString& filter, QList<LeftOut>& leftOut)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    int error = within != nullptr ? ReachIn(*within, trimmed.mid(trimmed.lastIndexOf(u'/') + 1)) : Reach(path);
+    CSortedFileList* listing = error == 0 ? Read(filter, leftOut, error) : nullptr;
+    if (listing == nullptr)
+        leftOut << LeftOut{trimmed, Cause(error)};
+    return listing;
+}
+
+CSortedFileList* LocalSendFolder::Read(const QString& filter, QList<LeftOut>& leftOut, int& error) const
 {
     error = 0;
     // The folder as reached.
@@ -79,7 +107,7 @@ CSortedFileList* LocalSendFolder::Read(const QString& filter, QStringList& notSe
             platform::WritePlace link;
             const int failed = link.ReachIn(m_place, encoded.constData(), true);
             if (failed == EACCES && link.Refused() != platform::WritePlace::Refusal::None) {
-                notSent << LocalSendSource::NotSentLine(m_path + name, ReadRefusalText(link));
+                leftOut << LeftOut{m_path + name, ReadRefusalText(link)};
                 continue;
             }
             // A link that names a folder ("/", ".", ".."), is one; a link that leads nowhere is
@@ -95,7 +123,7 @@ CSortedFileList* LocalSendFolder::Read(const QString& filter, QStringList& notSe
         if (!S_ISDIR(status.st_mode) && !listing->Matches(name))
             continue;
         if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
-            notSent << LocalSendSource::NotSentLine(m_path + name, LocalSendSource::NotAFile());
+            leftOut << LeftOut{m_path + name, LocalSendSource::NotAFile()};
             continue;
         }
         CFileListItem item;

@@ -347,6 +347,35 @@ TEST_F(FtpPreferencesTest, FoldersTheRunHasNoneOfStayNoneUnlessFilledIn)
     EXPECT_EQ(boxes.requests().size(), said);
 }
 
+// A folder stored in the settings that start-up refused (others may write it) stays stored as the
+// user set it: the page shows the folder the run uses instead, and OK with the fields as they were
+// writes none of them, checks none and says nothing; a field changed is still taken.
+TEST_F(FtpPreferencesTest, AStoredFolderRefusedAtStartStaysStoredWhenTheFieldsAreLeft)
+{
+    QTemporaryDir root;
+    const QString data = dataHome.path() + "/Orvane/Termora/FTP/";
+    const QString open = root.path() + "/open/";
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::Permissions(0x7777)));
+    app.WriteFtpString("Folders", "Log", open);
+    ASSERT_TRUE(app.InitInstance({}, 0));
+    ASSERT_EQ(app.LogFolder(), data + "Log/");
+    ASSERT_EQ(app.FtpString("Folders", "Log"), open);
+    const std::size_t said = boxes.requests().size();
+    CProgramPropertiesSheet sheet(app, NoToolBar(), nullptr, 2);
+    EXPECT_EQ(Run(sheet, [&](CProgramPropertiesSheet& s) {
+                  EXPECT_EQ(Control<QLineEdit>(s.Folders(), "1066")->text(), data + "Log/");
+                  Control<QLineEdit>(s.Folders(), "1123")->setText(root.path() + "/temp/");
+                  Click(s, "1");
+              }),
+              QDialog::Accepted);
+    EXPECT_EQ(boxes.requests().size(), said);
+    EXPECT_EQ(app.FtpString("Folders", "Log"), open);
+    EXPECT_EQ(app.LogFolder(), data + "Log/");
+    EXPECT_EQ(app.FtpString("Folders", "Temp"), root.path() + "/temp/");
+    EXPECT_EQ(testfiles::modeOf(open), 0777u);
+}
+
 TEST_F(FtpPreferencesTest, BrowsedFolderFillsTheFieldWithItsSlash)
 {
     QTemporaryDir root;

@@ -15,6 +15,7 @@
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TestFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -552,6 +553,35 @@ TEST_F(SetupDialogTest, TextQueueChoosesTheCodePageOfItsText)
 
     child<QCheckBox>(dialog, "1702")->click(); // raw
     EXPECT_FALSE(change->isEnabled());
+}
+
+// A queue whose spool folder the settings name was refused at its load (others may write it): the
+// dialog shows that folder, opening it makes no folder in the data folder, and OK with the field as
+// it was keeps the folder as the user set it and leaves it as it is; the queue still spools nowhere.
+TEST_F(SetupDialogTest, ASpoolFolderRefusedStaysAsTheUserSetIt)
+{
+    const QString open = bed.root() + QStringLiteral("/open/");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::Permissions(0x7777)));
+    const QString section = CPrintQueue::SectionOf(QStringLiteral("lp"));
+    bed.app->WriteProfileStringEx(section, QStringLiteral("SpoolFolder"), open);
+    CPrintQueue* queue = nullptr;
+    {
+        testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+        queue = bed.queue(QStringLiteral("lp"));
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+    ASSERT_EQ(queue->SpoolFolder(), QString());
+    testsupport::ScriptedMessageBoxes boxes;
+    CSetupDialog dialog(*bed.app, QStringLiteral("lp"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "1019")->text(), open);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(queue->SpoolFolder(), QString());
+    EXPECT_EQ(bed.app->GetProfileStringEx(section, QStringLiteral("SpoolFolder")), open);
+    EXPECT_FALSE(QFileInfo::exists(bed.dataFolder() + QStringLiteral("lp")));
+    EXPECT_EQ(testfiles::modeOf(open), 0777u);
 }
 
 TEST_F(SetupDialogTest, CancelWritesNothing)

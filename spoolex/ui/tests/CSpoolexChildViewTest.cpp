@@ -109,6 +109,58 @@ TEST_F(JobViewTest, SameNumberInTwoQueuesAddressesTheFirstRow)
     EXPECT_EQ(column(list, CSpoolexListCtrl::Printer), QStringList{QStringLiteral("beta")});
 }
 
+// The application's messages name the job's queue: with a job of one number in each of two
+// queues, a change or a removal reaches that queue's row, whichever row comes first. A list
+// sorted by Status moves a row whose state changed to its place.
+TEST_F(JobViewTest, AChangeReachesTheRowOfItsQueueAndKeepsTheSortOrder)
+{
+    CPrintQueue* alpha = bed.queue(QStringLiteral("alpha"), kHeld);
+    CPrintQueue* beta = bed.queue(QStringLiteral("beta"), kHeld);
+    ASSERT_TRUE(bed.addJob(alpha, 5));
+    CPrintJob* betaJob = bed.addJob(beta, 5);
+    ASSERT_TRUE(betaJob);
+    CPrintJob* other = bed.addJob(beta, 6);
+    ASSERT_TRUE(other);
+    auto view = makeView();
+    CSpoolexListCtrl* list = view->List();
+    list->SetSortColumn(CSpoolexListCtrl::Status);
+    list->SortRows();
+    const auto rows = [&] {
+        QStringList texts;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = list->topLevelItem(row);
+            texts.append(item->text(CSpoolexListCtrl::Printer) + u' '
+                         + item->text(CSpoolexListCtrl::Job) + u' '
+                         + item->text(CSpoolexListCtrl::Status));
+        }
+        return texts;
+    };
+    const QString held = LoadResourceString(spoolex_strings::IDS_STATE_HELD);
+    const QString paused = LoadResourceString(spoolex_strings::IDS_STATE_PAUSED);
+
+    // beta's job 5 pauses: its row, not alpha's, changes, and moves before the held rows.
+    list->topLevelItem(2)->setSelected(true);
+    bed.app->SetJobState(betaJob, CPrintJob::Paused);
+    bed.app->PumpMessages();
+    EXPECT_EQ(rows(), (QStringList{"beta 5 " + paused, "alpha 5 " + held, "beta 6 " + held}));
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front()->text(CSpoolexListCtrl::Printer), u"beta");
+
+    // alpha's job 5 goes: beta's stays.
+    ASSERT_TRUE(bed.app->RemoveJob(QStringLiteral("alpha"), 5, nullptr, true));
+    bed.app->PumpMessages();
+    EXPECT_EQ(rows(), (QStringList{"beta 5 " + paused, "beta 6 " + held}));
+
+    // Removed, and another job of that queue and number there before the message came: one row
+    // for it.
+    ASSERT_TRUE(bed.app->RemoveJob(QStringLiteral("beta"), 6, nullptr, true));
+    ASSERT_TRUE(bed.addJob(beta, 6, "carol"));
+    view->AddJobRow(*bed.app->FindJob(QStringLiteral("beta"), 6));
+    bed.app->PumpMessages();
+    EXPECT_EQ(rows(), (QStringList{"beta 5 " + paused, "beta 6 " + held}));
+    EXPECT_EQ(list->topLevelItem(1)->text(CSpoolexListCtrl::Owner), u"carol");
+}
+
 TEST_F(JobViewTest, ColumnClicksSortAndReverse)
 {
     CPrintQueue* queue = bed.queue(QStringLiteral("laser"), kHeld);

@@ -244,6 +244,26 @@ TEST_F(PreferencesDialogTest, AChangedFolderIsCheckedCopiedOnYesAndWrittenUnless
     EXPECT_EQ(control<QLineEdit>(dialog, PreferencesIds::Folder)->text(), target + u"/"_s);
 }
 
+// A configured folder that was not used at start (refused, or not made) is what the dialog shows;
+// OK with the field as it was neither asks about it again nor writes it: it stays set as the user
+// set it, to be looked at again at the next start.
+TEST_F(PreferencesDialogTest, AConfiguredFolderNotUsedAtStartStaysSetWhenLeftAsShown)
+{
+    const QString configured = sandbox.root() + u"/shared/"_s;
+    environment.dataPath = configured;
+    environment.refusal =
+        configured.chopped(1) + u" is not a folder of your own, or other users may write it: it is not used"_s;
+    testsupport::ScriptedMessageBoxes boxes;
+    CTermoraPreferencesDialog dialog(*store, environment);
+    EXPECT_EQ(control<QLineEdit>(dialog, PreferencesIds::Folder)->text(), configured);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(environment.dataPathWrites, 0);
+    EXPECT_EQ(environment.dataPath, configured);
+    EXPECT_TRUE(environment.copies.isEmpty());
+}
+
 // As a user who is not root: an existing folder the user cannot write is refused by its name, with
 // the cause, before anything is stored or asked; the dialog stays open. A folder that cannot be
 // made in it is invalid, as any folder that cannot be made; a folder the user may write is taken.

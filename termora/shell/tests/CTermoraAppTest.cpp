@@ -671,6 +671,52 @@ TEST_F(CTermoraAppTest, PerUserFoldersOfADesktopUserAreTakenClosedOrRefused)
               QStringList{QStringLiteral("Mine.tsp")});
 }
 
+// As a desktop user, a data folder the user configured is checked, never changed: one a team
+// shares (a group with another member) or one an ACL opens to another user is refused in the
+// refusal's own words and left as it is (mode, ACL), and the per-user folder serves; one of the
+// user's group of one (0775) is used as it is. The setting stays as the user set it.
+TEST_F(CTermoraAppTest, AConfiguredDataFolderOfADesktopUserIsCheckedNotChanged)
+{
+    using testsupport::UnprivilegedRun;
+    if (UnprivilegedRun::RanAsDesktopUser([](const QString& prepared) {
+            const auto folder = [&prepared](const char* name, gid_t group) {
+                return planted::folder(prepared + u'/' + QLatin1String(name), 0775, UnprivilegedRun::kDesk,
+                                       group);
+            };
+            ASSERT_TRUE(folder("team", UnprivilegedRun::kTeamGroup));
+            ASSERT_TRUE(folder("acl", UnprivilegedRun::kDeskGroup));
+            ASSERT_TRUE(planted::aclLettingOtherWrite(prepared + QStringLiteral("/acl")));
+            ASSERT_TRUE(folder("own", UnprivilegedRun::kDeskGroup));
+        }))
+        return;
+    const QString prepared = UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "the team's folders are laid out by root";
+    const QByteArray acl = testfiles::aclOf(prepared + QStringLiteral("/acl"));
+    ASSERT_FALSE(acl.isEmpty());
+    for (const char* name : {"team", "acl", "own"}) {
+        SCOPED_TRACE(name);
+        const QString configured = prepared + u'/' + QLatin1String(name) + u'/';
+        setUserText(QStringLiteral("DataPath"), configured);
+        testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+        CTermoraApp app;
+        const bool used = QLatin1String(name) == QLatin1String("own");
+        EXPECT_EQ(app.GetDataPath(), used ? configured : perUserDataFolder());
+        QStringList said;
+        for (const auto& request : boxes.requests())
+            said << request.text;
+        EXPECT_EQ(said, used ? QStringList()
+                             : QStringList{QStringLiteral("Termora does not keep its settings in '%1': %2 "
+                                                          "is not a folder of your own, or other users "
+                                                          "may write it: it is not used")
+                                               .arg(configured, configured.chopped(1))});
+        EXPECT_EQ(testfiles::modeOf(configured), 0775u);
+        EXPECT_EQ(app.GetProfileStringEx(QStringLiteral("Configuration"), QStringLiteral("DataPath")),
+                  configured);
+    }
+    EXPECT_EQ(testfiles::aclOf(prepared + QStringLiteral("/acl")), acl);
+}
+
 TEST_F(CTermoraAppTest, InstallPathFromSettingsElseProgramFolder)
 {
     EXPECT_EQ(m_app->GetInstallPath(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));

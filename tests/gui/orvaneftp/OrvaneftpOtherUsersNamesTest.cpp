@@ -8,7 +8,11 @@
 // refused, and the user's own pipe takes a download while the window keeps answering. Uploads of
 // a folder holding that user's links to the private folder and file and pipes (Ctrl+U, a
 // Synchronise upload, a script's put) send the folder's files whole and nothing private, each
-// name left out said once; a script's put of the user's own pipe sends what its writer gives.
+// name left out said once; a script's put of the user's own pipe sends what its writer gives. A
+// local copy of a shared folder holding that user's links to the private folder and file and
+// pipe (Ctrl+C, Ctrl+V), and a cut of it pasted onto another file system (a tmpfs), cancelled half
+// way and pasted again, copy the user's own files, folders and links and nothing private, each
+// folder made with its source's mode less the umask, each name left out said once.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -23,18 +27,22 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/ui/CFileOverwriteDialog.h"
 #include "tests/gui/OpenboxWindowManager.h"
+#include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpFrameBed.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "testsupport/Patience.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -158,6 +166,43 @@ void LayOutUploads(const QString& root)
     ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0777), 0);
 }
 
+// Laid out by root, beside LayOut's, for the local copies:
+//   team/   root's folder every user may write (0777), holding the user's plain.txt, closed/
+//           (0700) with inner.txt (0600) and own-link (the user's link to own/), the other user's
+//           links theirs-dir (to mine/) and theirs-file (to mine/secret.txt) and pipe their-fifo
+//   own/    the user's private folder (0700) with own.txt
+//   target/ the user's folder a copy goes to
+//   shm     root's link to the user's folder on /dev/shm, another file system (a tmpfs), which
+//           the root process removes once the test ended
+QString g_otherFileSystem;
+void LayOutCopies(const QString& root)
+{
+    using planted::kNobody;
+    ASSERT_NO_FATAL_FAILURE(LayOut(root));
+    const QString team = root + "/team/";
+    ASSERT_TRUE(planted::folder(team, 0777, 0));
+    ASSERT_TRUE(planted::file(team + "plain.txt", "plain", 0644, kNobody));
+    ASSERT_TRUE(planted::folder(team + "closed", 0700, kNobody));
+    ASSERT_TRUE(planted::file(team + "closed/inner.txt", "inner", 0600, kNobody));
+    ASSERT_TRUE(planted::folder(root + "/own", 0700, kNobody));
+    ASSERT_TRUE(planted::file(root + "/own/own.txt", "own", 0644, kNobody));
+    ASSERT_TRUE(planted::link(root + "/own", team + "own-link", kNobody));
+    ASSERT_TRUE(planted::link(root + "/mine", team + "theirs-dir", kOtherUser));
+    ASSERT_TRUE(planted::link(root + "/mine/secret.txt", team + "theirs-file", kOtherUser));
+    ASSERT_TRUE(planted::fifo(team + "their-fifo", kOtherUser));
+    ASSERT_TRUE(planted::folder(root + "/target", 0755, kNobody));
+    QByteArray other = "/dev/shm/orvaneftp-copy-XXXXXX";
+    ASSERT_NE(::mkdtemp(other.data()), nullptr) << "a tmpfs at /dev/shm";
+    g_otherFileSystem = QFile::decodeName(other);
+    ASSERT_EQ(::chown(other.constData(), kNobody, kNogroup), 0);
+    ASSERT_TRUE(planted::link(g_otherFileSystem, root + "/shm", 0));
+    struct stat disk{};
+    struct stat memory{};
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &disk), 0);
+    ASSERT_EQ(::stat(other.constData(), &memory), 0);
+    ASSERT_NE(disk.st_dev, memory.st_dev) << "/dev/shm is no other file system here";
+}
+
 // The refusal texts, as the user reads them.
 QString LinkRefused(const QString& name)
 {
@@ -179,6 +224,11 @@ QString NotSent(const QString& name, const QString& why)
 QString NoFile()
 {
     return "it is a pipe, a device or a socket, not a file";
+}
+// What a paste does not copy, and why.
+QString NotCopied(const QString& source, const QString& destination, const QString& why)
+{
+    return "Could not copy " + source + " to " + destination + ": " + why;
 }
 
 class OrvaneftpOtherUsersNamesTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
@@ -722,6 +772,117 @@ TEST_P(OrvaneftpOtherUsersNamesTest, UploadsSendNothingPrivateAndNoPipeHoldsThem
         EXPECT_FALSE(testfiles::readBytes(server + "/" + file).contains(kSecret)) << file.toStdString();
     ExpectNothingReachedAnyone();
     EXPECT_EQ(testfiles::readBytes(m_mine + "/secret.txt"), kSecret);
+}
+
+// The shared folder team/ copied with Ctrl+C and pasted with Ctrl+V onto the row of target/: the
+// user's files, the private folder inside it and the user's own link to a private folder arrive,
+// those folders 0700 as they were; nothing of what the other user's links lead to, nor the pipe,
+// each named once in the paste's message. Then cut with Ctrl+X and pasted onto the row of the link
+// to a folder on another file system, which holds plain.txt already: the private folder goes
+// (made 0700 there), Cancel at the question about plain.txt keeps it where it was, and the next
+// Ctrl+V with Yes moves it too; what the other user left stays in team/, named again each time.
+TEST_P(OrvaneftpOtherUsersNamesTest, ALocalCopyReadsASharedFolderByTheRule)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody(LayOutCopies)) {
+        if (!g_otherFileSystem.isEmpty())
+            QDir(g_otherFileSystem).removeRecursively();
+        return;
+    }
+    if (!Prepared())
+        GTEST_SKIP() << "another user's names are laid out by root";
+    ASSERT_TRUE(m_bed.doc->SetLocalFolder(m_root));
+    const mode_t umask = testfiles::currentUmask();
+    const QString team = m_root + "/team/";
+    const QString target = m_root + "/target/team/";
+    const QString other = m_root + "/shm/team/";
+    // The names left out of team/, each once, in a paste into the folder; a cut also says that
+    // team/ stays (root's, in root's folder: the user may not remove it).
+    const auto leftOut = [&](const QString& into, bool cut = false) {
+        QStringList lines = {NotCopied(team + "their-fifo", into + "their-fifo", NoFile()),
+                             NotCopied(team + "theirs-dir", into + "theirs-dir", LinkRefused(team + "theirs-dir")),
+                             NotCopied(team + "theirs-file", into + "theirs-file", LinkRefused(team + "theirs-file"))};
+        if (cut)
+            lines << "The source " + team.chopped(1) + " is kept: Permission denied";
+        return lines.join(u'\n').toStdString();
+    };
+    const auto said = [&](int box) {
+        QStringList lines = Said().value(box).split(u'\n');
+        lines.sort();
+        return lines.join(u'\n').toStdString();
+    };
+    const auto namesBelow = [](const QString& folder) {
+        QStringList names;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(folder).relativeFilePath(it.next());
+        names.sort();
+        return names.join(u' ').toStdString();
+    };
+    const auto nothingPrivate = [&](const QString& folder) {
+        for (const QString& file : testfiles::filesBelow(folder))
+            EXPECT_FALSE(testfiles::readBytes(folder + "/" + file).contains(kSecret)) << file.toStdString();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("team"));
+    XdoAct({"key", "ctrl+c"});
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("target"));
+    XdoAct({"key", "ctrl+v"});
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kWaitMs));
+    EXPECT_EQ(said(0), leftOut(target));
+    EXPECT_EQ(namesBelow(target), "closed closed/inner.txt own-link own-link/own.txt plain.txt");
+    EXPECT_EQ(testfiles::readBytes(target + "closed/inner.txt"), "inner");
+    EXPECT_EQ(testfiles::readBytes(target + "own-link/own.txt"), "own");
+    EXPECT_EQ(testfiles::modeOf(target), mode_t(0777 & ~umask));
+    EXPECT_EQ(testfiles::modeOf(target + "closed"), 0700u);
+    EXPECT_EQ(testfiles::modeOf(target + "own-link"), 0700u);
+    EXPECT_EQ(testfiles::modeOf(target + "closed/inner.txt"), 0600u);
+    nothingPrivate(m_root + "/target");
+
+    // A cut: the user's own link is taken out first (a move takes the files it leads to along).
+    ASSERT_EQ(::unlink(QFile::encodeName(team + "own-link").constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(testfiles::writeBytes(other + "plain.txt", "there before"));
+    QStringList answers = {"2", QString::number(CFileOverwriteDialog::kYes)};
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        if (dynamic_cast<CFileOverwriteDialog*>(&dialog) == nullptr || answers.isEmpty()) {
+            ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
+            return int(QDialog::Rejected);
+        }
+        EXPECT_TRUE(ShowOnServer(dialog, kWaitMs));
+        auto* button = dialog.findChild<QPushButton*>(answers.takeFirst());
+        EXPECT_NE(button, nullptr);
+        if (button != nullptr)
+            clickOn(button);
+        EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kWaitMs));
+        return dialog.result();
+    });
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("team"));
+    XdoAct({"key", "ctrl+x"});
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("shm"));
+    XdoAct({"key", "ctrl+v"});
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 2; }, kWaitMs));
+    EXPECT_EQ(answers.size(), 1);
+    EXPECT_EQ(said(1), leftOut(other, true));
+    EXPECT_EQ(namesBelow(other), "closed closed/inner.txt plain.txt");
+    EXPECT_EQ(testfiles::readBytes(other + "closed/inner.txt"), "inner");
+    EXPECT_EQ(testfiles::modeOf(other + "closed"), 0700u);
+    EXPECT_EQ(testfiles::readBytes(other + "plain.txt"), "there before");
+    EXPECT_EQ(namesBelow(team), "plain.txt their-fifo theirs-dir theirs-file");
+    EXPECT_EQ(testfiles::readBytes(team + "plain.txt"), "plain");
+
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("shm"));
+    XdoAct({"key", "ctrl+v"});
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 3; }, kWaitMs));
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(said(2), leftOut(other, true));
+    EXPECT_EQ(testfiles::readBytes(other + "plain.txt"), "plain");
+    EXPECT_EQ(namesBelow(team), "their-fifo theirs-dir theirs-file");
+    nothingPrivate(m_root + "/shm");
+    EXPECT_EQ(testfiles::readBytes(m_root + "/own/own.txt"), "own");
+    ExpectNothingReachedAnyone();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OrvaneftpOtherUsersNamesTest, ::testing::Bool(),
