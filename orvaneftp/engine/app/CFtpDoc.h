@@ -135,8 +135,11 @@ public:
     // write. What is copied is read as an upload reads it (LocalSendFolder, LocalSendSource):
     // another user's link where others may write is not followed, and only files and folders are
     // copied (never a pipe, which could hold the window). A folder made takes its source's mode
-    // less the umask, as cp -r makes it. Each failure is said, with its cause, in one message at
-    // the end.
+    // less the umask, as cp -r makes it. A move renames each name where it can (a link as a
+    // link); elsewhere (another file system) it copies, then removes the names of the tree moved
+    // that went whole: a link the copy went through goes as a link once all it leads to went
+    // whole, never what it leads to. Each failure is said, with its cause, in one message at the
+    // end.
     int CopyLocalFiles(const QStringList& paths, const QString& target, bool move);
 
     // --- Commands ---------------------------------------------------------------------------
@@ -228,7 +231,8 @@ private:
     int CopyLocalFiles(const QStringList& paths, const QString& target, bool move,
                        LocalCopyAnswers& answers);
     // The folder reached by the rule for what is read to go elsewhere, and what it holds, copied
-    // to `destination`, made as `cp -r` makes it; the number that failed.
+    // to `destination`, made as `cp -r` makes it; the number that failed. Moved, its names go
+    // once they went whole, but what a link at its name leads to is only copied.
     int CopyLocalFolder(const LocalSendFolder& folder, const QString& destination, bool move,
                         LocalCopyAnswers& answers);
     // The file at `source`, opened by that rule, copied to `destination`: 0, or 1 when it failed.

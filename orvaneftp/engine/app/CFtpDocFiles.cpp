@@ -382,6 +382,11 @@ int CFtpDoc::CopyLocalFolder(const LocalSendFolder& folder, const QString& desti
         answers.failures << NotCopiedLine(each.path, destination + u'/' + each.path.mid(each.path.lastIndexOf(u'/') + 1),
                                           each.cause);
     }
+    // A move removes only the names of the tree moved: a folder reached through a link at its
+    // name is copied, and the link goes once all it leads to went whole, never what it leads to.
+    const bool throughLink = move && folder.ThroughLink();
+    const bool moveNames = move && !throughLink;
+    const int keptBefore = answers.kept;
     // Neither the source folder nor its copy is copied into itself again.
     struct stat target{};
     const size_t depth = answers.within.size();
@@ -394,10 +399,10 @@ int CFtpDoc::CopyLocalFolder(const LocalSendFolder& folder, const QString& desti
             break;
         const QString from = folder.Path() + item->Name;
         const QString to = destination + u'/' + item->Name;
-        if (move && MoveLocalEntry(from, to) == 0)
+        if (moveNames && MoveLocalEntry(from, to) == 0)
             continue;
         if (!item->IsFolder()) {
-            failed += CopyLocalFile(from, to, move, answers);
+            failed += CopyLocalFile(from, to, moveNames, answers);
             continue;
         }
         LocalSendFolder inner;
@@ -405,7 +410,7 @@ int CFtpDoc::CopyLocalFolder(const LocalSendFolder& folder, const QString& desti
             ++failed;
             answers.failures << NotCopiedLine(from, to, inner.Cause(reached));
         } else {
-            failed += CopyLocalFolder(inner, to, move, answers);
+            failed += CopyLocalFolder(inner, to, moveNames, answers);
         }
     }
     answers.within.resize(depth);
@@ -417,10 +422,20 @@ int CFtpDoc::CopyLocalFolder(const LocalSendFolder& folder, const QString& desti
             ::fchmod(filled, now.st_mode & 07777 & ~lacking);
         ::close(filled);
     }
+    if (!move)
+        return failed;
+    // A link whose folder was not copied whole stays, and the message says so (a file kept or
+    // not copied is said on its own line).
+    if (throughLink && (failed != 0 || answers.kept != keptBefore)) {
+        answers.failures << LoadResourceString(ftptext::SourceKept)
+                                .arg(source, LoadResourceString(ftptext::LinkedNotCopiedWhole));
+        return failed;
+    }
     // A folder moved goes once all it held went: one that keeps a file stays, and so does one
-    // whose name now leads elsewhere (the message says so).
+    // whose name now leads elsewhere (the message says so). A link at its name goes as a link,
+    // while it still leads to the folder copied.
     int removed = 0;
-    if (const QString kept = move ? LocalSendSource::RemoveSent(source, looked, &removed) : QString();
+    if (const QString kept = LocalSendSource::RemoveSent(source, looked, &removed);
         !kept.isEmpty() && removed != ENOTEMPTY && removed != EEXIST)
         answers.failures << kept;
     return failed;

@@ -158,6 +158,7 @@ const platform::StringTableEntry kFtpStrings[] = {
     // A moved file whose source stays, and why
     {60525, "The source %1 is kept: %2"},
     {60526, "its name no longer leads to the file sent"},
+    {60534, "it is a link, and not all it leads to was copied"},
     // System type reply
     {60461, "%1 is an unknown operating system.  The directory listings from this server may be "
             "inaccurate and/or incomplete.  An updated version of the control file "

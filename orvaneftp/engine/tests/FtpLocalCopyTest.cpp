@@ -4,7 +4,7 @@
 // never opened, and the user's own link is followed as before; each folder made takes its source
 // folder's mode less the umask, as cp -r makes it; a link back to a folder being copied is not
 // followed again; a move to another file system copies and then removes what went whole, also
-// when the user cancels it half way.
+// when the user cancels it half way, and of what the user's own links lead to only the links.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
@@ -14,9 +14,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,6 +307,145 @@ TEST(FtpLocalCopyTest, AMoveToAnotherFileSystemRemovesOnlyWhatWentWhole)
     }
     EXPECT_EQ(testfiles::modeOf(source.path() + "/moved"), 0750u);
     EXPECT_EQ(testfiles::modeOf(second.path() + "/moved/closed"), 0755u);
+}
+
+// Laid out in `root`: away/ (folder/ with a.txt and deep/b.txt, and file.txt), what the user's
+// own links lead to; moved/ (plain.txt, sub/c.txt, dir-link to away/folder, file-link to
+// away/file.txt), and the links dir-alone and file-alone beside it, leading there too.
+void LayOutLinks(const QString& root)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFolder(root + "/away/folder/deep", 0755));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(root + "/away/folder/a.txt", "a"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(root + "/away/folder/deep/b.txt", "b"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(root + "/away/file.txt", "file"));
+    ASSERT_NO_FATAL_FAILURE(MakeFolder(root + "/moved/sub", 0755));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(root + "/moved/plain.txt", "plain"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(root + "/moved/sub/c.txt", "c"));
+    for (const auto& [link, to] : {std::pair{"moved/dir-link", "away/folder"}, std::pair{"moved/file-link", "away/file.txt"},
+                                   std::pair{"dir-alone", "away/folder"}, std::pair{"file-alone", "away/file.txt"}})
+        ASSERT_TRUE(QFile::link(root + "/" + to, root + "/" + link)) << link;
+}
+
+// What the links lead to, every byte as it was laid out.
+void ExpectAwayWhole(const QString& root)
+{
+    EXPECT_EQ(NamesBelow(root + "/away"), Lines({"file.txt", "folder/", "folder/a.txt", "folder/deep/", "folder/deep/b.txt"}));
+    EXPECT_EQ(testfiles::readBytes(root + "/away/folder/a.txt"), "a");
+    EXPECT_EQ(testfiles::readBytes(root + "/away/folder/deep/b.txt"), "b");
+    EXPECT_EQ(testfiles::readBytes(root + "/away/file.txt"), "file");
+}
+
+// Where a link is now (empty for none).
+QString LinkTarget(const QString& path)
+{
+    return QFileInfo(path).isSymLink() ? QFileInfo(path).symLinkTarget() : QString();
+}
+
+// The target holds moved/dir-link/a.txt already.
+void ThereBefore(const QString& target)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFolder(target + "/moved/dir-link", 0755));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(target + "/moved/dir-link/a.txt", "there before"));
+}
+
+// A move removes only the names of the tree moved. Onto another file system it copies through the
+// user's own links, as a copy does, and then removes each link as a link, never what it leads to:
+// a link in the folder moved and a link named alone, to a folder and to a file. A link whose
+// folder was not copied whole (Cancel or No at a file it leads to) stays, and the message says so;
+// pasted again, it goes. On one file system the names are renamed, a link as a link; into a
+// folder that holds the link's name as a folder, the link's folder is copied there and the link
+// goes.
+TEST(FtpLocalCopyTest, AMoveNeverRemovesWhatALinkLeadsTo)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody())
+        return;
+    QTemporaryDir source(QDir::tempPath() + "/orvaneftp-move-XXXXXX");
+    ASSERT_TRUE(source.isValid());
+    const QString root = source.path();
+    const QStringList pasted = {root + "/moved", root + "/dir-alone", root + "/file-alone"};
+    const QString linkKept = "The source " + root + "/moved/dir-link is kept: it is a link, and not all it leads to was copied";
+    const std::string copied = Lines({"dir-alone/", "dir-alone/a.txt", "dir-alone/deep/", "dir-alone/deep/b.txt", "file-alone",
+                                      "moved/", "moved/dir-link/", "moved/dir-link/a.txt", "moved/dir-link/deep/",
+                                      "moved/dir-link/deep/b.txt", "moved/file-link", "moved/plain.txt", "moved/sub/",
+                                      "moved/sub/c.txt"});
+    const struct
+    {
+        const char* road;
+        QString within; // where the target folder is made
+        std::function<void(const QString& target)> before;
+        QList<int> answers;
+        std::string said;
+        std::string arrived;
+        std::string left; // in the source folder, but away/
+    } roads[] = {
+        {"another file system", "/dev/shm", {}, {}, "", copied, ""},
+        {"one file system", QDir::tempPath(), {}, {}, "",
+         Lines({"dir-alone", "file-alone", "moved/", "moved/dir-link", "moved/file-link", "moved/plain.txt", "moved/sub/",
+                "moved/sub/c.txt"}),
+         ""},
+        {"one file system, into a folder holding the link's name", QDir::tempPath(),
+         [](const QString& target) { MakeFolder(target + "/moved/dir-link", 0755); }, {}, "",
+         Lines({"moved/", "moved/dir-link/", "moved/dir-link/a.txt", "moved/dir-link/deep/", "moved/dir-link/deep/b.txt",
+                "moved/file-link", "moved/plain.txt", "moved/sub/", "moved/sub/c.txt", "dir-alone", "file-alone"}),
+         ""},
+        {"another file system, Cancel at a file the link leads to", "/dev/shm", ThereBefore,
+         {FtpUserInterface::kReplaceCancel}, Lines({linkKept}),
+         Lines({"moved/", "moved/dir-link/", "moved/dir-link/a.txt", "moved/dir-link/deep/", "moved/dir-link/deep/b.txt"}),
+         Lines({"dir-alone", "file-alone", "moved/", "moved/dir-link", "moved/file-link", "moved/plain.txt", "moved/sub/",
+                "moved/sub/c.txt"})},
+        {"another file system, No at a file the link leads to", "/dev/shm", ThereBefore,
+         {FtpUserInterface::kReplaceNo}, Lines({linkKept}), copied, Lines({"moved/", "moved/dir-link"})},
+    };
+    struct stat disk{};
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &disk), 0);
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_NO_FATAL_FAILURE(LayOutLinks(root));
+        QTemporaryDir target(road.within + "/orvaneftp-move-XXXXXX");
+        ASSERT_TRUE(target.isValid()) << road.within.toStdString();
+        struct stat there{};
+        ASSERT_EQ(::stat(QFile::encodeName(target.path()).constData(), &there), 0);
+        ASSERT_EQ(there.st_dev != disk.st_dev, road.within == "/dev/shm") << "/dev/shm is a tmpfs, the temporary folder is not";
+        if (road.before) {
+            ASSERT_NO_FATAL_FAILURE(road.before(target.path()));
+        }
+        CopyBed bed;
+        bed.windows.replaceAnswers = road.answers;
+        bed.doc->CopyLocalFiles(pasted, target.path(), true);
+        EXPECT_EQ(bed.Said(), road.said);
+        EXPECT_EQ(NamesBelow(target.path()), road.arrived);
+        ExpectAwayWhole(root);
+        QStringList left = QString::fromStdString(NamesBelow(root)).split(u'\n', Qt::SkipEmptyParts);
+        left.removeIf([](const QString& name) { return name.startsWith("away/"); });
+        EXPECT_EQ(Lines(left), road.left);
+        // A link moved as a link still leads where it led; a copy has the bytes.
+        for (const QString name : {"moved/dir-link", "moved/file-link", "dir-alone", "file-alone"}) {
+            const QString kept = LinkTarget(target.path() + "/" + name);
+            EXPECT_TRUE(kept.isEmpty() || kept == root + (name.contains("dir") ? "/away/folder" : "/away/file.txt"))
+                << name.toStdString() << " leads to " << kept.toStdString();
+        }
+        if (QFileInfo(target.path() + "/moved/file-link").isFile()) {
+            EXPECT_EQ(testfiles::readBytes(target.path() + "/moved/file-link"), "file");
+        }
+        EXPECT_EQ(testfiles::readBytes(target.path() + "/moved/dir-link/deep/b.txt"), "b");
+        EXPECT_EQ(testfiles::readBytes(target.path() + "/moved/dir-link/a.txt"), road.answers.isEmpty() ? "a" : "there before");
+
+        // What stayed, pasted again with Yes to All, goes.
+        if (!road.answers.isEmpty()) {
+            QStringList stayed = pasted;
+            stayed.removeIf([](const QString& path) { return !QFileInfo(path).isSymLink() && !QFileInfo::exists(path); });
+            CopyBed again;
+            again.windows.replaceAnswers = {FtpUserInterface::kReplaceYesToAll};
+            EXPECT_EQ(again.doc->CopyLocalFiles(stayed, target.path(), true), 0);
+            EXPECT_EQ(again.Said(), "");
+            EXPECT_EQ(NamesBelow(target.path()), copied);
+            EXPECT_EQ(testfiles::readBytes(target.path() + "/moved/dir-link/a.txt"), "a");
+            ExpectAwayWhole(root);
+            EXPECT_EQ(NamesBelow(root), Lines({"away/", "away/file.txt", "away/folder/", "away/folder/a.txt",
+                                               "away/folder/deep/", "away/folder/deep/b.txt"}));
+        }
+        ASSERT_TRUE(QDir(root).removeRecursively() && QDir().mkpath(root));
+    }
 }
 
 } // namespace

@@ -80,4 +80,5 @@ constexpr std::uint16_t NotAFileToSend = 60524;         // "it is a pipe, a devi
 constexpr std::uint16_t SourceKept = 60525;             // "The source %1 is kept: %2"
 constexpr std::uint16_t SourceNameMoved = 60526;        // "its name no longer leads to the file sent"
 constexpr std::uint16_t CopyLeadsRound = 60533;         // "it leads back to a folder this copy is in"
+constexpr std::uint16_t LinkedNotCopiedWhole = 60534;   // "it is a link, and not all it leads to was copied"
 } // namespace ftptext

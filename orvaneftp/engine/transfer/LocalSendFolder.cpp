@@ -32,13 +32,42 @@ QString WithSlash(const QString& path)
 int LocalSendFolder::Reach(const QString& path)
 {
     m_path = WithSlash(path);
-    return m_place.ReachFolder(QFile::encodeName(path).constData());
+    m_throughLink = false;
+    const int failed = m_place.ReachFolder(QFile::encodeName(path).constData());
+    if (failed == 0) {
+        // Its last name, as it is there.
+        QString trimmed = path;
+        while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+            trimmed.chop(1);
+        platform::WritePlace at;
+        struct stat name{};
+        if (at.Reach(QFile::encodeName(trimmed).constData(), false) != 0 || at.Look(name) != 0)
+            name.st_mode = 0;
+        NoteName(name);
+    }
+    return failed;
 }
 
 int LocalSendFolder::ReachIn(const LocalSendFolder& folder, const QString& name)
 {
     m_path = folder.m_path + WithSlash(name);
-    return m_place.ReachFolderIn(folder.m_place, QFile::encodeName(name).constData());
+    m_throughLink = false;
+    const QByteArray encoded = QFile::encodeName(name);
+    const int failed = m_place.ReachFolderIn(folder.m_place, encoded.constData());
+    if (failed == 0) {
+        struct stat at{};
+        if (::fstatat(folder.m_place.Folder(), encoded.constData(), &at, AT_SYMLINK_NOFOLLOW) != 0)
+            at.st_mode = 0;
+        NoteName(at);
+    }
+    return failed;
+}
+
+void LocalSendFolder::NoteName(const struct stat& name)
+{
+    struct stat reached{};
+    m_throughLink = !S_ISDIR(name.st_mode) || Look(reached) != 0 || reached.st_dev != name.st_dev
+                    || reached.st_ino != name.st_ino;
 }
 
 QString LocalSendFolder::Refusal() const

@@ -44,6 +44,9 @@ public:
                                   QList<LeftOut>& leftOut);
     // What the folder reached is (its mode, its device and inode): 0 or the errno.
     int Look(struct stat& status) const;
+    // The folder was reached through a link at its own name (the path's last name), or that
+    // name no longer is the folder reached: what it holds is not the tree under that name.
+    bool ThroughLink() const { return m_throughLink; }
     // The path as given (ending in "/").
     const QString& Path() const { return m_path; }
     // What the rule refused on the way to the folder, naming it; empty when nothing was.
@@ -56,6 +59,10 @@ public:
     static QString NotSentLine(const LeftOut& leftOut);
 
 private:
+    // Whether the name, looked at without following a link, is the folder reached.
+    void NoteName(const struct stat& name);
+
     platform::WritePlace m_place;
     QString m_path;
+    bool m_throughLink = false;
 };

@@ -12,7 +12,10 @@
 // local copy of a shared folder holding that user's links to the private folder and file and
 // pipe (Ctrl+C, Ctrl+V), and a cut of it pasted onto another file system (a tmpfs), cancelled half
 // way and pasted again, copy the user's own files, folders and links and nothing private, each
-// folder made with its source's mode less the umask, each name left out said once.
+// folder made with its source's mode less the umask, each name left out said once. A cut of the
+// user's folder holding the user's own links to a folder and a file, and of such links alone,
+// pasted onto another file system (cancelled half way and pasted again) or onto the same one,
+// removes the links as links and never what they lead to.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -175,6 +178,22 @@ void LayOutUploads(const QString& root)
 //   shm     root's link to the user's folder on /dev/shm, another file system (a tmpfs), which
 //           the root process removes once the test ended
 QString g_otherFileSystem;
+
+// The user's folder on /dev/shm, another file system than the one `root` is on (a tmpfs), in
+// g_otherFileSystem.
+void MakeOtherFileSystemFolder(const QString& root)
+{
+    QByteArray other = "/dev/shm/orvaneftp-copy-XXXXXX";
+    ASSERT_NE(::mkdtemp(other.data()), nullptr) << "a tmpfs at /dev/shm";
+    g_otherFileSystem = QFile::decodeName(other);
+    ASSERT_EQ(::chown(other.constData(), kNobody, kNogroup), 0);
+    struct stat disk{};
+    struct stat memory{};
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &disk), 0);
+    ASSERT_EQ(::stat(other.constData(), &memory), 0);
+    ASSERT_NE(disk.st_dev, memory.st_dev) << "/dev/shm is no other file system here";
+}
+
 void LayOutCopies(const QString& root)
 {
     using planted::kNobody;
@@ -191,16 +210,42 @@ void LayOutCopies(const QString& root)
     ASSERT_TRUE(planted::link(root + "/mine/secret.txt", team + "theirs-file", kOtherUser));
     ASSERT_TRUE(planted::fifo(team + "their-fifo", kOtherUser));
     ASSERT_TRUE(planted::folder(root + "/target", 0755, kNobody));
-    QByteArray other = "/dev/shm/orvaneftp-copy-XXXXXX";
-    ASSERT_NE(::mkdtemp(other.data()), nullptr) << "a tmpfs at /dev/shm";
-    g_otherFileSystem = QFile::decodeName(other);
-    ASSERT_EQ(::chown(other.constData(), kNobody, kNogroup), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOtherFileSystemFolder(root));
     ASSERT_TRUE(planted::link(g_otherFileSystem, root + "/shm", 0));
-    struct stat disk{};
-    struct stat memory{};
-    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &disk), 0);
-    ASSERT_EQ(::stat(other.constData(), &memory), 0);
-    ASSERT_NE(disk.st_dev, memory.st_dev) << "/dev/shm is no other file system here";
+}
+
+// Laid out by root, beside LayOut's, for the cuts of a folder holding the user's own links:
+//   home/   the user's folder (0755) holding own/ (0700, with own.txt and deep/deeper.txt) and
+//           own-file.txt, where the user's links lead; tree/ and tree2/, each with plain.txt,
+//           sub/c.txt and the user's links dir-link (to own/) and file-link (to own-file.txt);
+//           the user's links dir-alone and file-alone, leading there too; same/, the user's
+//           folder on the same file system; shm, the user's link to the user's folder on
+//           /dev/shm, which the root process removes once the test ended
+void LayOutLinkedMoves(const QString& root)
+{
+    using planted::kNobody;
+    ASSERT_NO_FATAL_FAILURE(LayOut(root));
+    const QString home = root + "/home/";
+    ASSERT_TRUE(planted::folder(home, 0755, kNobody));
+    ASSERT_TRUE(planted::folder(home + "own", 0700, kNobody));
+    ASSERT_TRUE(planted::file(home + "own/own.txt", "own", 0644, kNobody));
+    ASSERT_TRUE(planted::folder(home + "own/deep", 0755, kNobody));
+    ASSERT_TRUE(planted::file(home + "own/deep/deeper.txt", "deeper", 0644, kNobody));
+    ASSERT_TRUE(planted::file(home + "own-file.txt", "own file", 0644, kNobody));
+    for (const char* tree : {"tree/", "tree2/"}) {
+        const QString at = home + tree;
+        ASSERT_TRUE(planted::folder(at, 0755, kNobody));
+        ASSERT_TRUE(planted::file(at + "plain.txt", "plain", 0644, kNobody));
+        ASSERT_TRUE(planted::folder(at + "sub", 0755, kNobody));
+        ASSERT_TRUE(planted::file(at + "sub/c.txt", "c", 0644, kNobody));
+        ASSERT_TRUE(planted::link(home + "own", at + "dir-link", kNobody));
+        ASSERT_TRUE(planted::link(home + "own-file.txt", at + "file-link", kNobody));
+    }
+    ASSERT_TRUE(planted::link(home + "own", home + "dir-alone", kNobody));
+    ASSERT_TRUE(planted::link(home + "own-file.txt", home + "file-alone", kNobody));
+    ASSERT_TRUE(planted::folder(home + "same", 0755, kNobody));
+    ASSERT_NO_FATAL_FAILURE(MakeOtherFileSystemFolder(root));
+    ASSERT_TRUE(planted::link(g_otherFileSystem, home + "shm", kNobody));
 }
 
 // The refusal texts, as the user reads them.
@@ -247,6 +292,17 @@ protected:
         m_bed.Close();
         m_server.stop();
         m_openbox.stop();
+    }
+
+    // UnprivilegedRun::RanAsNobody for a layout with a folder on the other file system, which
+    // the root process removes once the child ended.
+    static bool RanAsNobodyWithOtherFileSystem(const std::function<void(const QString& folder)>& layOut)
+    {
+        if (!testsupport::UnprivilegedRun::RanAsNobody(layOut))
+            return false;
+        if (!g_otherFileSystem.isEmpty())
+            QDir(g_otherFileSystem).removeRecursively();
+        return true;
     }
 
     // In the child, as nobody: the folder root laid out, and the window shown on open/.
@@ -343,6 +399,35 @@ protected:
             static_cast<QDialog*>(files)->done(QDialog::Accepted);
             return files->result();
         });
+    }
+    // The replace questions of a paste take the buttons `answers` names, in turn, clicked on the
+    // dialog as it shows.
+    void AnswerReplaceQuestions(QStringList& answers)
+    {
+        platform::setModalDialogHandler([this, &answers](QDialog& dialog) {
+            if (dynamic_cast<CFileOverwriteDialog*>(&dialog) == nullptr || answers.isEmpty()) {
+                ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
+                return int(QDialog::Rejected);
+            }
+            EXPECT_TRUE(ShowOnServer(dialog, kWaitMs));
+            auto* button = dialog.findChild<QPushButton*>(answers.takeFirst());
+            EXPECT_NE(button, nullptr);
+            if (button != nullptr)
+                clickOn(button);
+            EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kWaitMs));
+            return dialog.result();
+        });
+    }
+    // Every name below the folder, a link's own name only, sorted, one a blank apart.
+    static std::string NamesBelow(const QString& folder)
+    {
+        QStringList names;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(folder).relativeFilePath(it.next());
+        names.sort();
+        return names.join(u' ').toStdString();
     }
     // The message boxes shown so far.
     QStringList Said()
@@ -779,15 +864,13 @@ TEST_P(OrvaneftpOtherUsersNamesTest, UploadsSendNothingPrivateAndNoPipeHoldsThem
 // those folders 0700 as they were; nothing of what the other user's links lead to, nor the pipe,
 // each named once in the paste's message. Then cut with Ctrl+X and pasted onto the row of the link
 // to a folder on another file system, which holds plain.txt already: the private folder goes
-// (made 0700 there), Cancel at the question about plain.txt keeps it where it was, and the next
-// Ctrl+V with Yes moves it too; what the other user left stays in team/, named again each time.
+// (made 0700 there), the user's own link goes as a link once what it leads to was copied (which
+// stays whole), Cancel at the question about plain.txt keeps it where it was, and the next Ctrl+V
+// with Yes moves it too; what the other user left stays in team/, named again each time.
 TEST_P(OrvaneftpOtherUsersNamesTest, ALocalCopyReadsASharedFolderByTheRule)
 {
-    if (testsupport::UnprivilegedRun::RanAsNobody(LayOutCopies)) {
-        if (!g_otherFileSystem.isEmpty())
-            QDir(g_otherFileSystem).removeRecursively();
+    if (RanAsNobodyWithOtherFileSystem(LayOutCopies))
         return;
-    }
     if (!Prepared())
         GTEST_SKIP() << "another user's names are laid out by root";
     ASSERT_TRUE(m_bed.doc->SetLocalFolder(m_root));
@@ -810,15 +893,6 @@ TEST_P(OrvaneftpOtherUsersNamesTest, ALocalCopyReadsASharedFolderByTheRule)
         lines.sort();
         return lines.join(u'\n').toStdString();
     };
-    const auto namesBelow = [](const QString& folder) {
-        QStringList names;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            names << QDir(folder).relativeFilePath(it.next());
-        names.sort();
-        return names.join(u' ').toStdString();
-    };
     const auto nothingPrivate = [&](const QString& folder) {
         for (const QString& file : testfiles::filesBelow(folder))
             EXPECT_FALSE(testfiles::readBytes(folder + "/" + file).contains(kSecret)) << file.toStdString();
@@ -831,7 +905,7 @@ TEST_P(OrvaneftpOtherUsersNamesTest, ALocalCopyReadsASharedFolderByTheRule)
     XdoAct({"key", "ctrl+v"});
     ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kWaitMs));
     EXPECT_EQ(said(0), leftOut(target));
-    EXPECT_EQ(namesBelow(target), "closed closed/inner.txt own-link own-link/own.txt plain.txt");
+    EXPECT_EQ(NamesBelow(target), "closed closed/inner.txt own-link own-link/own.txt plain.txt");
     EXPECT_EQ(testfiles::readBytes(target + "closed/inner.txt"), "inner");
     EXPECT_EQ(testfiles::readBytes(target + "own-link/own.txt"), "own");
     EXPECT_EQ(testfiles::modeOf(target), mode_t(0777 & ~umask));
@@ -840,24 +914,11 @@ TEST_P(OrvaneftpOtherUsersNamesTest, ALocalCopyReadsASharedFolderByTheRule)
     EXPECT_EQ(testfiles::modeOf(target + "closed/inner.txt"), 0600u);
     nothingPrivate(m_root + "/target");
 
-    // A cut: the user's own link is taken out first (a move takes the files it leads to along).
-    ASSERT_EQ(::unlink(QFile::encodeName(team + "own-link").constData()), 0);
+    // A cut.
     ASSERT_TRUE(QDir().mkpath(other));
     ASSERT_TRUE(testfiles::writeBytes(other + "plain.txt", "there before"));
     QStringList answers = {"2", QString::number(CFileOverwriteDialog::kYes)};
-    platform::setModalDialogHandler([&](QDialog& dialog) {
-        if (dynamic_cast<CFileOverwriteDialog*>(&dialog) == nullptr || answers.isEmpty()) {
-            ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
-            return int(QDialog::Rejected);
-        }
-        EXPECT_TRUE(ShowOnServer(dialog, kWaitMs));
-        auto* button = dialog.findChild<QPushButton*>(answers.takeFirst());
-        EXPECT_NE(button, nullptr);
-        if (button != nullptr)
-            clickOn(button);
-        EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kWaitMs));
-        return dialog.result();
-    });
+    AnswerReplaceQuestions(answers);
     ASSERT_NO_FATAL_FAILURE(clickLocalRow("team"));
     XdoAct({"key", "ctrl+x"});
     ASSERT_NO_FATAL_FAILURE(clickLocalRow("shm"));
@@ -865,11 +926,13 @@ TEST_P(OrvaneftpOtherUsersNamesTest, ALocalCopyReadsASharedFolderByTheRule)
     ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 2; }, kWaitMs));
     EXPECT_EQ(answers.size(), 1);
     EXPECT_EQ(said(1), leftOut(other, true));
-    EXPECT_EQ(namesBelow(other), "closed closed/inner.txt plain.txt");
+    EXPECT_EQ(NamesBelow(other), "closed closed/inner.txt own-link own-link/own.txt plain.txt");
     EXPECT_EQ(testfiles::readBytes(other + "closed/inner.txt"), "inner");
+    EXPECT_EQ(testfiles::readBytes(other + "own-link/own.txt"), "own");
     EXPECT_EQ(testfiles::modeOf(other + "closed"), 0700u);
+    EXPECT_EQ(NamesBelow(m_root + "/own"), "own.txt");
     EXPECT_EQ(testfiles::readBytes(other + "plain.txt"), "there before");
-    EXPECT_EQ(namesBelow(team), "plain.txt their-fifo theirs-dir theirs-file");
+    EXPECT_EQ(NamesBelow(team), "plain.txt their-fifo theirs-dir theirs-file");
     EXPECT_EQ(testfiles::readBytes(team + "plain.txt"), "plain");
 
     ASSERT_NO_FATAL_FAILURE(clickLocalRow("shm"));
@@ -879,9 +942,104 @@ TEST_P(OrvaneftpOtherUsersNamesTest, ALocalCopyReadsASharedFolderByTheRule)
     EXPECT_TRUE(answers.isEmpty());
     EXPECT_EQ(said(2), leftOut(other, true));
     EXPECT_EQ(testfiles::readBytes(other + "plain.txt"), "plain");
-    EXPECT_EQ(namesBelow(team), "their-fifo theirs-dir theirs-file");
+    EXPECT_EQ(NamesBelow(team), "their-fifo theirs-dir theirs-file");
     nothingPrivate(m_root + "/shm");
     EXPECT_EQ(testfiles::readBytes(m_root + "/own/own.txt"), "own");
+    ExpectNothingReachedAnyone();
+}
+
+// The user's folder tree/, holding the user's own links to a folder (own/) and to a file
+// (own-file.txt) beside it, cut with Ctrl+X and pasted with Ctrl+V onto the row of the link to a
+// folder on another file system: the copy goes through the links, as a copy does, and the move
+// removes the links as links, never what they lead to. Cancel at the question about a file the
+// folder link leads to keeps that link, and the paste's message says so; the next Ctrl+V, with
+// Yes to All, moves the rest. The links dir-alone and file-alone, each cut alone, go the same way.
+// tree2/, cut onto a folder of the same file system, is renamed: its links are the same links,
+// leading where they led. own/ and own-file.txt keep every byte throughout.
+TEST_P(OrvaneftpOtherUsersNamesTest, ACutNeverRemovesWhatTheUsersLinksLeadTo)
+{
+    if (RanAsNobodyWithOtherFileSystem(LayOutLinkedMoves))
+        return;
+    if (!Prepared())
+        GTEST_SKIP() << "the user's names are laid out by root";
+    const QString home = m_root + "/home/";
+    const QString other = home + "shm/";
+    ASSERT_TRUE(m_bed.doc->SetLocalFolder(home));
+    const auto ownWhole = [&] {
+        EXPECT_EQ(NamesBelow(home + "own"), "deep deep/deeper.txt own.txt");
+        EXPECT_EQ(testfiles::readBytes(home + "own/own.txt"), "own");
+        EXPECT_EQ(testfiles::readBytes(home + "own/deep/deeper.txt"), "deeper");
+        EXPECT_EQ(testfiles::readBytes(home + "own-file.txt"), "own file");
+    };
+    const auto isLink = [](const QString& path) { return S_ISLNK(LinkStatus(path).st_mode); };
+    const auto cutAndPaste = [&](const QString& name, const QString& onto) {
+        ASSERT_NO_FATAL_FAILURE(focusFrame());
+        ASSERT_NO_FATAL_FAILURE(clickLocalRow(name));
+        XdoAct({"key", "ctrl+x"});
+        ASSERT_NO_FATAL_FAILURE(clickLocalRow(onto));
+        XdoAct({"key", "ctrl+v"});
+    };
+    // A paste ends with the list read again (after its message, when it has one).
+    const auto pastedAway = [&](const QString& name) {
+        ASSERT_TRUE(platform::pumpUntil([&] { return LocalRow(name) < 0; }, kWaitMs)) << name.toStdString();
+    };
+
+    // Cancel at own.txt, which the other file system holds already.
+    ASSERT_TRUE(QDir().mkpath(other + "tree/dir-link"));
+    ASSERT_TRUE(testfiles::writeBytes(other + "tree/dir-link/own.txt", "there before"));
+    QStringList answers = {"2", QString::number(CFileOverwriteDialog::kYesToAll)};
+    AnswerReplaceQuestions(answers);
+    ASSERT_NO_FATAL_FAILURE(cutAndPaste("tree", "shm"));
+    // The paste has ended once the question was answered.
+    ASSERT_TRUE(platform::pumpUntil([&] { return answers.size() == 1; }, kWaitMs));
+    ownWhole();
+    EXPECT_EQ(Said(), QStringList({"The source " + home
+                                   + "tree/dir-link is kept: it is a link, and not all it leads to was copied"}));
+    EXPECT_TRUE(isLink(home + "tree/dir-link"));
+    EXPECT_EQ(NamesBelow(home + "tree"), "dir-link file-link plain.txt sub sub/c.txt");
+    EXPECT_EQ(testfiles::readBytes(other + "tree/dir-link/own.txt"), "there before");
+
+    // Again, Yes to All.
+    ASSERT_NO_FATAL_FAILURE(clickLocalRow("shm"));
+    XdoAct({"key", "ctrl+v"});
+    ASSERT_NO_FATAL_FAILURE(pastedAway("tree"));
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home + "tree"));
+    EXPECT_EQ(NamesBelow(other + "tree"),
+              "dir-link dir-link/deep dir-link/deep/deeper.txt dir-link/own.txt file-link plain.txt sub sub/c.txt");
+    EXPECT_FALSE(isLink(other + "tree/dir-link"));
+    EXPECT_FALSE(isLink(other + "tree/file-link"));
+    EXPECT_EQ(testfiles::readBytes(other + "tree/dir-link/own.txt"), "own");
+    EXPECT_EQ(testfiles::readBytes(other + "tree/dir-link/deep/deeper.txt"), "deeper");
+    EXPECT_EQ(testfiles::readBytes(other + "tree/file-link"), "own file");
+    ownWhole();
+
+    // The links alone.
+    for (const QString& name : {QStringLiteral("dir-alone"), QStringLiteral("file-alone")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NO_FATAL_FAILURE(cutAndPaste(name, "shm"));
+        ASSERT_NO_FATAL_FAILURE(pastedAway(name));
+        EXPECT_FALSE(isLink(home + name));
+        EXPECT_FALSE(isLink(other + name));
+        ownWhole();
+    }
+    EXPECT_EQ(NamesBelow(other + "dir-alone"), "deep deep/deeper.txt own.txt");
+    EXPECT_EQ(testfiles::readBytes(other + "dir-alone/deep/deeper.txt"), "deeper");
+    EXPECT_EQ(testfiles::readBytes(other + "file-alone"), "own file");
+
+    // On the same file system: renamed, the links untouched.
+    const ino_t dirLink = LinkStatus(home + "tree2/dir-link").st_ino;
+    const ino_t fileLink = LinkStatus(home + "tree2/file-link").st_ino;
+    ASSERT_NO_FATAL_FAILURE(cutAndPaste("tree2", "same"));
+    ASSERT_NO_FATAL_FAILURE(pastedAway("tree2"));
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_EQ(NamesBelow(home + "same/tree2"), "dir-link file-link plain.txt sub sub/c.txt");
+    EXPECT_EQ(LinkStatus(home + "same/tree2/dir-link").st_ino, dirLink);
+    EXPECT_EQ(LinkStatus(home + "same/tree2/file-link").st_ino, fileLink);
+    EXPECT_EQ(QFile::symLinkTarget(home + "same/tree2/dir-link"), home + "own");
+    EXPECT_EQ(QFile::symLinkTarget(home + "same/tree2/file-link"), home + "own-file.txt");
+    ownWhole();
+    EXPECT_EQ(boxes.requests().size(), 1u) << Said().join(u'\n').toStdString();
     ExpectNothingReachedAnyone();
 }
 
