@@ -2,8 +2,12 @@
 // action, numbered log files, the version text, the date format and the exit clean-up.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpSessionFinder.h"
+#include "orvaneftp/engine/protocol/FtpSessionFile.h"
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "platform/KeptFile.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/KeptFolderOwners.h"
@@ -218,6 +222,60 @@ TEST(OrvaneftpAppFolders, PerUserFoldersOfADesktopUserAreTakenClosedOrRefused)
                       unsigned(platform::MB_ICONINFORMATION));
         }
     }
+}
+
+// As a desktop user whose Sessions folder an earlier version shared with a team: another user's
+// session Mine there is neither listed nor opened (so never logged in with), and is named once at
+// the start with the folders closed; the user's own team session is closed with its folder, listed
+// and opened.
+TEST(OrvaneftpAppFolders, AnotherUsersSessionInTheSessionsFolderIsNeitherListedNorOpened)
+{
+    using testsupport::UnprivilegedRun;
+    if (UnprivilegedRun::RanAsDesktopUser([](const QString& prepared) {
+            ASSERT_TRUE(planted::folder(prepared + "/home", 0755, UnprivilegedRun::kDesk));
+            QString folder = prepared + "/home";
+            for (const char* level : {"/Orvane", "/Termora", "/FTP", "/Sessions"}) {
+                folder += level;
+                ASSERT_TRUE(planted::folder(folder, 0775, UnprivilegedRun::kDesk, UnprivilegedRun::kTeamGroup));
+            }
+            FtpSessionFile session;
+            session.host = "127.0.0.1";
+            session.name = "Mine";
+            ASSERT_TRUE(planted::file(folder + "/Mine.fps", session.Write(), 0666, planted::kOther));
+            session.name = "Own";
+            ASSERT_TRUE(planted::file(folder + "/Own.fps", session.Write(), 0664, UnprivilegedRun::kDesk));
+            ASSERT_EQ(::chown(QFile::encodeName(folder + "/Own.fps").constData(), UnprivilegedRun::kDesk,
+                              UnprivilegedRun::kTeamGroup),
+                      0);
+        }))
+        return;
+    const QString prepared = UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's files are laid out by root";
+    const QString sessions = prepared + "/home/Orvane/Termora/FTP/Sessions";
+    FtpAppSandbox run;
+    EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", prepared + "/home");
+    ASSERT_TRUE(run.app.InitInstance({}, 0));
+    ASSERT_EQ(run.boxes.requests().size(), 1u);
+    const QString said = run.boxes.requests()[0].text;
+    EXPECT_TRUE(said.contains(sessions + " was open to other users: it is now closed to them")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(sessions + "/Mine.fps is not a file of your own that only you may write: it is not used"))
+        << said.toStdString();
+    EXPECT_EQ(testfiles::modeOf(sessions + "/Own.fps"), 0644u);
+
+    CFtpPersistentSession session(&run.app);
+    CFtpSessionFinder finder;
+    QStringList listed;
+    for (QString name, file; session.FindNextSessionFile(finder, name, file);)
+        listed << file;
+    EXPECT_EQ(listed, QStringList{"Own.fps"});
+    EXPECT_TRUE(session.Load("Own"));
+    EXPECT_FALSE(session.Load("Mine"));
+    ASSERT_EQ(run.boxes.requests().size(), 2u);
+    EXPECT_EQ(run.boxes.requests()[1].text,
+              "Failed to open document " + sessions + "/Mine.fps: " + sessions
+                  + "/Mine.fps is not a file of your own that only you may write: it is not used.");
+    platform::KeptFile::Forget();
 }
 
 // As a desktop user whose data folder an earlier version left open to a group shared with another
