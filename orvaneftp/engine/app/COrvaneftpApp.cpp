@@ -293,8 +293,22 @@ QString COrvaneftpApp::FindDataFolder()
     QString value = GetProfileStringEx(FtpSection(QStringLiteral("Configuration")),
                                        QStringLiteral("DataPath"), QString(), QString(), 1);
     if (!value.isEmpty()) {
-        // The folder part: a value naming a file keeps the folder it lies in.
-        return value.endsWith(u'/') ? value : WithSlash(QFileInfo(value).path());
+        // The folder part: a value naming a file keeps the folder it lies in. A configured folder
+        // is the user's choice: made when missing, used when it is the user's own and closed to
+        // others, else refused in the refusal's words and left as it is (the settings keep naming
+        // it); the per-user data folder serves instead.
+        const QString configured = value.endsWith(u'/') ? value : WithSlash(QFileInfo(value).path());
+        QString folder = configured;
+        while (folder.size() > 1 && folder.endsWith(u'/'))
+            folder.chop(1);
+        platform::WritePlace place;
+        const int error = place.MakeOwnFolder(QFile::encodeName(folder).constData(), 0700);
+        if (error == 0) {
+            platform::KeptFile::Keep(place);
+            return configured;
+        }
+        SayFolderNotice(WorkFolderFailureText(configured, error == EEXIST ? ENOTDIR : error, place),
+                        platform::MB_ICONWARNING);
     }
     // The per-user folder and the two above it that the programs make, each kept by the program
     // for itself: one of the user's own that others may write (an earlier version made it with

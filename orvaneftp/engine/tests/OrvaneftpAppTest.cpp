@@ -321,7 +321,8 @@ TEST(OrvaneftpAppFolders, AnotherUsersLinkLeftInTheDataFolderIsNoWorkingFolder)
 // in the refusal's words, once, left as it is (mode, ACL) and kept in the settings as the user set
 // it, and the run takes the data folder's instead (none for Log). One of the user's group of one
 // (0775) is used as it is. Below a configured data folder, a Sessions folder and the folder of
-// download parts that the team shares are refused too, not closed.
+// download parts that the team shares are refused too, not closed. A configured data folder that
+// the team shares is refused the same way, and the per-user data folder serves.
 TEST(OrvaneftpAppFolders, ConfiguredFoldersOfADesktopUserAreCheckedNotChanged)
 {
     using testsupport::UnprivilegedRun;
@@ -341,6 +342,8 @@ TEST(OrvaneftpAppFolders, ConfiguredFoldersOfADesktopUserAreCheckedNotChanged)
             ASSERT_TRUE(folder("own", 0775, UnprivilegedRun::kDeskGroup));
             ASSERT_TRUE(planted::link(prepared + "/linked", prepared + "/home/Orvane/Termora/FTP/Log",
                                       UnprivilegedRun::kDesk));
+            ASSERT_TRUE(folder("teamdata", 0775, UnprivilegedRun::kTeamGroup));
+            ASSERT_TRUE(planted::file(prepared + "/teamdata/hostlist.dat", "planted", 0666, planted::kOther));
         }))
         return;
     const QString prepared = UnprivilegedRun::PreparedFolder();
@@ -391,25 +394,43 @@ TEST(OrvaneftpAppFolders, ConfiguredFoldersOfADesktopUserAreCheckedNotChanged)
         EXPECT_EQ(run.app.PartsFolderOpening(), platform::WritePlace::OpenFolder::Close);
     }
 
-    FtpAppSandbox run;
-    EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", prepared + "/home");
-    const QString configured = prepared + "/configured/";
-    run.app.WriteFtpString("Configuration", "DataPath", configured);
-    ASSERT_TRUE(run.app.InitInstance({}, 0));
-    EXPECT_EQ(run.app.GetDataPath(), configured);
-    EXPECT_EQ(run.app.SessionsFolder(), QString());
-    ASSERT_EQ(run.boxes.requests().size(), 1u);
-    EXPECT_EQ(run.boxes.requests()[0].text, configured + "Sessions" + notOwn);
-    EXPECT_EQ(run.app.PartsFolderOpening(), platform::WritePlace::OpenFolder::Refuse);
-    // The target's folder is root's: the part would go to the data folder's parts folder.
-    QString part;
-    EXPECT_EQ(DownloadPartFile::Open(prepared + "/file.txt", run.app.OwnDataFolder(), 0, part, nullptr, nullptr,
-                                     run.app.PartsFolderOpening()),
-              -EACCES);
-    for (const char* name : {"Sessions", "Parts"}) {
-        EXPECT_EQ(testfiles::modeOf(configured + name), 0775u) << name;
-        EXPECT_EQ(QDir(configured + name).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << name;
+    {
+        FtpAppSandbox run;
+        EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", prepared + "/home");
+        const QString configured = prepared + "/configured/";
+        run.app.WriteFtpString("Configuration", "DataPath", configured);
+        ASSERT_TRUE(run.app.InitInstance({}, 0));
+        EXPECT_EQ(run.app.GetDataPath(), configured);
+        EXPECT_EQ(run.app.SessionsFolder(), QString());
+        ASSERT_EQ(run.boxes.requests().size(), 1u);
+        EXPECT_EQ(run.boxes.requests()[0].text, configured + "Sessions" + notOwn);
+        EXPECT_EQ(run.app.PartsFolderOpening(), platform::WritePlace::OpenFolder::Refuse);
+        // The target's folder is root's: the part would go to the data folder's parts folder.
+        QString part;
+        EXPECT_EQ(DownloadPartFile::Open(prepared + "/file.txt", run.app.OwnDataFolder(), 0, part, nullptr, nullptr,
+                                         run.app.PartsFolderOpening()),
+                  -EACCES);
+        for (const char* name : {"Sessions", "Parts"}) {
+            EXPECT_EQ(testfiles::modeOf(configured + name), 0775u) << name;
+            EXPECT_EQ(QDir(configured + name).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << name;
+        }
     }
+
+    // A configured data folder that the team shares is refused in the refusal's words, left as it
+    // is and kept in the settings; the per-user data folder serves, and nothing is made in the
+    // team's folder.
+    FtpAppSandbox team;
+    EnvironmentGuard teamDataHome("XDG_DATA_HOME", prepared + "/home");
+    const QString teamData = prepared + "/teamdata/";
+    team.app.WriteFtpString("Configuration", "DataPath", teamData);
+    ASSERT_TRUE(team.app.InitInstance({}, 0));
+    EXPECT_EQ(team.app.GetDataPath(), data);
+    ASSERT_GE(team.boxes.requests().size(), 1u);
+    EXPECT_EQ(team.boxes.requests()[0].text, prepared + "/teamdata" + notOwn);
+    EXPECT_EQ(team.app.FtpString("Configuration", "DataPath"), teamData);
+    EXPECT_EQ(testfiles::modeOf(prepared + "/teamdata"), 0775u);
+    EXPECT_EQ(QDir(teamData).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"hostlist.dat"});
+    EXPECT_EQ(team.app.SessionsFolder(), data + "Sessions/");
 }
 
 TEST_F(OrvaneftpAppTest, SavePasswordAllowedFromUserThenMachineThenOn)
