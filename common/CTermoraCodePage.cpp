@@ -5,6 +5,7 @@
 #include "common/FormatString.h"
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
+#include "platform/KeptFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 
@@ -393,9 +394,10 @@ LineOutcome readLine(FileContent& content, const QByteArray& line, bool dbcsCapa
 // Opens the file for reading; 0 or the errno of the failure. A folder is refused with EISDIR.
 int openForReading(const QString& path, QFile& file)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    // A code page of a folder Termora keeps: the user's own file that nobody else may write.
+    int fd = -1;
+    if (const int failed = platform::KeptFile::Open(QFile::encodeName(path).constData(), fd); failed != 0)
+        return failed;
     struct stat status {};
     if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;

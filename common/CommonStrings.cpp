@@ -56,6 +56,11 @@ const platform::StringTableEntry kCommonStrings[] = {
     {20977, "%s is your own file with other names in a folder other users may write: it is not read"},
     // A folder of the user's own that the program keeps for itself, closed to other users' writes
     {20978, "%s was open to other users: it is now closed to them"},
+    // A program's own places: a name in a folder the program keeps that is not the user's own file
+    // that only the user may write, the settings store not used, and a store that cannot be saved
+    {20979, "%s is not a file of your own that only you may write: it is not used"},
+    {20980, "Your settings are not read and not saved: %s\nThe program runs with its defaults."},
+    {20981, "Your settings cannot be saved in %s: %s"},
     // Socket layer
     {20857, "Socket error %d (%s)."},
     // The printer thread's banner page

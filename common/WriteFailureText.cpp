@@ -18,6 +18,7 @@ constexpr std::uint16_t kFolderRefused = 20975;
 constexpr std::uint16_t kPipeOrDeviceNotRead = 20976;
 constexpr std::uint16_t kFileNotRead = 20977;
 constexpr std::uint16_t kFolderClosed = 20978;
+constexpr std::uint16_t kKeptNameNotUsed = 20979;
 
 QString RefusalText(const platform::WritePlace& place, bool read)
 {
@@ -29,6 +30,7 @@ QString RefusalText(const platform::WritePlace& place, bool read)
     case Refusal::PipeOrDevice: id = read ? kPipeOrDeviceNotRead : kPipeOrDeviceRefused; break;
     case Refusal::File: id = read ? kFileNotRead : kFileRefused; break;
     case Refusal::Folder: id = kFolderRefused; break;
+    case Refusal::Kept: id = kKeptNameNotUsed; break;
     }
     return FormatString(LoadResourceString(id),
                         QFile::decodeName(QByteArray::fromStdString(place.RefusedName())));

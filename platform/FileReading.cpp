@@ -1,5 +1,10 @@
 #include "platform/FileReading.h"
 
+#include "platform/KeptFile.h"
+
+#include <QFile>
+
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/stat.h>
@@ -56,6 +61,33 @@ ssize_t readWaiting(int descriptor, char* bytes, size_t size, bool& writerCame,
         if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return -1;
     }
+}
+
+int readWholeFile(const QString& path, QByteArray& bytes, qint64 limit)
+{
+    bytes.clear();
+    // A NUL would cut the name short for the system calls, which would then read another file.
+    if (path.contains(QChar(0)))
+        return EINVAL;
+    int fd = -1;
+    if (const int failed = KeptFile::Open(QFile::encodeName(path).constData(), fd); failed != 0)
+        return failed;
+    struct stat status{};
+    int failed = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+    char buffer[65536];
+    while (failed == 0 && (limit < 0 || bytes.size() < limit)) {
+        const qint64 wanted = limit < 0 ? qint64(sizeof buffer) : std::min<qint64>(sizeof buffer, limit - bytes.size());
+        const ssize_t got = readOnce(fd, buffer, size_t(wanted));
+        if (got < 0)
+            failed = errno;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(fd);
+    if (failed != 0)
+        bytes.clear();
+    return failed;
 }
 
 } // namespace platform

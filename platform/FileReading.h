@@ -1,7 +1,11 @@
 #pragma once
 // Reading what is sent out (an upload, a file sent to a host) from a descriptor that
 // WritePlace::OpenToRead gave: a regular file as it is, a pipe without ever holding the thread
-// that reads it, as long as its writer keeps it waiting.
+// that reads it, as long as its writer keeps it waiting. And reading a whole file the programs
+// keep (settings, profiles, sessions, lists) as KeptFile opens it.
+
+#include <QByteArray>
+#include <QString>
 
 #include <functional>
 
@@ -17,5 +21,11 @@ namespace platform {
 // keeps that between the reads of one pipe (false before its first read).
 ssize_t readWaiting(int descriptor, char* bytes, size_t size, bool& writerCame,
                     const std::function<bool()>& cancelled);
+
+// Reads the file at `path` whole, opened as KeptFile::Open opens it: in a folder a program keeps
+// only the user's own file that nobody else may write (EACCES otherwise), anywhere else as any
+// file. At most `limit` bytes when it is not negative. 0, or the errno (EISDIR for a folder; a
+// path with a NUL names no file: EINVAL).
+int readWholeFile(const QString& path, QByteArray& bytes, qint64 limit = -1);
 
 } // namespace platform

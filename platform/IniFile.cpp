@@ -2,6 +2,7 @@
 
 #include "platform/IniCache.h"
 #include "platform/IniFileLock.h"
+#include "platform/FileReading.h"
 #include "platform/FileWriting.h"
 #include "platform/Windows1252.h"
 
@@ -45,39 +46,6 @@ QString decodeFileBytes(const QByteArray& bytes, bool* utf8Bom)
         return text;
     *utf8Bom = false;
     return decodeWindows1252(body);
-}
-
-// A NUL would cut the name short for the system calls, which would then work on another file.
-bool hasNul(const QString& path)
-{
-    return path.contains(QChar(0));
-}
-
-int readWholeFile(const QString& path, QByteArray& out)
-{
-    if (hasNul(path))
-        return EINVAL;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
-        if (got == 0)
-            break;
-        out.append(buffer, got);
-    }
-    ::close(fd);
-    return 0;
 }
 
 // "[name]" possibly indented; the name ends at the first ']' (or the line's end).

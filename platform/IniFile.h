@@ -11,7 +11,9 @@
 // bytes are not valid UTF-8, Windows-1252. They are written as UTF-8 with the line ends the file
 // already used (CRLF for a new file), always atomically: a temporary file in the same folder, then
 // rename. A file's mode is kept; a new file is created with mode 0600 when asked (secrets). A path
-// with a NUL names no file: loading and saving it fail with EINVAL.
+// with a NUL names no file: loading and saving it fail with EINVAL. In a folder a program keeps,
+// only a file of the user's own that nobody else may write is loaded (else EACCES), never a pipe
+// waited on (KeptFile).
 //
 // The free functions below are the private-profile calls: each reads the file (cached by path,
 // size and modification time) and writes it at once, unless an IniBatch is open on the thread, in

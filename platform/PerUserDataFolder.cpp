@@ -1,5 +1,6 @@
 #include "platform/PerUserDataFolder.h"
 
+#include "platform/KeptFile.h"
 #include "platform/MakeFolder.h"
 
 #include <QFile>
@@ -55,6 +56,10 @@ int PerUserDataFolder::Take(const QString& dataHome, const QStringList& levels,
             closes = false;
         if (place.Closed() && closed)
             closed(index, place);
+        // The per-user data folder is the program's own: what it reads there is the user's own
+        // that nobody else may write.
+        if (index == levels.size() - 1)
+            KeptFile::Keep(place);
     }
     m_path = levels.last();
     if (!m_path.endsWith(u'/'))

@@ -39,7 +39,8 @@ public:
     // name (the user's own: another user's is refused) is only checked, and so is every level
     // below it. 0 when every level was taken: the last one is the per-user data folder. Else the
     // errno of the first that could not be made or was refused (EACCES, `refused` saying what the
-    // rule refused), `failed` its index (-1 for the data home); no folder is taken then.
+    // rule refused), `failed` its index (-1 for the data home); no folder is taken then. The
+    // folder taken is kept by the program (KeptFile).
     int Take(const QString& dataHome, const QStringList& levels, const ClosedLevel& closed,
              int& failed, WritePlace& refused);
 

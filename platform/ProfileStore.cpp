@@ -1,7 +1,7 @@
 #include "platform/ProfileStore.h"
 
 #include "platform/IniCache.h"
-#include "platform/WritePlace.h"
+#include "platform/KeptFile.h"
 #include "platform/XdgFolders.h"
 
 #include <QDir>
@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -81,21 +84,18 @@ std::optional<std::uint32_t> textAsNumber(const QString& text)
     return static_cast<std::uint32_t>(value);
 }
 
-// Creates the folder and the missing ones above it with mode 0700, as the base-directory rules
-// ask for configuration folders. The store's folder is the program's own: it must be the user's
-// (EACCES otherwise), so that nobody else can put a store, or a link in its place, where the
-// settings are read and written; one of the user's that others may write (an earlier version's,
-// made with a shared group) is closed to them, and that is said once on the error output.
-int makeFolder(const QString& folder)
+// The store's folder, made or checked as the program's own, is said on the error output when it
+// was open to other users and is now closed to them.
+void sayClosed(const WritePlace& place)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    WritePlace place;
-    const int failed = place.MakeOwnFolder(QFile::encodeName(clean).constData(), 0700,
-                                           WritePlace::OpenFolder::Close);
-    if (failed == 0 && place.Closed())
+    if (place.Closed())
         std::fprintf(stderr, "%s was open to other users: it is now closed to them\n",
                      place.Path().c_str());
-    return failed;
+}
+
+QByteArray folderOf(const QString& file)
+{
+    return QFile::encodeName(QDir::cleanPath(QFileInfo(file).absolutePath()));
 }
 
 } // namespace
@@ -115,11 +115,26 @@ void ProfileStore::reset()
 {
     std::lock_guard lock(g_instanceMutex);
     g_instanceValid = false;
+    KeptFile::Forget();
 }
 
-ProfileStore::ProfileStore(const QString& userFile, const QString& machineFile)
-    : m_userFile(userFile), m_machineFile(machineFile)
+struct ProfileStore::Check
 {
+    // The user store's folder.
+    QByteArray folder;
+    std::mutex lock;
+    bool checked = false;
+    // The folder was not there at the last look.
+    bool missing = false;
+    Refusal refusal;
+    bool writeFailureSaid = false;
+};
+
+ProfileStore::ProfileStore(const QString& userFile, const QString& machineFile)
+    : m_userFile(userFile), m_machineFile(machineFile), m_check(std::make_shared<Check>())
+{
+    if (!m_userFile.isEmpty())
+        m_check->folder = folderOf(m_userFile);
     // The user's store is private to the user, like the registry's per-user hive.
     if (!m_userFile.isEmpty())
         IniCache::instance().markSecret(m_userFile);
@@ -127,7 +142,76 @@ ProfileStore::ProfileStore(const QString& userFile, const QString& machineFile)
 
 QString ProfileStore::fileOf(Hive hive) const
 {
-    return hive == Hive::User ? m_userFile : m_machineFile;
+    if (hive == Hive::User)
+        return userRefused() ? QString() : m_userFile;
+    return m_machineFile;
+}
+
+bool ProfileStore::userRefused() const
+{
+    Check& check = *m_check;
+    std::lock_guard lock(check.lock);
+    if (m_userFile.isEmpty())
+        return false;
+    const QByteArray& path = check.folder;
+    struct stat status{};
+    if (check.checked || (check.missing && ::stat(path.constData(), &status) != 0 && errno == ENOENT))
+        return !check.refusal.path.empty();
+    // The folder first, as a folder the program keeps; nothing there yet is no refusal (the first
+    // write makes it), and it is looked for again at the next read.
+    WritePlace folder;
+    int failed = folder.CheckOwnFolder(path.constData(), WritePlace::OpenFolder::Close);
+    check.missing = failed == ENOENT;
+    if (check.missing)
+        return false;
+    check.checked = true;
+    // A folder the rule refuses is no store of the user's; one that cannot be reached (a file on
+    // its way, a folder the user may not search) holds none to read, and a write fails by itself.
+    if (failed != 0 && folder.Refused() == WritePlace::Refusal::None)
+        return false;
+    if (failed != 0) {
+        check.refusal = {folder.RefusedName(), folder.Refused(), failed};
+        return true;
+    }
+    sayClosed(folder);
+    KeptFile::Keep(folder);
+    // Then the store in it, looked at without following a link or opening anything.
+    WritePlace store;
+    failed = store.ReachIn(folder, QFile::encodeName(QFileInfo(m_userFile).fileName()).constData(), false);
+    if (failed == 0)
+        failed = store.Look(status);
+    if (failed != 0 || KeptFile::Allows(status, store.Folder(), store.Name().c_str()))
+        return false;
+    check.refusal = {store.Path(), WritePlace::Refusal::Kept, EACCES};
+    return true;
+}
+
+ProfileStore::Refusal ProfileStore::refusal() const
+{
+    if (!userRefused())
+        return Refusal();
+    std::lock_guard lock(m_check->lock);
+    return m_check->refusal;
+}
+
+bool ProfileStore::firstWriteFailure()
+{
+    if (userRefused())
+        return false;
+    std::lock_guard lock(m_check->lock);
+    return !std::exchange(m_check->writeFailureSaid, true);
+}
+
+int ProfileStore::makeUserFolder()
+{
+    WritePlace place;
+    const int failed = place.MakeOwnFolder(m_check->folder.constData(), 0700,
+                                           WritePlace::OpenFolder::Close);
+    if (failed != 0)
+        return failed;
+    sayClosed(place);
+    KeptFile::Keep(place);
+    return 0;
 }
 
 ProfileStore::Value ProfileStore::read(Hive hive, const QString& section, const QString& name) const
@@ -208,7 +292,9 @@ int ProfileStore::writeValue(const QString& section, const QString& name, const 
         return EINVAL;
     if (const int error = IniCache::checkLine(section, name, stored))
         return error;
-    if (const int error = makeFolder(QFileInfo(m_userFile).absolutePath()))
+    if (userRefused())
+        return refusal().error;
+    if (const int error = makeUserFolder())
         return error;
     return IniCache::instance().modify(
         m_userFile, [=](IniFile& file) { file.setValue(section, name, stored); });
@@ -240,6 +326,8 @@ int ProfileStore::writeBinary(const QString& section, const QString& name, const
 
 int ProfileStore::deleteValue(const QString& section, const QString& name)
 {
+    if (userRefused())
+        return refusal().error;
     return IniCache::instance().modify(
         m_userFile, [=](IniFile& file) { file.removeKey(section, name); });
 }
@@ -249,6 +337,8 @@ int ProfileStore::deleteSection(const QString& section)
     // An empty name would be the program's whole key.
     if (section.isEmpty())
         return EINVAL;
+    if (userRefused())
+        return refusal().error;
     const QString below = section + u'\\';
     return IniCache::instance().modify(m_userFile, [=](IniFile& file) {
         for (const QString& name : file.sectionNames()) {

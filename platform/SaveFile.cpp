@@ -1,6 +1,7 @@
 #include "platform/SaveFile.h"
 
 #include "platform/FileWriting.h"
+#include "platform/FolderClosing.h"
 
 #include <QDir>
 
@@ -54,7 +55,10 @@ int SaveFile::Open()
     // A new file beside the named one only in a settings folder of the user's own.
     m_byRename = m_place.FolderIsOwn() && (!m_existed || S_ISREG(m_existing.st_mode));
     if (m_byRename) {
-        const mode_t mode = (m_existed || m_secret) ? 0600 : 0666;
+        mode_t mode = (m_existed || m_secret) ? 0600 : 0666;
+        // In a folder a program keeps, no group or other write whatever the umask.
+        if (m_place.FolderIsKept())
+            mode = FolderClosing::ClosedMode(mode);
         // The longest name a folder takes (255 bytes) leaves room for what is added around it.
         const QByteArray prefix = '.' + QByteArray::fromStdString(m_place.Name()).left(200) + '.';
         const int fd = createUniqueFileAt(m_place.Folder(), prefix, ".tmp", mode, &m_besideName);
@@ -116,7 +120,8 @@ int SaveFile::CommitByRename()
     if (failed == 0 && m_existed) {
         // Only root may give a file away; anyone else keeps being its owner.
         (void)::fchown(fd, m_existing.st_uid, m_existing.st_gid);
-        if (::fchmod(fd, m_existing.st_mode & 07777) != 0)
+        const mode_t mode = m_existing.st_mode & 07777;
+        if (::fchmod(fd, m_place.FolderIsKept() ? FolderClosing::ClosedMode(mode) : mode) != 0)
             failed = errno;
     }
     if (failed == 0 && ::fsync(fd) != 0)

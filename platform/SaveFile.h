@@ -11,7 +11,9 @@
 // in memory where it has none) and then written in place, into what the name holds as
 // the rule allows (another user's link, pipe, device or file is refused with EACCES, Place() tells
 // what). An existing file keeps its mode (and, where allowed, its owner); a new one gets 0666 less
-// the umask, or 0600 when it will hold secrets. A regular file without any write permission bit is
+// the umask, or 0600 when it will hold secrets. In a folder a program keeps (KeptFile), neither
+// gets group or other write, and only a file of the user's own that nobody else may write is
+// replaced. A regular file without any write permission bit is
 // refused (EACCES), as a read-only file always was.
 
 #include "platform/WritePlace.h"

@@ -2,6 +2,7 @@
 // The steps of the connection are in SshClientSteps.cpp.
 #include "platform/SshClient.h"
 
+#include "platform/KeptFile.h"
 #include "platform/SecretWipe.h"
 #include "platform/SshPrivateKey.h"
 
@@ -12,6 +13,7 @@
 #include <libssh/libssh.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -127,8 +129,10 @@ bool SshClient::configure()
     const int fd = m_pair.libraryEnd();
     const QByteArray host = m_host.toUtf8();
     const QByteArray user = m_user.toUtf8();
-    const QByteArray knownHosts =
-        m_knownHostsFile.isEmpty() ? QByteArray(kNoFile) : libraryPath(m_knownHostsFile);
+    // In a folder the program keeps, another user's known hosts (or a pipe there) count for none.
+    const bool usable = !m_knownHostsFile.isEmpty()
+                        && KeptFile::Look(QFile::encodeName(m_knownHostsFile).constData()) != EACCES;
+    const QByteArray knownHosts = usable ? libraryPath(m_knownHostsFile) : QByteArray(kNoFile);
     const unsigned port = m_port;
     const bool no = false;
     const int quiet = SSH_LOG_NOLOG;

@@ -1,10 +1,14 @@
 #include "platform/SshKnownHosts.h"
 
 #include "platform/FileWriting.h"
+#include "platform/KeptFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <libssh/libssh.h>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -56,11 +60,16 @@ bool SshKnownHosts::record(ssh_key serverKey) const
     const QByteArray entry = QByteArray(added).trimmed() + '\n';
     ssh_string_free_char(added);
 
-    QFile file(m_file);
     QByteArray kept;
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
+    if (QFileInfo::exists(m_file)) {
+        int fd = -1;
+        QFile file;
+        if (KeptFile::Open(QFile::encodeName(m_file).constData(), fd) != 0)
             return false;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
         const QByteArray contents = file.readAll();
         file.close();
         for (const QByteArray& line : contents.split('\n')) {

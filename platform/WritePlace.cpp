@@ -1,6 +1,9 @@
 #include "platform/WritePlace.h"
 
+#include "platform/FolderClosing.h"
+#include "platform/KeptFile.h"
 #include "platform/OwnGroup.h"
+#include "platform/PosixAcl.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,9 +12,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <stdio.h>
 #include <sys/vfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -110,27 +111,10 @@ int handOver(int descriptor, int failed, const struct stat& status, int& fd)
     return 0;
 }
 
-// A folder whose group class may write it and that has an access ACL: its group bits are then the
-// ACL's mask, and a user or a group that the ACL names may write it, whatever its owning group
-// holds. `name` in the folder `fd`, or the folder itself when empty. A question that gets no
-// answer (no /proc) is taken for yes; a file system without ACLs has none.
-bool aclMayLetOthersWrite(const struct stat& status, int fd, const char* name)
-{
-    if ((status.st_mode & S_IWGRP) == 0)
-        return false;
-    char folder[32];
-    ::snprintf(folder, sizeof folder, "/proc/self/fd/%d", fd);
-    // The folder through its descriptor (an O_PATH one too); a name in it not followed.
-    const ssize_t got = *name == '\0'
-                            ? ::getxattr(folder, "system.posix_acl_access", nullptr, 0)
-                            : ::lgetxattr(joined(folder, name).c_str(), "system.posix_acl_access", nullptr, 0);
-    return got >= 0 || (errno != ENODATA && errno != ENOTSUP);
-}
-
 // The rule's question of a folder as reached (its descriptor), its access ACL too.
 bool othersMayWriteFolder(const struct stat& status, int fd)
 {
-    return WritePlace::OthersMayWrite(status) || aclMayLetOthersWrite(status, fd, "");
+    return WritePlace::OthersMayWrite(status) || PosixAcl::AccessMayLetOthersWrite(status, fd, "");
 }
 
 void replace(int& fd, int with)
@@ -158,7 +142,8 @@ WritePlace::WritePlace(WritePlace&& other) noexcept
       m_refusedName(std::move(other.m_refusedName)),
       m_closed(other.m_closed),
       m_othersLinkAtName(std::move(other.m_othersLinkAtName)),
-      m_linkAtName(other.m_linkAtName)
+      m_linkAtName(other.m_linkAtName),
+      m_folderKept(other.m_folderKept)
 {
 }
 
@@ -177,6 +162,7 @@ WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
         m_closed = other.m_closed;
         m_othersLinkAtName = std::move(other.m_othersLinkAtName);
         m_linkAtName = other.m_linkAtName;
+        m_folderKept = other.m_folderKept;
     }
     return *this;
 }
@@ -265,6 +251,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
     m_closed = false;
     m_othersLinkAtName.clear();
     m_linkAtName = false;
+    m_folderKept = false;
     if (path == nullptr || *path == '\0') {
         if (start >= 0)
             ::close(start);
@@ -362,8 +349,10 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
                 else
                     parts.push_front(part);
             } else if ((linkStatus.st_uid != user && linkStatus.st_uid != 0)
-                           ? othersMayWriteFolder(folderStatus, folder)
+                           ? othersMayWriteFolder(folderStatus, folder) || KeptFile::IsKept(folderStatus)
                            : linkStatus.st_nlink > 1 && othersMayWriteFolder(folderStatus, folder)) {
+                // In a folder a program keeps, another user's link is another user's name there,
+                // left while the folder was open to them.
                 failed = Refuse(Refusal::Link, joined(walked, part));
             } else if (++links > kMostLinks) {
                 failed = ELOOP;
@@ -429,6 +418,7 @@ int WritePlace::Walk(const char* path, bool followLast, bool makeFolders, mode_t
     m_folderPath = std::move(walked);
     m_othersMayWrite = othersMayWriteFolder(folderStatus, folder);
     m_folderOwn = folderStatus.st_uid == user && !m_othersMayWrite;
+    m_folderKept = KeptFile::IsKept(folderStatus);
     return 0;
 }
 
@@ -443,6 +433,10 @@ int WritePlace::Look(struct stat& status) const
 
 int WritePlace::Allow(const struct stat& status)
 {
+    // In a folder a program keeps, a file is the user's own that no other user may write.
+    if (m_folderKept && S_ISREG(status.st_mode)
+        && !KeptFile::Allows(status, m_folder, m_name.c_str()))
+        return Refuse(Refusal::Kept, Path());
     if (!m_othersMayWrite)
         return 0;
     const uid_t user = ::geteuid();
@@ -461,6 +455,9 @@ int WritePlace::Allow(const struct stat& status)
 
 int WritePlace::AllowRead(const struct stat& status)
 {
+    if (m_folderKept && S_ISREG(status.st_mode)
+        && !KeptFile::Allows(status, m_folder, m_name.c_str()))
+        return Refuse(Refusal::Kept, Path());
     if (!m_othersMayWrite)
         return 0;
     // Another user's regular file is read as it is: it holds what its owner put there. A second
@@ -558,6 +555,10 @@ int WritePlace::OpenName(int flags, mode_t mode, int& fd)
     } else if (looked != ENOENT) {
         return looked;
     }
+    // What is made in a folder a program keeps gets no group or other write, whatever the umask
+    // or a default access list would give it.
+    if (m_folderKept)
+        mode = FolderClosing::ClosedMode(mode);
     const int access = (flags & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY;
     const int opened = access | O_NONBLOCK | (m_kernelLink ? 0 : O_NOFOLLOW) | O_CLOEXEC
                        | (flags & ~(O_ACCMODE | O_TRUNC));
@@ -605,29 +606,30 @@ int WritePlace::CheckFolderAtName(OpenFolder open)
     // the program closed it: another user's link left at its name does not choose it.
     if (open == OpenFolder::Close && !m_othersLinkAtName.empty())
         return Refuse(Refusal::Link, m_othersLinkAtName);
-    // The user's own link at its name leads to a folder the user chose: checked, never changed.
-    if (m_linkAtName)
-        open = OpenFolder::Refuse;
-    if (IsOwn(status) && !aclMayLetOthersWrite(status, m_folder, m_name.c_str()))
-        return 0;
-    if (status.st_uid != ::geteuid() || open != OpenFolder::Close)
+    const bool othersMayWrite =
+        !IsOwn(status) || PosixAcl::AccessMayLetOthersWrite(status, m_folder, m_name.c_str());
+    // Closed only where the program reached it at its own name: the user's own link there leads to
+    // a folder the user chose, checked and never changed.
+    if (open != OpenFolder::Close || m_linkAtName)
+        return othersMayWrite ? Refuse(Refusal::Folder, Path()) : 0;
+    if (status.st_uid != ::geteuid())
         return Refuse(Refusal::Folder, Path());
-    // The user's own, open to others: closed through the folder as reached, if it still is the
-    // folder looked at.
+    // The user's own: closed whole (the folder and the user's own files in it) through the folder
+    // as reached, if it still is the folder looked at.
     const int folder = ::openat(m_folder, m_name.c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
-        return Refuse(Refusal::Folder, Path());
+        return othersMayWrite ? Refuse(Refusal::Folder, Path()) : 0;
     struct stat opened{};
+    bool changed = false;
     int failed = ::fstat(folder, &opened) == 0 ? 0 : errno;
     if (failed == 0
         && (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino
-            || opened.st_uid != ::geteuid()
-            || ::fchmod(folder, opened.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH)) != 0))
+            || FolderClosing::Close(folder, changed) != 0))
         failed = Refuse(Refusal::Folder, Path());
     ::close(folder);
     if (failed == 0)
-        m_closed = true;
+        m_closed = changed;
     return failed;
 }
 

@@ -53,6 +53,9 @@ public:
         // A folder the program would take as its own that is not the user's own, or that others
         // may write (CheckOwnFolder, MakeOwnFolder).
         Folder,
+        // In a folder a program keeps (KeptFile): anything at a name but a regular file of the
+        // user's own, with one name, that no other user may write.
+        Kept,
     };
 
     // What CheckOwnFolder and MakeOwnFolder do with a folder of the user's own that others may
@@ -96,6 +99,11 @@ public:
     bool OthersMayWrite() const { return m_othersMayWrite; }
     // The folder is this user's own and others may not write it: a settings folder of the user.
     bool FolderIsOwn() const { return m_folderOwn; }
+    // The folder is one a program keeps for itself (KeptFile): a regular file at a name there is
+    // written or read only when it is the user's own that no other user may write (else Allow and
+    // AllowRead refuse it as Kept), another user's link there is not followed, and a file made
+    // there gets no group or other write (OpenName; SaveFile).
+    bool FolderIsKept() const { return m_folderKept; }
 
     // What is at the name now, not following a link: 0, or the errno (ENOENT when nothing).
     int Look(struct stat& status) const;
@@ -139,13 +147,16 @@ public:
     // may end in "/"): it is reached by the rule above and must be a folder of this user's own that others may not
     // write. 0, ENOENT when it is not there, ENOTDIR, or EACCES (Refused() is Folder, or what
     // the walk refused).
-    // With OpenFolder::Close, a folder of the user's own that others may write is closed to
-    // them instead (group and other write taken off through the folder as reached): Closed()
-    // then says so, for the program to say once. Such a folder is never the one another user's
-    // link at its name leads to, even where others may not write now (a link left there while the
-    // folder holding it was open to them): EACCES, Refused() is Link. Nor is a folder closed
-    // through the user's own link at its name: the link leads to a folder the user chose, which
-    // is checked as with OpenFolder::Refuse and never changed (LinkAtName()).
+    // With OpenFolder::Close, a folder of the user's own that is open to others is closed to
+    // them whole instead, through the folder as reached (FolderClosing: group and other write
+    // taken off the folder and the user's own files in it, its set-group-id bit cleared, the
+    // others' entries taken off its default access list; one still open afterwards, on a file
+    // system that ignores modes, is refused): Closed() then says so, for the program to say once.
+    // Such a folder is never the one another user's link at its name leads to, even where others
+    // may not write now (a link left there while the folder holding it was open to them): EACCES,
+    // Refused() is Link. Nor is a folder closed through the user's own link at its name: the link
+    // leads to a folder the user chose, which is checked as with OpenFolder::Refuse and never
+    // changed (LinkAtName()).
     int CheckOwnFolder(const char* path, OpenFolder open = OpenFolder::Refuse);
     // The same, making the folder first, and any folder missing above it, with `mode` (less the
     // umask). Folders above that exist are taken as they are (the rule for links still holds).
@@ -194,8 +205,10 @@ private:
     // Another user's link that the last walk followed at its last name (in a folder others may
     // not write), as walked; empty when none.
     std::string m_othersLinkAtName;
-    // The last walk followed a link at its last name, whoever's.
+    // The last walk followed a link at its last name (anyone's).
     bool m_linkAtName = false;
+    // Folder() is one a program keeps (KeptFile).
+    bool m_folderKept = false;
 };
 
 } // namespace platform

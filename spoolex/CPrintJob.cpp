@@ -2,12 +2,15 @@
 
 #include "common/DateHelpers.h"
 #include "common/EnvironmentReferences.h"
+#include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/SettingsPlaceText.h"
 #include "common/SystemInfo.h"
 #include "common/TextSplit.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
+#include "platform/KeptFile.h"
 #include "platform/WritePlace.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/LpdNames.h"
@@ -22,6 +25,7 @@
 
 #include <optional>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -207,9 +211,19 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
     // The queue keys jobs by the low 16 bits only.
     m_jobNumber = lpd::JobNumberOfSpoolName(m_controlName);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The spool folder is Spoolex's own: another user's control file there (or a pipe) is not
+    // read.
+    int fd = -1;
+    QFile file;
+    if (const int failed = platform::KeptFile::Open(QFile::encodeName(path).constData(), fd); failed != 0) {
+        const QString refused = KeptReadFailureText(path, failed);
+        return refuse(IDS_REFUSED_CONTROL_UNREADABLE,
+                      refused.isEmpty() ? GetSystemErrorText(std::uint32_t(failed)).trimmed() : refused);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return refuse(IDS_REFUSED_CONTROL_UNREADABLE, file.errorString());
+    }
     std::optional<QStringList> lines = ReadControlLines(file);
     if (!lines)
         return refuse(IDS_REFUSED_CONTROL_LINE);
@@ -237,8 +251,11 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
             // The name comes from the client: it must name a file of this spool folder.
             if (!lpd::IsSafeSpoolName(spoolName))
                 return refuse(IDS_REFUSED_DATA_NAME, spoolName);
-            if (!QFileInfo(queue->GetDataSpoolPath(spoolName)).isFile())
+            const QString dataPath = queue->GetDataSpoolPath(spoolName);
+            if (!QFileInfo(dataPath).isFile())
                 return refuse(IDS_REFUSED_DATA_MISSING, spoolName);
+            if (platform::KeptFile::Look(QFile::encodeName(dataPath).constData()) == EACCES)
+                return refuse(IDS_REFUSED_DATA_NOT_USED, KeptNameNotUsedText(dataPath));
             previousSpoolName = spoolName;
             ++entryCount;
         }

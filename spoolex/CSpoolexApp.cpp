@@ -5,6 +5,7 @@
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/SettingsPlaceText.h"
 #include "common/TextSplit.h"
 #include "common/WriteFailureText.h"
 #include "common/printing/CPrinterThread.h"
@@ -14,7 +15,9 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "platform/FileWriting.h"
+#include "platform/KeptFile.h"
 #include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
 #include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"
 #include "spoolex/CDataSocket.h"
@@ -172,6 +175,12 @@ void CSpoolexApp::SetDataFolder(const QString& folder)
 void CSpoolexApp::LoadSettings()
 {
     GetDataPath();
+    // Settings that are not the user's own were not read, and nothing is saved over them.
+    if (const QString refused = SettingsStoreRefusalText(platform::ProfileStore::instance().refusal());
+        !refused.isEmpty()) {
+        m_startNotes.append(refused);
+        ShowQueueWarning(refused);
+    }
     const QString section = Section(kConfiguration);
     m_preferences =
         static_cast<std::uint32_t>(GetProfileIntEx(section, QStringLiteral("Preferences"), 0));
@@ -200,6 +209,41 @@ void CSpoolexApp::LoadSettings()
                                             kDefaultIdleTimeoutSeconds);
     m_idleTimeoutMs = (idleSeconds > 0 && idleSeconds <= 86400 ? idleSeconds
                                                                 : kDefaultIdleTimeoutSeconds) * 1000;
+}
+
+int CSpoolexApp::ReportSettingsWriteError(int code, const QString& iniFile)
+{
+    if (code == 0)
+        return 1;
+    // A settings store that cannot be written is said once a run (a refused one at the start).
+    platform::ProfileStore& store = platform::ProfileStore::instance();
+    if (iniFile.isEmpty() && store.firstWriteFailure()) {
+        const QString text = SettingsStoreWriteFailureText(store.userFile(), code);
+        Log(nullptr, text);
+        ShowQueueWarning(text);
+    }
+    return 0;
+}
+
+void CSpoolexApp::SayNamesNotUsed()
+{
+    // The names of Spoolex's own folders that its readers pass over: another user's, one others
+    // may write, a link, a pipe, a second name.
+    QStringList folders{m_dataFolder};
+    for (const auto& [name, queue] : m_queues)
+        folders << queue->SpoolFolder();
+    folders.removeDuplicates();
+    QStringList paths;
+    for (const QString& folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        for (const std::string& name : platform::KeptFile::RefusedNames(QFile::encodeName(folder).constData()))
+            paths << appFolderWithSlash(folder) + QFile::decodeName(QByteArray::fromStdString(name));
+    }
+    if (const QString text = KeptNamesNotUsedText(paths); !text.isEmpty()) {
+        Log(nullptr, text);
+        ShowQueueWarning(text);
+    }
 }
 
 void CSpoolexApp::SaveSettings()

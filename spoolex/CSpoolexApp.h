@@ -226,11 +226,15 @@ protected:
     virtual void QueueListChanged() {}
     // Why the log file cannot be written, once: on the error output; the windows show it too.
     virtual void LogFileFailed(const QString& text);
+    // A write of the settings store that failed is said once a run, in the log and a warning.
+    int ReportSettingsWriteError(int code, const QString& iniFile) override;
 
 private:
     // Why a data folder cannot be used: refused (the rule's words) or not made (the system's).
     static QString FolderFailureText(const QString& folder, bool refused, const QString& cause);
     void PostToJobView(std::uint32_t message, const QString& queueName, int jobNumber);
+    // Says once, in the log and a warning, which names of the data and spool folders are not used.
+    void SayNamesNotUsed();
     void TakeOutOfJobList(CPrintJob* job);
     void WriteLogLine(const QString& fileName, const QByteArray& line);
 

@@ -55,6 +55,7 @@ void CSpoolexApp::StartServer()
     for (const QString& note : std::exchange(m_startNotes, QStringList()))
         Log(nullptr, note);
     LoadQueues();
+    SayNamesNotUsed();
     LoadRenumberedSpooledJobs();
     LogJobsOfPartedFolders();
     RemoveUnownedSpoolFiles();

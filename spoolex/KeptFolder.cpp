@@ -4,6 +4,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/WriteFailureText.h"
+#include "platform/KeptFile.h"
 #include "platform/WritePlace.h"
 #include "spoolex/SpoolexStrings.h"
 
@@ -24,6 +25,10 @@ KeptFolder::KeptFolder(const QString& folder, platform::WritePlace::OpenFolder o
     if (m_error == EEXIST)
         m_error = ENOTDIR;
     m_refusal = WriteRefusalText(place);
+    // Spoolex's own from now on: only the user's own files that nobody else may write are read or
+    // written there.
+    if (m_error == 0)
+        platform::KeptFile::Keep(place);
     if (m_error == 0 && place.Closed())
         m_closedLine = FormatString(LoadResourceString(IDS_FOLDER_CLOSED), folder);
 }

@@ -130,6 +130,7 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {488, "not a valid data file name: %s"},
     {489, "data file %s missing"},
     {490, "no data file named"},
+    {540, "data file not used: %s"},
     {491, "job number %d already queued"},
     {492, "queue not defined"},
     {493, "Queue %s: Remove jobs refused. Agent=%s, Host=%s, Item=%s"},

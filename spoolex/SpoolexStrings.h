@@ -124,6 +124,8 @@ inline constexpr std::uint16_t IDS_REFUSED_CONTROL_LINE = 487;
 inline constexpr std::uint16_t IDS_REFUSED_DATA_NAME = 488;
 inline constexpr std::uint16_t IDS_REFUSED_DATA_MISSING = 489;
 inline constexpr std::uint16_t IDS_REFUSED_NO_DATA = 490;
+// A data file of the spool folder that is not the user's own file that nobody else may write.
+inline constexpr std::uint16_t IDS_REFUSED_DATA_NOT_USED = 540;
 inline constexpr std::uint16_t IDS_REFUSED_NUMBER_TAKEN = 491;
 inline constexpr std::uint16_t IDS_REFUSED_NO_QUEUE = 492;
 inline constexpr std::uint16_t IDS_REMOVAL_REFUSED = 493;

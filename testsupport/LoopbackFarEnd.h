@@ -55,6 +55,15 @@ public:
     unsigned port() const { return m_port; }
     bool connected() const { return m_connection >= 0; }
 
+    // A connection came and waits to be taken (as the connection of a program that has ended
+    // meanwhile waits in the backlog): taken now, without waiting.
+    bool connectionWaiting()
+    {
+        if (m_connection < 0)
+            m_connection = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        return m_connection >= 0;
+    }
+
     // Waits for the connection of the socket under test. What is written leaves at once (no
     // Nagle delay).
     bool accept()

@@ -279,6 +279,116 @@ TEST_F(ProfileStoreTest, ADesktopUsersEarlierFolderIsTakenOrClosed)
     ProfileStore::reset();
 }
 
+// The store as a desktop user (umask 002, a group of one) finds it where another user could reach
+// it: read only when it is the user's own regular file with one name that nobody else may write,
+// in a folder of the user's own (closed to others first); else neither read nor written, and the
+// store says why. A pipe at its name stops nothing.
+TEST_F(ProfileStoreTest, ADesktopUsersStoreIsReadOnlyWhenItIsTheUsersOwn)
+{
+    using Run = testsupport::UnprivilegedRun;
+    const QByteArray stored = "[Configuration]\nMarker=\"stored\"\n";
+    if (Run::RanAsDesktopUser([&stored](const QString& root) {
+            const auto home = [&root](const char* name, uid_t owner, gid_t group, mode_t mode) {
+                ASSERT_TRUE(planted::folder(root + name, 0755, Run::kDesk, Run::kDeskGroup));
+                ASSERT_TRUE(planted::folder(root + name + "/Orvane", mode, owner, group));
+            };
+            const auto store = [&root, &stored](const char* name, uid_t owner, gid_t group, mode_t mode) {
+                const QString path = root + name + "/Orvane/Termora.ini";
+                ASSERT_TRUE(planted::file(path, stored, mode, owner));
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
+            };
+            home("/earlier", Run::kDesk, Run::kDeskGroup, 0775);
+            store("/earlier", Run::kDesk, Run::kDeskGroup, 0664);
+            home("/team", Run::kDesk, Run::kTeamGroup, 0775);
+            store("/team", Run::kDesk, Run::kTeamGroup, 0664);
+            home("/theirs-store", Run::kDesk, Run::kTeamGroup, 0775);
+            store("/theirs-store", Run::kOther, Run::kOtherGroup, 0644);
+            home("/fifo", Run::kDesk, Run::kTeamGroup, 0775);
+            ASSERT_TRUE(planted::fifo(root + "/fifo/Orvane/Termora.ini", Run::kOther));
+            home("/link", Run::kDesk, Run::kDeskGroup, 0700);
+            ASSERT_TRUE(planted::file(root + "/link/elsewhere.ini", stored, 0600, Run::kDesk));
+            ASSERT_TRUE(planted::link(root + "/link/elsewhere.ini", root + "/link/Orvane/Termora.ini", Run::kDesk));
+            home("/twice", Run::kDesk, Run::kDeskGroup, 0700);
+            store("/twice", Run::kDesk, Run::kDeskGroup, 0600);
+            ASSERT_EQ(::link(QFile::encodeName(root + "/twice/Orvane/Termora.ini").constData(),
+                             QFile::encodeName(root + "/twice/second.ini").constData()), 0);
+            home("/theirs-folder", Run::kOther, Run::kOtherGroup, 0755);
+            store("/theirs-folder", Run::kOther, Run::kOtherGroup, 0644);
+        }))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's folders can be laid out only by root";
+    const QString root = Run::PreparedFolder();
+    using Refused = WritePlace::Refusal;
+    const struct
+    {
+        const char* home;
+        Refused refused;        // None: the store is used
+        const char* refusedName;
+        unsigned folderMode;
+    } cases[] = {
+        {"/earlier", Refused::None, "", 0775},                 // a group of one, as it is
+        {"/team", Refused::None, "", 0755},                    // closed with its store, used
+        {"/theirs-store", Refused::Kept, "/Orvane/Termora.ini", 0755},
+        {"/fifo", Refused::Kept, "/Orvane/Termora.ini", 0755},
+        {"/link", Refused::Kept, "/Orvane/Termora.ini", 0700},
+        {"/twice", Refused::Kept, "/Orvane/Termora.ini", 0700},
+        {"/theirs-folder", Refused::Folder, "/Orvane", 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        EnvironmentGuard configHome("XDG_CONFIG_HOME", root + c.home);
+        ProfileStore::reset();
+        ProfileStore& store = ProfileStore::instance();
+        const QString file = root + c.home + "/Orvane/Termora.ini";
+        const QByteArray before = QFileInfo(file).isFile() ? readBytes(file) : QByteArray();
+        const ProfileStore::Refusal refusal = store.refusal();
+        EXPECT_EQ(refusal.refused, c.refused);
+        const bool used = c.refused == Refused::None;
+        EXPECT_EQ(QString::fromStdString(refusal.path), used ? QString() : root + c.home + c.refusedName);
+        EXPECT_EQ(store.readString(Hive::User, "Configuration", "Marker").value_or("none"),
+                  used ? QStringLiteral("stored") : QStringLiteral("none"));
+        EXPECT_EQ(store.writeString("Configuration", "Written", "yes"), used ? 0 : EACCES);
+        EXPECT_EQ(modeOf(root + c.home + "/Orvane"), c.folderMode);
+        if (used) {
+            EXPECT_EQ(modeOf(file) & 022, 0u);
+            continue;
+        }
+        // Not written: a write failing later is no news either.
+        EXPECT_FALSE(store.firstWriteFailure());
+        if (c.refused != Refused::Folder && QFileInfo(file).isFile()) {
+            EXPECT_EQ(readBytes(file), before);
+        }
+    }
+    ProfileStore::reset();
+}
+
+// A store that cannot be written is said once a run: as an ordinary user whose settings folder
+// may not be written.
+TEST_F(ProfileStoreTest, AStoreThatCannotBeWrittenIsSaidOnce)
+{
+    if (testsupport::UnprivilegedRun::RanAsNobody([](const QString& root) {
+            ASSERT_TRUE(planted::folder(root + "/home", 0755, planted::kNobody));
+            ASSERT_TRUE(planted::folder(root + "/home/Orvane", 0500, planted::kNobody));
+        }))
+        return;
+    const QString root = testsupport::UnprivilegedRun::PreparedFolder();
+    if (root.isEmpty())
+        GTEST_SKIP() << "a folder the user may not write can be laid out only by root";
+    EnvironmentGuard configHome("XDG_CONFIG_HOME", root + "/home");
+    ProfileStore::reset();
+    ProfileStore& store = ProfileStore::instance();
+    EXPECT_TRUE(store.refusal().path.empty());
+    EXPECT_EQ(store.writeNumber("Configuration", "X", 1), EACCES);
+    EXPECT_TRUE(store.firstWriteFailure());
+    EXPECT_EQ(store.writeNumber("Configuration", "X", 2), EACCES);
+    EXPECT_FALSE(store.firstWriteFailure());
+    // The next run says it again.
+    ProfileStore::reset();
+    EXPECT_TRUE(ProfileStore::instance().firstWriteFailure());
+    ProfileStore::reset();
+}
+
 TEST_F(ProfileStoreTest, DeleteSectionTakesItsSubsectionsAlong)
 {
     m_sandbox.writeUserFile("[FTP]\n"

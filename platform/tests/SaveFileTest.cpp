@@ -2,6 +2,7 @@
 // place anywhere else, and never through another user's link or into another user's file.
 #include "platform/SaveFile.h"
 
+#include "testsupport/TestFiles.h"
 #include "testsupport/UnprivilegedRun.h"
 
 #include <QByteArray>
@@ -27,17 +28,8 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot open)");
 }
 
-ino_t inodeOf(const QString& path)
-{
-    struct stat status{};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
-}
-
-unsigned modeOf(const QString& path)
-{
-    struct stat status{};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
+using testfiles::inodeOf;
+using testfiles::modeOf;
 
 int save(const QString& path, const QByteArray& text, bool secret = false)
 {

@@ -3,6 +3,7 @@
 #include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "platform/KeptFile.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraMacro.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -86,9 +88,12 @@ void CDialogCustomCommands::StartDialog()
 {
     m_scriptList->clear();
     // The scripts of the data folder; none without one.
-    if (m_store.HasDataFolder())
-        m_scriptList->addItems(QDir(m_store.DataFolder())
-                                   .entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name));
+    if (m_store.HasDataFolder()) {
+        const QDir folder(m_store.DataFolder());
+        for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+            if (platform::KeptFile::Look(QFile::encodeName(folder.filePath(name)).constData()) == 0)
+                m_scriptList->addItem(name);
+    }
     // A custom bar of a terminal group offers that group's macros.
     std::uint32_t group = 0;
     switch (m_toolbarType) {

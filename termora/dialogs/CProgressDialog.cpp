@@ -4,6 +4,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/WriteFailureText.h"
+#include "platform/KeptFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/WritePlace.h"
@@ -127,8 +128,10 @@ QStringList CProgressDialog::CollectFiles(const QString& folder)
     QStringList files;
     for (const QString& extension : kExtensions) {
         const QString ending = u'.' + extension;
+        // Another user's names in the folder Termora keeps are not Termora's to take along.
         for (const QString& name : names)
-            if (name.endsWith(ending, Qt::CaseSensitive))
+            if (name.endsWith(ending, Qt::CaseSensitive)
+                && platform::KeptFile::Look(QFile::encodeName(dir.filePath(name)).constData()) == 0)
                 files.append(name);
     }
     return files;
@@ -184,9 +187,10 @@ bool CProgressDialog::CopyFiles(const QStringList& files)
 bool CProgressDialog::CopyFile(const QString& source, const QString& target, bool overwrite,
                                int& error)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = errno;
+    int in = -1;
+    if (const int failed = platform::KeptFile::Open(QFile::encodeName(source).constData(), in);
+        failed != 0) {
+        error = failed;
         return false;
     }
     struct stat info{};

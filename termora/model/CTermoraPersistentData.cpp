@@ -8,8 +8,10 @@
 #include "common/FileNames.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/SettingsPlaceText.h"
 #include "common/SystemInfo.h"
 #include "common/WriteFailureText.h"
+#include "platform/KeptFile.h"
 #include "platform/MessageBox.h"
 #include "platform/WritePlace.h"
 
@@ -37,8 +39,9 @@ constexpr std::uint16_t IDS_CONFIRM_DELETE = 20461;
 // Shown once per run until the next successful write of the archive.
 bool g_saveFailureShown = false;
 
-// The bare names of the data folder's files with that extension, of any case; none without a
-// data folder.
+// The bare names of the data folder's files with that extension, of any case, that Termora reads
+// there (the user's own that nobody else may write: another user's names are not used); none
+// without a data folder.
 QStringList ListFiles(const QString& folder, const char* extension)
 {
     if (folder.isEmpty())
@@ -47,7 +50,24 @@ QStringList ListFiles(const QString& folder, const char* extension)
     dir.setNameFilters({QStringLiteral("*.") + QString::fromLatin1(extension)});
     dir.setFilter(QDir::Files);
     dir.setSorting(QDir::Unsorted);
-    return dir.entryList();
+    QStringList names = dir.entryList();
+    names.removeIf([&dir](const QString& name) {
+        return platform::KeptFile::Look(QFile::encodeName(dir.filePath(name)).constData()) != 0;
+    });
+    return names;
+}
+
+// Says once which names of the data folder Termora passes over: another user's, one others may
+// write, a link, a pipe, a second name.
+void SayNamesNotUsed(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    QStringList paths;
+    for (const std::string& name : platform::KeptFile::RefusedNames(QFile::encodeName(folder).constData()))
+        paths << PathInFolder(folder, QFile::decodeName(QByteArray::fromStdString(name)));
+    if (const QString text = KeptNamesNotUsedText(paths); !text.isEmpty())
+        platform::messageBox(text, QString(), platform::MB_ICONEXCLAMATION);
 }
 
 // The object's file name in the data folder.
@@ -153,9 +173,12 @@ CTermoraPersistentData::ArchiveRead CTermoraPersistentData::ReadArchive()
         return ArchiveRead::Missing;   // no data folder
     for (;;) {
         const QByteArray nativePath = QFile::encodeName(m_archivePath);
-        const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            const int cause = FileErrorCauseFromErrno(errno, m_archivePath);
+        int fd = -1;
+        if (const int failed = platform::KeptFile::Open(nativePath.constData(), fd); failed != 0) {
+            // Another user's archive in the data folder is not Termora's (said once at Load).
+            if (failed == EACCES && platform::KeptFile::Look(nativePath.constData()) == EACCES)
+                return ArchiveRead::Missing;
+            const int cause = FileErrorCauseFromErrno(failed, m_archivePath);
             if (cause == FILE_ERROR_FILE_NOT_FOUND)
                 return ArchiveRead::Missing;
             const QString text = FormatString(LoadResourceString(IDS_ARCHIVE_OPEN_ERROR),
@@ -220,6 +243,7 @@ bool CTermoraPersistentData::MigrateOldArchive()
 
 int CTermoraPersistentData::Load()
 {
+    SayNamesNotUsed(m_dataFolder);
     archive.version = -1.0;
     if (ReadArchive() == ArchiveRead::Abort)
         return 0;

@@ -1,10 +1,13 @@
 #include "termora/script/ScriptFileReader.h"
 
 #include "common/CodePageConverter.h"
+#include "platform/KeptFile.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QStringList ScriptFileReader::DecodeLines(const QByteArray& bytes)
 {
@@ -32,10 +35,20 @@ QStringList ScriptFileReader::DecodeLines(const QByteArray& bytes)
 
 bool ScriptFileReader::ReadLines(const QString& path, QStringList& lines, int& error)
 {
-    errno = 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = errno ? errno : ENOENT;
+    // A script of a folder Termora keeps (its data folder) is the user's own file that nobody else
+    // may write; any other is read as it is (a pipe too, /Script <(...)).
+    int fd = -1;
+    if (const int failed = platform::KeptFile::Open(QFile::encodeName(path).constData(), fd);
+        failed != 0) {
+        error = failed;
+        return false;
+    }
+    struct stat status{};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : EIO;
+        ::close(fd);
         return false;
     }
     lines = DecodeLines(file.readAll());

@@ -1,5 +1,7 @@
 #include "termora/shell/CLocalFonts.h"
 
+#include "platform/KeptFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -31,6 +33,9 @@ int CLocalFonts::AddFolderFonts(const QString& folder)
         matches.setSorting(QDir::Name);
         for (const QString& name : matches.entryList()) {
             const QString path = matches.filePath(name);
+            // In the data folder, only the user's own font files that nobody else may write.
+            if (platform::KeptFile::Look(QFile::encodeName(path).constData()) != 0)
+                continue;
             const int id = QFontDatabase::addApplicationFont(path);
             if (id < 0)
                 continue;

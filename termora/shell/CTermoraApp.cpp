@@ -5,8 +5,10 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/WriteFailureText.h"
+#include "platform/KeptFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PerUserDataFolder.h"
+#include "platform/ProfileStore.h"
 #include "platform/WritePlace.h"
 #include "platform/XdgFolders.h"
 #include "termora/engine/connection/SshErrorText.h"
@@ -203,6 +205,9 @@ int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)
     const std::optional<std::uint32_t> preferences = preferencesPolicy();
     if (preferences && (*preferences & kPrefSessionChangesDisabled) != 0)
         return 0;
+    // A settings store that cannot be written is said once a run (a refused one at the start).
+    if (iniFile.isEmpty() && !platform::ProfileStore::instance().firstWriteFailure())
+        return 0;
 
     QString text = FormatString(LoadResourceString(shelltext::SaveSettingsFailed),
                                 iniFile.isEmpty() ? QStringLiteral("Registry") : iniFile,
@@ -220,8 +225,13 @@ int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)
 
 QString CTermoraApp::GetDataPath()
 {
-    if (!m_dataFolder)
+    if (!m_dataFolder) {
         m_dataFolder = resolveDataPath();
+        // Termora's own from now on: only the user's own files that nobody else may write are
+        // read or written there.
+        if (!m_dataFolder->isEmpty())
+            platform::KeptFile::KeepFolder(QFile::encodeName(*m_dataFolder).constData());
+    }
     return *m_dataFolder;
 }
 

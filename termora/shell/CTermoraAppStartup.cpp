@@ -3,6 +3,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/SettingsPlaceText.h"
 #include "common/printing/CPrinterThreadSCS.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
@@ -84,6 +85,11 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
         m_instances.HandToLastMainWindow(CommandLineParser::WithAbsoluteFiles(arguments.mid(1)));
         return 0;
     }
+
+    // Settings that are not the user's own were not read, and nothing is saved over them.
+    if (const QString refused = SettingsStoreRefusalText(platform::ProfileStore::instance().refusal());
+        !refused.isEmpty())
+        platform::messageBox(refused, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 
     m_programPath = QCoreApplication::instance()
                         ? QCoreApplication::applicationFilePath()

@@ -9,7 +9,9 @@
 #include "common/WriteFailureText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/SettingsPlaceText.h"
 #include "platform/DesktopEntry.h"
+#include "platform/KeptFile.h"
 #include "platform/MessageBox.h"
 #include "platform/MakeFolder.h"
 #include "platform/OpenedFile.h"
@@ -73,7 +75,12 @@ int MakeWorkFolder(const QString& path, platform::WritePlace& place,
 {
     if (const int failed = MakeFolder(path, place); failed != 0)
         return failed;
-    return place.CheckOwnFolder(QFile::encodeName(path).constData(), open);
+    const int checked = place.CheckOwnFolder(QFile::encodeName(path).constData(), open);
+    // The program's own from now on: only the user's own files that nobody else may write are
+    // read or written there.
+    if (checked == 0)
+        platform::KeptFile::Keep(place);
+    return checked;
 }
 
 // Why a working folder cannot be used, naming it: the refusal of the rule, else the system's text.
@@ -157,8 +164,12 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
                               : QDir::currentPath();
     m_installFolder = WithSlash(m_installFolder);
 
+    // Settings that are not the user's own were not read, and nothing is saved over them.
+    if (const QString refused = SettingsStoreRefusalText(store.refusal()); !refused.isEmpty())
+        SayFolderNotice(refused, platform::MB_ICONWARNING);
+
     // The data folder once, then the working folders; the folders closed to other users on the
-    // way are said once, together.
+    // way, and the names in them that are not the user's own, are said once, together.
     m_closedFolders.clear();
     m_dataFolder = FindDataFolder();
     m_partsFolderOpening = OpenFolderFor(DownloadPartFile::PartsFolder(m_dataFolder));
@@ -167,6 +178,16 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
     m_scriptsFolder = SetUpFolder(ftptext::ScriptsFolderName, true);
     m_tempFolder = SetUpFolder(ftptext::TempFolderName, false);
     m_logFolder = SetUpFolder(ftptext::LogFolderName, false);
+    QStringList notUsed;
+    for (const QString& folder :
+         {m_dataFolder, m_sessionsFolder, m_queuesFolder, m_scriptsFolder, m_tempFolder, m_logFolder}) {
+        if (folder.isEmpty())
+            continue;
+        for (const std::string& name : platform::KeptFile::RefusedNames(QFile::encodeName(folder).constData()))
+            notUsed << WithSlash(folder) + QFile::decodeName(QByteArray::fromStdString(name));
+    }
+    if (const QString text = KeptNamesNotUsedText(notUsed); !text.isEmpty())
+        m_closedFolders << text;
     if (!m_closedFolders.isEmpty())
         SayFolderNotice(m_closedFolders.join(u'\n'), platform::MB_ICONINFORMATION);
 
@@ -272,8 +293,22 @@ QString COrvaneftpApp::FindDataFolder()
     QString value = GetProfileStringEx(FtpSection(QStringLiteral("Configuration")),
                                        QStringLiteral("DataPath"), QString(), QString(), 1);
     if (!value.isEmpty()) {
-        // The folder part: a value naming a file keeps the folder it lies in.
-        return value.endsWith(u'/') ? value : WithSlash(QFileInfo(value).path());
+        // The folder part: a value naming a file keeps the folder it lies in. A configured folder
+        // is the user's choice: made when missing, used when it is the user's own and closed to
+        // others, else refused in the refusal's words and left as it is (the settings keep naming
+        // it); the per-user data folder serves instead.
+        const QString configured = value.endsWith(u'/') ? value : WithSlash(QFileInfo(value).path());
+        QString folder = configured;
+        while (folder.size() > 1 && folder.endsWith(u'/'))
+            folder.chop(1);
+        platform::WritePlace place;
+        const int error = place.MakeOwnFolder(QFile::encodeName(folder).constData(), 0700);
+        if (error == 0) {
+            platform::KeptFile::Keep(place);
+            return configured;
+        }
+        SayFolderNotice(WorkFolderFailureText(configured, error == EEXIST ? ENOTDIR : error, place),
+                        platform::MB_ICONWARNING);
     }
     // The per-user folder and the two above it that the programs make, each kept by the program
     // for itself: one of the user's own that others may write (an earlier version made it with
@@ -306,6 +341,17 @@ QString COrvaneftpApp::FindDataFolder()
         return QString();
     }
     return folder;
+}
+
+int COrvaneftpApp::ReportSettingsWriteError(int code, const QString& iniFile)
+{
+    if (code == 0)
+        return 1;
+    // A settings store that cannot be written is said once a run (a refused one at the start).
+    platform::ProfileStore& store = platform::ProfileStore::instance();
+    if (iniFile.isEmpty() && store.firstWriteFailure())
+        SayFolderNotice(SettingsStoreWriteFailureText(store.userFile(), code), platform::MB_ICONWARNING);
+    return 0;
 }
 
 void COrvaneftpApp::SayFolderNotice(const QString& text, unsigned icon)
@@ -371,6 +417,7 @@ QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
             keepStored = true;
         } else {
             NoteClosedFolder(place);
+            platform::KeptFile::Keep(place);
             if (keepExisting)
                 return value;
             QTemporaryFile probe(WithSlash(value) + QStringLiteral("probe.XXXXXX"));
@@ -638,7 +685,9 @@ void COrvaneftpApp::ReportSessionFileError(uint32_t prompt, const QString& path,
     }
     // A save that failed names its cause (a folder that may not be written is no bad name).
     QString text;
-    if (prompt == 0xF101)
+    if (prompt == 0xF101 && !cause.isEmpty())
+        text = QStringLiteral("Failed to open document %1: %2.").arg(path, cause);
+    else if (prompt == 0xF101)
         text = QStringLiteral("Failed to open document %1.").arg(path);
     else if (!cause.isEmpty())
         text = QStringLiteral("Failed to save document %1: %2.").arg(path, cause);

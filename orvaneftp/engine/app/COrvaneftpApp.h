@@ -228,6 +228,10 @@ public:
     void WriteFtpString(const QString& section, const QString& name, const QString& text);
     void WriteFtpInt(const QString& section, const QString& name, int value);
 
+protected:
+    // A write of the settings store that failed is said once a run, as the start's notices are.
+    int ReportSettingsWriteError(int code, const QString& iniFile) override;
+
 private:
     // The data folder, the per-user one made (and its folders that others may write closed to
     // them) when none is configured; empty, after the message, when none is left.

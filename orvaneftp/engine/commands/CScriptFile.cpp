@@ -5,6 +5,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "platform/FileReading.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <QFile>
@@ -29,11 +30,8 @@ void CScriptFile::Log(FtpLogKind kind, const QString& text)
 
 bool CScriptFile::Load(const QString& path, CFtpPersistentSession* session)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    m_text = file.readAll();
-    if (m_text.isEmpty())
+    // A script of the Scripts folder is the user's own that nobody else may write.
+    if (platform::readWholeFile(path, m_text) != 0 || m_text.isEmpty())
         return false;
     m_session = session;
     m_path = path;

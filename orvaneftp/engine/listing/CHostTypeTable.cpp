@@ -1,5 +1,6 @@
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 
+#include "platform/FileReading.h"
 #include "platform/FileWriting.h"
 
 #include <QDir>
@@ -67,9 +68,10 @@ bool isHostListTemplate(QByteArrayView text)
 bool CHostTypeTable::Load(const QStringList& folders)
 {
     for (const QString& folder : folders) {
-        QFile file(QDir(folder).filePath(QStringLiteral("hostlist.dat")));
-        if (file.open(QIODevice::ReadOnly)) {
-            Read(file.readAll());
+        // In the data folder, only the user's own that nobody else may write.
+        QByteArray text;
+        if (platform::readWholeFile(QDir(folder).filePath(QStringLiteral("hostlist.dat")), text) == 0) {
+            Read(text);
             return true;
         }
     }

@@ -7,7 +7,10 @@
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
 
+#include "common/SettingsPlaceText.h"
 #include "common/WriteFailureText.h"
+#include "platform/FileReading.h"
+#include "platform/KeptFile.h"
 #include "platform/SaveFile.h"
 #include "platform/Windows1252.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
@@ -139,14 +142,14 @@ bool CFtpPersistentSession::Load(const QString& name)
     if (path == m_filePath)
         return true;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A session of the Sessions folder is the user's own that nobody else may write: another
+    // user's is not opened (nor logged in with).
+    QByteArray data;
+    if (const int failed = platform::readWholeFile(path, data); failed != 0) {
         if (m_services != nullptr)
-            m_services->ReportSessionFileError(kPromptFailedToOpen, path);
+            m_services->ReportSessionFileError(kPromptFailedToOpen, path, KeptReadFailureText(path, failed));
         return false;
     }
-    const QByteArray data = file.readAll();
-    file.close();
 
     m_changed = false;
     m_filePath = path;
@@ -271,14 +274,15 @@ bool CFtpPersistentSession::MakeSessionFilePath()
 bool CFtpPersistentSession::ReadSessionName(const QString& fileName, QString& name)
 {
     const QString folder = m_services != nullptr ? m_services->SessionsFolder() : QString();
-    QFile file(folder + fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The name is the first text; a file that cannot hold more than a long name is enough.
+    QByteArray start;
+    if (const int failed = platform::readWholeFile(folder + fileName, start, 0x10000 + 7); failed != 0) {
         if (m_services != nullptr)
-            m_services->ReportSessionFileError(kPromptFailedToOpen, folder + fileName);
+            m_services->ReportSessionFileError(kPromptFailedToOpen, folder + fileName,
+                                               KeptReadFailureText(folder + fileName, failed));
         return false;
     }
-    // The name is the first text; a file that cannot hold more than a long name is enough.
-    FtpSessionFile::ReadFirstText(file.read(0x10000 + 7), name);
+    FtpSessionFile::ReadFirstText(start, name);
     return true;
 }
 
@@ -294,6 +298,10 @@ bool CFtpPersistentSession::FindNextSessionFile(CFtpSessionFinder& finder, QStri
         dir.setFilter(QDir::Files);
         dir.setSorting(QDir::Name);
         finder.remaining = dir.entryList();
+        // Another user's sessions in the program's folder are not listed.
+        finder.remaining.removeIf([&dir](const QString& file) {
+            return platform::KeptFile::Look(QFile::encodeName(dir.filePath(file)).constData()) != 0;
+        });
         if (finder.remaining.isEmpty())
             return false;
         finder.active = true;

@@ -2,8 +2,12 @@
 // action, numbered log files, the version text, the date format and the exit clean-up.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpSessionFinder.h"
+#include "orvaneftp/engine/protocol/FtpSessionFile.h"
 #include "orvaneftp/engine/transfer/DownloadPartFile.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "platform/KeptFile.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/KeptFolderOwners.h"
@@ -220,6 +224,60 @@ TEST(OrvaneftpAppFolders, PerUserFoldersOfADesktopUserAreTakenClosedOrRefused)
     }
 }
 
+// As a desktop user whose Sessions folder an earlier version shared with a team: another user's
+// session Mine there is neither listed nor opened (so never logged in with), and is named once at
+// the start with the folders closed; the user's own team session is closed with its folder, listed
+// and opened.
+TEST(OrvaneftpAppFolders, AnotherUsersSessionInTheSessionsFolderIsNeitherListedNorOpened)
+{
+    using testsupport::UnprivilegedRun;
+    if (UnprivilegedRun::RanAsDesktopUser([](const QString& prepared) {
+            ASSERT_TRUE(planted::folder(prepared + "/home", 0755, UnprivilegedRun::kDesk));
+            QString folder = prepared + "/home";
+            for (const char* level : {"/Orvane", "/Termora", "/FTP", "/Sessions"}) {
+                folder += level;
+                ASSERT_TRUE(planted::folder(folder, 0775, UnprivilegedRun::kDesk, UnprivilegedRun::kTeamGroup));
+            }
+            FtpSessionFile session;
+            session.host = "127.0.0.1";
+            session.name = "Mine";
+            ASSERT_TRUE(planted::file(folder + "/Mine.fps", session.Write(), 0666, planted::kOther));
+            session.name = "Own";
+            ASSERT_TRUE(planted::file(folder + "/Own.fps", session.Write(), 0664, UnprivilegedRun::kDesk));
+            ASSERT_EQ(::chown(QFile::encodeName(folder + "/Own.fps").constData(), UnprivilegedRun::kDesk,
+                              UnprivilegedRun::kTeamGroup),
+                      0);
+        }))
+        return;
+    const QString prepared = UnprivilegedRun::PreparedFolder();
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "another user's files are laid out by root";
+    const QString sessions = prepared + "/home/Orvane/Termora/FTP/Sessions";
+    FtpAppSandbox run;
+    EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", prepared + "/home");
+    ASSERT_TRUE(run.app.InitInstance({}, 0));
+    ASSERT_EQ(run.boxes.requests().size(), 1u);
+    const QString said = run.boxes.requests()[0].text;
+    EXPECT_TRUE(said.contains(sessions + " was open to other users: it is now closed to them")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(sessions + "/Mine.fps is not a file of your own that only you may write: it is not used"))
+        << said.toStdString();
+    EXPECT_EQ(testfiles::modeOf(sessions + "/Own.fps"), 0644u);
+
+    CFtpPersistentSession session(&run.app);
+    CFtpSessionFinder finder;
+    QStringList listed;
+    for (QString name, file; session.FindNextSessionFile(finder, name, file);)
+        listed << file;
+    EXPECT_EQ(listed, QStringList{"Own.fps"});
+    EXPECT_TRUE(session.Load("Own"));
+    EXPECT_FALSE(session.Load("Mine"));
+    ASSERT_EQ(run.boxes.requests().size(), 2u);
+    EXPECT_EQ(run.boxes.requests()[1].text,
+              "Failed to open document " + sessions + "/Mine.fps: " + sessions
+                  + "/Mine.fps is not a file of your own that only you may write: it is not used.");
+    platform::KeptFile::Forget();
+}
+
 // As a desktop user whose data folder an earlier version left open to a group shared with another
 // user: that user's link left at the name of a working folder (Temp, leading to a folder of the
 // user's own elsewhere) is no working folder once the data folder is closed: it is refused in its
@@ -263,7 +321,8 @@ TEST(OrvaneftpAppFolders, AnotherUsersLinkLeftInTheDataFolderIsNoWorkingFolder)
 // in the refusal's words, once, left as it is (mode, ACL) and kept in the settings as the user set
 // it, and the run takes the data folder's instead (none for Log). One of the user's group of one
 // (0775) is used as it is. Below a configured data folder, a Sessions folder and the folder of
-// download parts that the team shares are refused too, not closed.
+// download parts that the team shares are refused too, not closed. A configured data folder that
+// the team shares is refused the same way, and the per-user data folder serves.
 TEST(OrvaneftpAppFolders, ConfiguredFoldersOfADesktopUserAreCheckedNotChanged)
 {
     using testsupport::UnprivilegedRun;
@@ -283,6 +342,8 @@ TEST(OrvaneftpAppFolders, ConfiguredFoldersOfADesktopUserAreCheckedNotChanged)
             ASSERT_TRUE(folder("own", 0775, UnprivilegedRun::kDeskGroup));
             ASSERT_TRUE(planted::link(prepared + "/linked", prepared + "/home/Orvane/Termora/FTP/Log",
                                       UnprivilegedRun::kDesk));
+            ASSERT_TRUE(folder("teamdata", 0775, UnprivilegedRun::kTeamGroup));
+            ASSERT_TRUE(planted::file(prepared + "/teamdata/hostlist.dat", "planted", 0666, planted::kOther));
         }))
         return;
     const QString prepared = UnprivilegedRun::PreparedFolder();
@@ -333,25 +394,43 @@ TEST(OrvaneftpAppFolders, ConfiguredFoldersOfADesktopUserAreCheckedNotChanged)
         EXPECT_EQ(run.app.PartsFolderOpening(), platform::WritePlace::OpenFolder::Close);
     }
 
-    FtpAppSandbox run;
-    EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", prepared + "/home");
-    const QString configured = prepared + "/configured/";
-    run.app.WriteFtpString("Configuration", "DataPath", configured);
-    ASSERT_TRUE(run.app.InitInstance({}, 0));
-    EXPECT_EQ(run.app.GetDataPath(), configured);
-    EXPECT_EQ(run.app.SessionsFolder(), QString());
-    ASSERT_EQ(run.boxes.requests().size(), 1u);
-    EXPECT_EQ(run.boxes.requests()[0].text, configured + "Sessions" + notOwn);
-    EXPECT_EQ(run.app.PartsFolderOpening(), platform::WritePlace::OpenFolder::Refuse);
-    // The target's folder is root's: the part would go to the data folder's parts folder.
-    QString part;
-    EXPECT_EQ(DownloadPartFile::Open(prepared + "/file.txt", run.app.OwnDataFolder(), 0, part, nullptr, nullptr,
-                                     run.app.PartsFolderOpening()),
-              -EACCES);
-    for (const char* name : {"Sessions", "Parts"}) {
-        EXPECT_EQ(testfiles::modeOf(configured + name), 0775u) << name;
-        EXPECT_EQ(QDir(configured + name).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << name;
+    {
+        FtpAppSandbox run;
+        EnvironmentGuard dataHomeVariable("XDG_DATA_HOME", prepared + "/home");
+        const QString configured = prepared + "/configured/";
+        run.app.WriteFtpString("Configuration", "DataPath", configured);
+        ASSERT_TRUE(run.app.InitInstance({}, 0));
+        EXPECT_EQ(run.app.GetDataPath(), configured);
+        EXPECT_EQ(run.app.SessionsFolder(), QString());
+        ASSERT_EQ(run.boxes.requests().size(), 1u);
+        EXPECT_EQ(run.boxes.requests()[0].text, configured + "Sessions" + notOwn);
+        EXPECT_EQ(run.app.PartsFolderOpening(), platform::WritePlace::OpenFolder::Refuse);
+        // The target's folder is root's: the part would go to the data folder's parts folder.
+        QString part;
+        EXPECT_EQ(DownloadPartFile::Open(prepared + "/file.txt", run.app.OwnDataFolder(), 0, part, nullptr, nullptr,
+                                         run.app.PartsFolderOpening()),
+                  -EACCES);
+        for (const char* name : {"Sessions", "Parts"}) {
+            EXPECT_EQ(testfiles::modeOf(configured + name), 0775u) << name;
+            EXPECT_EQ(QDir(configured + name).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << name;
+        }
     }
+
+    // A configured data folder that the team shares is refused in the refusal's words, left as it
+    // is and kept in the settings; the per-user data folder serves, and nothing is made in the
+    // team's folder.
+    FtpAppSandbox team;
+    EnvironmentGuard teamDataHome("XDG_DATA_HOME", prepared + "/home");
+    const QString teamData = prepared + "/teamdata/";
+    team.app.WriteFtpString("Configuration", "DataPath", teamData);
+    ASSERT_TRUE(team.app.InitInstance({}, 0));
+    EXPECT_EQ(team.app.GetDataPath(), data);
+    ASSERT_GE(team.boxes.requests().size(), 1u);
+    EXPECT_EQ(team.boxes.requests()[0].text, prepared + "/teamdata" + notOwn);
+    EXPECT_EQ(team.app.FtpString("Configuration", "DataPath"), teamData);
+    EXPECT_EQ(testfiles::modeOf(prepared + "/teamdata"), 0775u);
+    EXPECT_EQ(QDir(teamData).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"hostlist.dat"});
+    EXPECT_EQ(team.app.SessionsFolder(), data + "Sessions/");
 }
 
 TEST_F(OrvaneftpAppTest, SavePasswordAllowedFromUserThenMachineThenOn)

@@ -3,6 +3,7 @@
 #include "common/WriteFailureText.h"
 #include "common/printing/OutputTarget.h"
 #include "platform/FileWriting.h"
+#include "platform/KeptFile.h"
 #include "platform/ReachedFolder.h"
 #include "platform/WritePlace.h"
 
@@ -368,6 +369,7 @@ int DownloadPartFile::Open(const QString& target, const QString& ownFolder, uint
         if (const int failed = parts.MakeOwnFolder(Encoded(FolderOf(path)).constData(), 0700, partsFolder);
             failed != 0)
             return -failed;
+        platform::KeptFile::Keep(parts);
         if (closed != nullptr)
             *closed = ClosedFolderText(parts);
         if (const int failed = place.ReachIn(parts, Encoded(QFileInfo(path).fileName()).constData(), false);

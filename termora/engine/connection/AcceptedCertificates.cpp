@@ -2,9 +2,12 @@
 
 #include "common/CertificateFingerprint.h"
 #include "platform/FileWriting.h"
+#include "platform/KeptFile.h"
 
 #include <QFile>
 #include <QList>
+
+#include <unistd.h>
 
 
 QByteArray AcceptedCertificates::Fingerprint(X509* certificate)
@@ -15,9 +18,15 @@ QByteArray AcceptedCertificates::Fingerprint(X509* certificate)
 QList<AcceptedCertificates::Entry> AcceptedCertificates::Read() const
 {
     QList<Entry> entries;
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly))
+    // In the data folder: the user's own file that nobody else may write, else none accepted.
+    int fd = -1;
+    if (platform::KeptFile::Open(QFile::encodeName(m_file).constData(), fd) != 0)
         return entries;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return entries;
+    }
     while (!file.atEnd()) {
         const QList<QByteArray> parts = file.readLine().trimmed().split(' ');
         if (parts.size() != 3)

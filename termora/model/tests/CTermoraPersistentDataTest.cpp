@@ -4,11 +4,15 @@
 
 #include "common/CommonStrings.h"
 #include "platform/AppBase.h"
+#include "platform/KeptFile.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "platform/WritePlace.h"
 #include "testsupport/ConfigSandbox.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/UnprivilegedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +399,64 @@ TEST_F(PersistentDataTest, WithoutADataFolderNoFolderIsReadOrWritten)
     ASSERT_TRUE(QDir::setCurrent(current));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(testfiles::readBytes(path(QStringLiteral("Termora.dat"))), "not an archive");
+}
+
+// The data folder as a desktop user (umask 002, a group of one) finds it after an earlier version
+// shared it with a team: closed and kept by the program, it gives only the user's own files that
+// nobody else may write. Another user's profile, a pipe (never waited on), a link and a file the
+// team may write are not used, and named in one box; what is saved there is the user's alone.
+TEST_F(PersistentDataTest, AsADesktopUserOnlyTheUsersOwnFilesOfTheDataFolderAreRead)
+{
+    using Run = testsupport::UnprivilegedRun;
+    const QByteArray body = kProfileBody;
+    if (Run::RanAsDesktopUser([&body](const QString& prepared) {
+            const QString data = prepared + "/data";
+            ASSERT_TRUE(planted::folder(data, 0775, Run::kDesk, Run::kTeamGroup));
+            ASSERT_TRUE(planted::file(data + "/Own.tsp", "[Session Profile]\nName=Own\n" + body, 0664, Run::kDesk));
+            ASSERT_EQ(::chown(QFile::encodeName(data + "/Own.tsp").constData(), Run::kDesk, Run::kTeamGroup), 0);
+            ASSERT_TRUE(planted::file(data + "/Mine.tsp", "[Session Profile]\nName=Mine\n" + body, 0666,
+                                      planted::kOther));
+            ASSERT_TRUE(planted::fifo(data + "/Pipe.tsp", planted::kOther));
+            ASSERT_TRUE(planted::file(prepared + "/Linked.tsp", "[Session Profile]\nName=Linked\n" + body, 0644,
+                                      Run::kDesk));
+            ASSERT_TRUE(planted::link(prepared + "/Linked.tsp", data + "/Linked.tsp", planted::kOther));
+            ASSERT_TRUE(planted::file(data + "/accepted_certificates", "theirs 443 00\n", 0644, planted::kOther));
+        }))
+        return;
+    if (!Run::IsDesktopUser())
+        GTEST_SKIP() << "the desktop user's folders are laid out by root";
+    const QString data = Run::PreparedFolder() + "/data";
+    // As Termora's start takes it: closed to others and kept.
+    platform::WritePlace place;
+    ASSERT_EQ(place.CheckOwnFolder(QFile::encodeName(data).constData(), platform::WritePlace::OpenFolder::Close), 0);
+    platform::KeptFile::Keep(place);
+
+    testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+    CTermoraPersistentData store{data};
+    EXPECT_EQ(store.Load(), 1);
+    QStringList names;
+    for (const auto& entry : store.SessionProfiles())
+        names << entry.second->Name;
+    EXPECT_EQ(names, QStringList{QStringLiteral("Own")});
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    const QString said = boxes.requests()[0].text;
+    for (const char* name : {"Mine.tsp", "Pipe.tsp", "Linked.tsp", "accepted_certificates"})
+        EXPECT_TRUE(said.contains(data + '/' + name + " is not a file of your own that only you may write: it is "
+                                                      "not used"))
+            << name << "\n" << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Own.tsp")));
+
+    // Saved there: the user's alone, whatever the umask.
+    EXPECT_EQ(store.Save(), 1);
+    for (const QString& name : QDir(data).entryList({"*.ttb", "*.tsp"}, QDir::Files)) {
+        struct stat status{};
+        ASSERT_EQ(::lstat(QFile::encodeName(data + '/' + name).constData(), &status), 0);
+        if (status.st_uid == Run::kDesk) {
+            EXPECT_EQ(status.st_mode & 022, 0u) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    platform::KeptFile::Forget();
 }
 
 } // namespace

@@ -408,6 +408,14 @@ TEST_F(CTermoraAppTest, FailedStoreWriteNamesTheRegistry)
     EXPECT_TRUE(boxes.requests()[0].text.startsWith(QStringLiteral("Unable to save settings to "
                                                                    "'Registry': ")))
         << boxes.requests()[0].text.toStdString();
+    // Said once a run: the writes of opening a session and of the exit say nothing more.
+    for (const FailedWrite& write : kFailedWrites)
+        EXPECT_EQ(write.write(*m_app, QString()), 0) << write.kind;
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    // A profile's file that cannot be written is said each time, as before.
+    const QString ini = root() + QStringLiteral("no such folder/profile.tsp");
+    EXPECT_EQ(kFailedWrites[0].write(*m_app, ini), 0);
+    EXPECT_EQ(boxes.requests().size(), 2u);
 }
 
 TEST_F(CTermoraAppTest, PreferencesBit800SilencesReportsOnlyWhenSet)
