@@ -424,19 +424,15 @@ int CFtpDoc::CopyLocalFolder(const LocalSendFolder& folder, const QString& desti
     }
     if (!move)
         return failed;
-    // A link whose folder was not copied whole stays, and the message says so (a file kept or
-    // not copied is said on its own line).
-    if (throughLink && (failed != 0 || answers.kept != keptBefore)) {
-        answers.failures << LoadResourceString(ftptext::SourceKept)
-                                .arg(source, LoadResourceString(ftptext::LinkedNotCopiedWhole));
-        return failed;
-    }
     // A folder moved goes once all it held went: one that keeps a file stays, and so does one
     // whose name now leads elsewhere (the message says so). A link at its name goes as a link,
-    // while it still leads to the folder copied.
+    // once all it leads to was copied whole (else it stays, and the message says so; a file kept
+    // or not copied is said on its own line), while it still leads to the folder copied.
     int removed = 0;
-    if (const QString kept = LocalSendSource::RemoveSent(source, looked, &removed);
-        !kept.isEmpty() && removed != ENOTEMPTY && removed != EEXIST)
+    const QString kept =
+        throughLink ? LocalSendSource::RemoveMovedLink(source, looked, failed == 0 && answers.kept == keptBefore, &removed)
+                    : LocalSendSource::RemoveSent(source, looked, &removed);
+    if (!kept.isEmpty() && removed != ENOTEMPTY && removed != EEXIST)
         answers.failures << kept;
     return failed;
 }

@@ -72,6 +72,16 @@ public:
         TF_SKIP_FAILED = 0x00200000,
         TF_NEWER_ONLY = 0x00400000,
         TF_SUBFOLDERS = 0x00800000,
+        // A move's file or folder reached through the user's own link to a folder, at a name of
+        // the tree moved or named alone: sent as any other, and never removed (it is not the tree
+        // moved).
+        TF_LINKED = 0x01000000,
+        // A move's record after all that such a link leads to: the link (the record's name) goes,
+        // as a link, once all of it went whole, and only while it still leads to the folder it
+        // led to (its device and inode in the record's target time and target size).
+        // TF_LINK_KEPT: something it leads to did not go whole, or was left out: the link stays.
+        TF_LINK_END = 0x02000000,
+        TF_LINK_KEPT = 0x04000000,
         TF_UPLOAD = 0x40000000,
         TF_DOWNLOAD = 0x80000000u,
     };
@@ -214,6 +224,13 @@ private:
     // What the record asks of a file that moved whole: a move's source removed, the file shown
     // or opened, an upload's description kept.
     void FinishWholeFile(const QString& localPath);
+    // A record of the run is done: a move's file or folder reached through the user's own link
+    // that did not go whole keeps that link (its TF_LINK_END record, later in the queue file,
+    // marked TF_LINK_KEPT, so that a run that takes the queue up again knows it too).
+    bool CompleteRecord();
+    // A TF_LINK_END record the run came to: the user's own link a move went through goes, or the
+    // log says why it stays.
+    void EndMovedLink(const CFtpQueueFile::Record& record);
     // The entry of the file the record uploaded, as a listing of its folder would show it.
     CFileListItem UploadedEntry(uint32_t dateFlags) const;
     // An upload whose end the server never confirmed (the connection went, its reply timed out,
@@ -233,11 +250,13 @@ private:
     // unset when that cannot be asked (the session gone, a text or MVS transfer, the listing
     // failed).
     std::optional<uint64_t> ServerPartSize();
-    // A stopped run: the log says how many files are left in the queue (those of a folder not yet
-    // walked not counted).
+    // A run that ended before its queue did: each of the user's own links a move is to remove
+    // later stays, and the log says so (LogMovedLinksLeft, which gives the files left in the
+    // queue); a stopped run's log also says how many files are left in the queue (those of a
+    // folder not yet walked not counted).
     void LogFilesLeft();
+    uint32_t LogMovedLinksLeft();
     void CloseFiles();
-    bool CompleteRecord();
     void SaveRestartPoint(bool force);
     int ReportFileError(const QString& headline, const QString& reason);
     // Whether a file that fails is skipped and the run goes on: the record's settings say so, or
@@ -318,6 +337,8 @@ private:
     bool m_writerCame = false;
     QString m_localName;
     bool m_haveRecord = false;
+    // The current record went whole: its file arrived whole, or its folder is there.
+    bool m_recordWhole = false;
     // The current file's incompleteness was logged; why it failed, as far as known.
     bool m_incompleteLogged = false;
     QString m_incompleteWhy;

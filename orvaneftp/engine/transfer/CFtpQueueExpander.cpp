@@ -271,6 +271,7 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
             } else if (flags & (CFtpQueue::TF_CONFIRM_REPLACE | CFtpQueue::TF_NEVER_REPLACE)) {
                 flags |= CFtpQueue::TF_TARGET_EXISTS;
             } else if ((item.DateFlags & CFtpQueueFile::kDateKnown) && item.Modified >= modified) {
+                ++m_leftOut;
                 flags &= ~CFtpQueue::TF_FIRST;
                 return true;
             }
@@ -342,13 +343,19 @@ bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
 bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& name, const QString& target,
                                uint32_t flags, FolderDescent& descent, bool link, const LocalSendFolder* within)
 {
-    // A walk that reached its bound lists nothing more.
-    if (descent.Ended())
-        return true;
     const bool upload = (flags & CFtpQueue::TF_UPLOAD) != 0;
+    // A walk that reached its bound lists nothing more.
+    if (descent.Ended()) {
+        m_leftOut += upload ? 1 : 0;
+        return true;
+    }
     const QString relative = WithTrailingSlash(name);
     CSortedFileList* listing = nullptr;
     LocalSendFolder local;
+    const uint32_t leftOutBefore = m_leftOut;
+    // The user's own link at the folder's name that a move goes through, and where it led.
+    bool movedLink = false;
+    struct stat ledTo {};
     if (!upload) {
         if (!m_session.IsConnected()) {
             m_run.noteResult(CFtpQueue::kNotConnected);
@@ -377,8 +384,14 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
             m_session.LogLine(kLogError, LocalSendFolder::NotSentLine(each));
             m_run.noteResult(CFtpQueue::kLocalFileError);
         }
+        m_leftOut += uint32_t(leftOut.size());
         if (listing == nullptr)
             return true;
+        // What a link leads to is never removed; a link inside it is part of it.
+        if ((flags & CFtpQueue::TF_MOVE) && local.ThroughLink()) {
+            movedLink = !(flags & CFtpQueue::TF_LINKED) && local.Look(ledTo) == 0;
+            flags |= CFtpQueue::TF_LINKED;
+        }
     }
     const FolderDescent::Verdict verdict = descent.Enter(*listing);
     if (verdict != FolderDescent::kEnter) {
@@ -387,7 +400,8 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
             m_session.LogLine(kLogError, refusal);
         m_run.noteResult(CFtpQueue::kNoListing);
         listing->Release();
-        return true;
+        m_leftOut += upload ? 1 : 0;
+        return !movedLink || QueueMovedLink(folder, name, target, flags, ledTo, true);
     }
     bool ok = true;
     // A link is a folder only when the server changes into it; decided once, in the first pass.
@@ -426,7 +440,23 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
     }
     descent.Leave();
     listing->Release();
-    return ok;
+    return ok && (!movedLink || QueueMovedLink(folder, name, target, flags, ledTo, m_leftOut != leftOutBefore));
+}
+
+bool CFtpQueueExpander::QueueMovedLink(const QString& folder, const QString& name, const QString& target,
+                                       uint32_t flags, const struct stat& ledTo, bool kept)
+{
+    CFtpQueueFile::Record record;
+    record.sourceFolder = folder;
+    record.name = name.endsWith(u'/') ? name.chopped(1) : name;
+    record.attributes = CFtpQueueFile::kFolderAttribute;
+    record.targetFolder = target;
+    record.targetModified = uint64_t(ledTo.st_dev);
+    record.targetSize = uint64_t(ledTo.st_ino);
+    record.flags = (flags & ~(CFtpQueue::TF_FIRST | CFtpQueue::TF_LINKED | CFtpQueue::TF_TARGET_EXISTS
+                              | CFtpQueue::TF_TARGET_UNCHECKED))
+                   | CFtpQueue::TF_LINK_END | (kept ? uint32_t(CFtpQueue::TF_LINK_KEPT) : 0u);
+    return AppendRecord(record);
 }
 
 uint32_t CFtpQueueExpander::LinkAttributes(const QString& path, uint32_t attributes)
@@ -488,8 +518,10 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
     }
     // A folder's transfer that stopped inside it is taken up again by the same folder: the
     // record reached lies below it, and what the folder held then is queued already.
+    // So is the link a move went through, whose record follows what it leads to.
+    const bool linkEnd = (stored.flags & CFtpQueue::TF_LINK_END) != 0;
     const bool inside = (entry.attributes & CFtpQueueFile::kFolderAttribute)
-                        && stored.name.startsWith(WithTrailingSlash(entry.name))
+                        && (stored.name.startsWith(WithTrailingSlash(entry.name)) || (linkEnd && stored.name == entry.name))
                         && stored.sourceFolder == entry.sourceFolder && stored.targetFolder == entry.targetFolder;
     if (stored.name != entry.name && !inside) {
         m_run.file.Close();
@@ -503,8 +535,10 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
     if (inside) {
         now = stored;
         struct stat info {};
-        if ((flags & CFtpQueue::TF_UPLOAD)
-            && ::stat(QFile::encodeName(stored.sourceFolder + stored.name).constData(), &info) == 0) {
+        if (linkEnd) {
+            // No file of its own.
+        } else if ((flags & CFtpQueue::TF_UPLOAD)
+                   && ::stat(QFile::encodeName(stored.sourceFolder + stored.name).constData(), &info) == 0) {
             now.size = uint64_t(info.st_size);
             now.modified = FileTimeOf(info);
         } else if (!(flags & CFtpQueue::TF_UPLOAD) && !(stored.attributes & CFtpQueueFile::kFolderAttribute)
@@ -539,7 +573,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
         code = 0x8005;
     else if ((stored.flags ^ flags)
              & ~(CFtpQueue::TF_FIRST | CFtpQueue::TF_TARGET_EXISTS | CFtpQueue::TF_TARGET_UNCHECKED
-                 | CFtpQueue::TF_WALK_LATER))
+                 | CFtpQueue::TF_WALK_LATER | CFtpQueue::TF_LINKED | CFtpQueue::TF_LINK_END | CFtpQueue::TF_LINK_KEPT))
         code = 0x8006;
     if (downloadChanged && (code == 0x8003 || code == 0x8004)) {
         m_session.LogLine(kLogStatus, QString::asprintf("Cannot restart file transfer, rc=%08x", code));

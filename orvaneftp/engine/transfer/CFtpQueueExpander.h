@@ -76,7 +76,10 @@ private:
     // lets the walk go. A link is listed from inside (servers list a link's path as the link).
     // An upload's folder is reached by the rule for what is sent (LocalSendFolder), from the
     // folder above (`within`) when that was read already: what it holds but files and folders,
-    // and another user's link where other users may write, is left out, each said once.
+    // and another user's link where other users may write, is left out, each said once. A move
+    // removes only the names of the tree moved: what a folder reached through the user's own link
+    // at its name holds is queued never to be removed (CFtpQueue::TF_LINKED), and the link after
+    // it, to go once all of it went whole (CFtpQueue::TF_LINK_END).
     bool TransferFolder(const QString& folder, const QString& name, const QString& target,
                         uint32_t flags, FolderDescent& descent, bool link = false,
                         const LocalSendFolder* within = nullptr);
@@ -104,7 +107,15 @@ private:
     FtpQueueHost& m_host;
     CFtpPersistentSession& m_session;
     Run m_run;
+    // Queues the TF_LINK_END record of the user's own link at the folder's name, which led to the
+    // folder `ledTo`; kept when something it leads to was left out.
+    bool QueueMovedLink(const QString& folder, const QString& name, const QString& target, uint32_t flags,
+                        const struct stat& ledTo, bool kept);
+
     // The list being expanded was taken up from the queue file, which holds all of it already.
     bool m_resumed = false;
+    // The names of an upload left out so far (not sent: refused, unreadable, not walked, or not
+    // newer than the server's).
+    uint32_t m_leftOut = 0;
     bool m_runInProgress = false;
 };

@@ -338,3 +338,24 @@ bool CFtpQueueFile::CompleteRecord()
     header.marks = 0;
     return WriteHeaderLocked();
 }
+
+bool CFtpQueueFile::MarkNextRecord(const std::function<bool(const Record&)>& picks, uint32_t flags)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd < 0)
+        return false;
+    for (uint64_t offset = readOffset; offset < writeOffset;) {
+        Record record;
+        uint64_t sizeAt = 0, end = 0;
+        if (!ReadRecordLocked(offset, record, sizeAt, end))
+            return false;
+        if (picks(record)) {
+            // The flags are the record's last field.
+            QByteArray bytes;
+            QueuePutNumber(bytes, record.flags | flags, 4);
+            return QueueWriteAt(m_fd, end - 4, bytes.constData(), size_t(bytes.size()));
+        }
+        offset = end;
+    }
+    return false;
+}

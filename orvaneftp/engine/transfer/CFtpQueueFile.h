@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // The queue file of a session's transfer queue: a 24-byte header (records left, offset of the
@@ -79,6 +80,10 @@ public:
     bool UpdateFirstSource(uint64_t size, uint64_t modified);
     // Marks the record just read as completed and writes the header (its marks cleared).
     bool CompleteRecord();
+    // Adds `flags` to the flags of the first record not read yet that `picks` chooses, in the
+    // file: what a run learnt of a later record stays for a run that takes the queue up again.
+    // False when none is chosen, or the file does not read or write.
+    bool MarkNextRecord(const std::function<bool(const Record&)>& picks, uint32_t flags);
 
     Header header;
     uint32_t readOffset = kHeaderSize;

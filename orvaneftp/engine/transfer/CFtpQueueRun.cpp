@@ -208,7 +208,27 @@ bool CFtpQueue::MakeFolderChain(const QString& relative)
 
 bool CFtpQueue::CompleteRecord()
 {
+    if ((m_queuedRecord.flags & TF_LINKED) && !m_recordWhole) {
+        const CFtpQueueFile::Record& done = m_queuedRecord;
+        m_file.MarkNextRecord(
+            [&done](const CFtpQueueFile::Record& later) {
+                return (later.flags & TF_LINK_END) && later.sourceFolder == done.sourceFolder
+                       && later.targetFolder == done.targetFolder && done.name.startsWith(later.name + u'/');
+            },
+            TF_LINK_KEPT);
+    }
     return m_file.CompleteRecord();
+}
+
+void CFtpQueue::EndMovedLink(const CFtpQueueFile::Record& record)
+{
+    struct stat ledTo {};
+    ledTo.st_dev = dev_t(record.targetModified);
+    ledTo.st_ino = ino_t(record.targetSize);
+    if (const QString kept = LocalSendSource::RemoveMovedLink(record.sourceFolder + record.name, ledTo,
+                                                              !(record.flags & TF_LINK_KEPT));
+        !kept.isEmpty())
+        Log(kLogError, kept);
 }
 
 int CFtpQueue::OpenNextSource()
@@ -217,8 +237,14 @@ int CFtpQueue::OpenNextSource()
         CFtpQueueFile::Record record;
         if (!m_file.Read(record, true))
             return 0;
+        if (record.flags & TF_LINK_END) {
+            EndMovedLink(record);
+            m_file.CompleteRecord();
+            continue;
+        }
         m_record = record;
         m_queuedRecord = record;
+        m_recordWhole = false;
         m_incompleteLogged = false;
         m_incompleteWhy.clear();
         SplitRecordName(record.name, m_nameFolder, m_name);
@@ -565,19 +591,29 @@ std::optional<uint64_t> CFtpQueue::ServerPartSize()
     return found == 1 ? item.Size : 0;
 }
 
-void CFtpQueue::LogFilesLeft()
+uint32_t CFtpQueue::LogMovedLinksLeft()
 {
-    if (!StopWanted() || !m_file.IsOpen())
-        return;
+    if (!m_file.IsOpen())
+        return 0;
     // The records still queued, the folders among them left out.
     const uint32_t reached = m_file.readOffset;
     uint32_t files = 0;
     CFtpQueueFile::Record left;
     while (m_file.Read(left, false)) {
-        if (!(left.attributes & CFtpQueueFile::kFolderAttribute))
+        if (left.flags & TF_LINK_END)
+            Log(kLogError, LocalSendSource::MovedLinkKept(left.sourceFolder + left.name));
+        else if (!(left.attributes & CFtpQueueFile::kFolderAttribute))
             ++files;
     }
     m_file.readOffset = reached;
+    return files;
+}
+
+void CFtpQueue::LogFilesLeft()
+{
+    uint32_t files = LogMovedLinksLeft();
+    if (!StopWanted() || !m_file.IsOpen())
+        return;
     // The file the run stopped in is one of them.
     if (m_haveRecord && !m_folderRecord)
         ++files;
@@ -715,8 +751,10 @@ uint64_t CFtpQueue::ExpectedFileSize() const
 
 void CFtpQueue::FinishWholeFile(const QString& localPath)
 {
+    m_recordWhole = true;
     const uint32_t flags = m_record.flags;
-    if (flags & TF_MOVE) {
+    // What the user's own link leads to is not the tree moved: it stays.
+    if ((flags & TF_MOVE) && !(flags & TF_LINKED)) {
         if (IsUpload()) {
             // Only while its name still leads to the file sent.
             if (const QString kept = LocalSendSource::RemoveSent(localPath, m_sourceStatus); !kept.isEmpty())

@@ -49,6 +49,7 @@ int CFtpQueue::AskReplace(const QString& path)
             return FtpQueueHost::kReplaceNo;
         // The run ends before a byte of the record moved: a later run must not take the file
         // that exists for a part of it and go on writing after its end.
+        LogMovedLinksLeft();
         m_file.Discard();
         return FtpQueueHost::kReplaceCancel;
     }
@@ -348,6 +349,7 @@ bool CFtpQueue::UploadFile(int count)
         CFileListItem existing;
         if ((m_record.flags & TF_TARGET_UNCHECKED) && m_expander.FindRemoteEntry(folder, m_name, existing) == 1
             && existing.IsFolder()) {
+            m_recordWhole = true;
             CloseFiles();
             return true;
         }
@@ -367,6 +369,7 @@ bool CFtpQueue::UploadFile(int count)
             m_runListings.MadeFolder(folder, m_name,
                                      m_host.HostTypes().NamesIgnoreCase(m_session.Profile().hostType));
         m_refreshRemote = true;
+        m_recordWhole = true;
         CloseFiles();
         return true;
     }

@@ -91,6 +91,18 @@ QString LocalSendSource::RemoveSent(const QString& path, const struct stat& sent
     return LoadResourceString(ftptext::SourceKept).arg(path, cause);
 }
 
+QString LocalSendSource::RemoveMovedLink(const QString& path, const struct stat& ledTo, bool whole, int* error)
+{
+    if (error != nullptr)
+        *error = 0;
+    return whole ? RemoveSent(path, ledTo, error) : MovedLinkKept(path);
+}
+
+QString LocalSendSource::MovedLinkKept(const QString& path)
+{
+    return LoadResourceString(ftptext::SourceKept).arg(path, LoadResourceString(ftptext::LinkedNotCopiedWhole));
+}
+
 QString LocalSendSource::NotSentLine(const QString& path, const QString& cause)
 {
     return LoadResourceString(ftptext::SourceNotSent).arg(path, cause);

@@ -14,7 +14,8 @@
 // A moved file's source is removed, once its file went whole, by its name walked again by the
 // rule (the user's own link followed, another user's where others may write not), and only while
 // that name still leads to the file sent (its device and inode): otherwise it is kept, and the
-// caller's log says why.
+// caller's log says why. What the user's own link to a folder leads to is not the tree moved: a
+// move removes only the link (RemoveMovedLink).
 class LocalSendSource
 {
 public:
@@ -42,6 +43,14 @@ public:
     // copy's): empty when it went, else the log line that says the source is kept, and why; the
     // errno in `error` when given.
     static QString RemoveSent(const QString& path, const struct stat& sent, int* error = nullptr);
+    // After a move that went through the user's own link at `path` to the folder `ledTo` (an
+    // upload's, a local copy's): what the link leads to is never removed, only the link, as a
+    // link, once all it leads to went whole (`whole`), and only while it still leads to that
+    // folder. Empty when it went, else the log line that says the link is kept, and why; the
+    // errno of the removal in `error` when given (0 when none was tried).
+    static QString RemoveMovedLink(const QString& path, const struct stat& ledTo, bool whole, int* error = nullptr);
+    // The log line of such a link that stays, as not all it leads to went whole.
+    static QString MovedLinkKept(const QString& path);
     // The log line of a name not sent, with the cause.
     static QString NotSentLine(const QString& path, const QString& cause);
     // The cause for what is no regular file (a pipe, a device, a socket).

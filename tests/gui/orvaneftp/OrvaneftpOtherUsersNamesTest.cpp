@@ -15,15 +15,19 @@
 // folder made with its source's mode less the umask, each name left out said once. A cut of the
 // user's folder holding the user's own links to a folder and a file, and of such links alone,
 // pasted onto another file system (cancelled half way and pasted again) or onto the same one,
-// removes the links as links and never what they lead to.
+// removes the links as links and never what they lead to; so does such a cut pasted into the
+// remote list (a move upload), cancelled half way and pasted again.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/synchronise/CSynchroniser.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/ui/CLocalFileListCtrl.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
+#include "orvaneftp/ui/CRemoteFileListCtrl.h"
+#include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/CSessionCommands.h"
 #include "orvaneftp/ui/CSyncListCtrl.h"
 #include "orvaneftp/ui/CSynchroniseWindow.h"
@@ -400,8 +404,8 @@ protected:
             return files->result();
         });
     }
-    // The replace questions of a paste take the buttons `answers` names, in turn, clicked on the
-    // dialog as it shows.
+    // The replace questions of a paste (a local one, or an upload's in its Copy Files window) take
+    // the buttons `answers` names, in turn, clicked on the dialog as it shows.
     void AnswerReplaceQuestions(QStringList& answers)
     {
         platform::setModalDialogHandler([this, &answers](QDialog& dialog) {
@@ -409,6 +413,8 @@ protected:
                 ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
                 return int(QDialog::Rejected);
             }
+            // Modal, as its own modal loop shows it: above a Copy Files window, modal too.
+            dialog.setWindowModality(Qt::ApplicationModal);
             EXPECT_TRUE(ShowOnServer(dialog, kWaitMs));
             auto* button = dialog.findChild<QPushButton*>(answers.takeFirst());
             EXPECT_NE(button, nullptr);
@@ -1040,6 +1046,114 @@ TEST_P(OrvaneftpOtherUsersNamesTest, ACutNeverRemovesWhatTheUsersLinksLeadTo)
     EXPECT_EQ(QFile::symLinkTarget(home + "same/tree2/file-link"), home + "own-file.txt");
     ownWhole();
     EXPECT_EQ(boxes.requests().size(), 1u) << Said().join(u'\n').toStdString();
+    ExpectNothingReachedAnyone();
+}
+
+// tree/, holding the user's own links to a folder (own/) and a file (own-file.txt), cut with Ctrl+X
+// and pasted with Ctrl+V into the remote list, which moves it up to pyftpdlib in the Copy Files
+// window: Cancel at the question about a file the folder link leads to, which the server holds
+// already, stops the move; the files sent before it are gone, the link stays (the log says so)
+// and what it leads to keeps every byte. Pasted again, with Yes to All, the move goes on where it
+// stopped: the server has every file, the links went as links (tree/ keeps its emptied folder sub/,
+// as a move upload leaves folders), and own/ and own-file.txt are as they were. The links
+// dir-alone and file-alone, each cut alone, go the same way.
+TEST_P(OrvaneftpOtherUsersNamesTest, ACutPastedIntoTheRemoteListSendsWhatTheUsersLinksLeadToAndKeepsIt)
+{
+    if (RanAsNobodyWithOtherFileSystem(LayOutLinkedMoves))
+        return;
+    if (!Prepared())
+        GTEST_SKIP() << "the user's names are laid out by root";
+    QString error;
+    ASSERT_TRUE(m_server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+    const QString server = m_server.root() + "/";
+    ASSERT_TRUE(QDir().mkpath(server + "tree/dir-link"));
+    ASSERT_TRUE(testfiles::writeBytes(server + "tree/dir-link/own.txt", "there before"));
+    const QString home = m_root + "/home/";
+    ASSERT_TRUE(m_bed.doc->SetLocalFolder(home));
+    // Sub-folders sent, in the Copy Files window; a file on the server replaced when the user
+    // agrees.
+    const int slot = m_bed.Connect("moves", m_server.port(), m_server.userName(), m_server.password(), 0x10000);
+    ASSERT_GE(slot, 0);
+    CFtpPersistentSession& session = m_bed.doc->Session(slot);
+    session.SetOptionWord(CFtpQueue::kConfirmRemote | CFtpQueue::kNeverRemote, CFtpQueue::kConfirmRemote);
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            CSortedFileList* listing = m_bed.doc->GetSessionListing(slot);
+            if (listing != nullptr)
+                listing->Release();
+            return listing != nullptr && !session.IsBusy();
+        },
+        kWaitMs))
+        << Log() << m_server.describe().toStdString();
+    const auto ownWhole = [&] {
+        EXPECT_EQ(NamesBelow(home + "own"), "deep deep/deeper.txt own.txt");
+        EXPECT_EQ(testfiles::readBytes(home + "own/own.txt"), "own");
+        EXPECT_EQ(testfiles::readBytes(home + "own/deep/deeper.txt"), "deeper");
+        EXPECT_EQ(testfiles::readBytes(home + "own-file.txt"), "own file");
+    };
+    const auto isLink = [](const QString& path) { return S_ISLNK(LinkStatus(path).st_mode); };
+    const QString kept = "The source " + home + "tree/dir-link is kept: it is a link, and not all it leads to was copied";
+    // Pasted into the remote list (where no row is, so into its folder); the paste ends with the
+    // run, once the Copy Files window closed.
+    const auto pasteUp = [&] {
+        CRemoteFileListCtrl& remote = m_bed.frame->RemoteList().List(slot);
+        QWidget* area = remote.ReportView()->viewport();
+        ASSERT_NO_FATAL_FAILURE(focusFrame());
+        ASSERT_NO_FATAL_FAILURE(clickAt(area->mapToGlobal(QPoint(area->width() / 2, area->height() - 10))));
+        ASSERT_TRUE(platform::pumpUntil([&] { return m_bed.frame->FocusIndex() == CMainFrame::kRemoteList; }, kWaitMs));
+        const int runs = int(m_bed.log.filter(QRegularExpression("bytes transferred in")).size());
+        XdoAct({"key", "ctrl+v"});
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return m_bed.log.filter(QRegularExpression("bytes transferred in")).size() > runs && !session.IsBusy(); },
+            kWaitMs))
+            << Log();
+    };
+    const auto cutAndPasteUp = [&](const QString& name) {
+        ASSERT_NO_FATAL_FAILURE(focusFrame());
+        ASSERT_NO_FATAL_FAILURE(clickLocalRow(name));
+        XdoAct({"key", "ctrl+x"});
+        ASSERT_NO_FATAL_FAILURE(pasteUp());
+    };
+
+    // Cancel at own.txt, which the server holds already.
+    QStringList answers = {"2", QString::number(CFileOverwriteDialog::kYesToAll)};
+    AnswerReplaceQuestions(answers);
+    ASSERT_NO_FATAL_FAILURE(cutAndPasteUp("tree"));
+    EXPECT_EQ(answers.size(), 1);
+    ownWhole();
+    EXPECT_EQ(Logged(kept), 1) << Log();
+    EXPECT_TRUE(isLink(home + "tree/dir-link"));
+    EXPECT_EQ(NamesBelow(home + "tree"), "dir-link sub sub/c.txt");
+    EXPECT_EQ(testfiles::readBytes(server + "tree/dir-link/own.txt"), "there before");
+    EXPECT_EQ(testfiles::readBytes(server + "tree/plain.txt"), "plain");
+
+    // Again, Yes to All: taken up where it stopped.
+    m_bed.log.clear();
+    ASSERT_NO_FATAL_FAILURE(pasteUp());
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(Logged(kept), 0) << Log();
+    EXPECT_EQ(NamesBelow(home + "tree"), "sub");
+    EXPECT_EQ(testfiles::filesBelow(server + "tree"),
+              QStringList({"dir-link/deep/deeper.txt", "dir-link/own.txt", "file-link", "plain.txt", "sub/c.txt"}));
+    EXPECT_EQ(testfiles::readBytes(server + "tree/dir-link/own.txt"), "own");
+    EXPECT_EQ(testfiles::readBytes(server + "tree/dir-link/deep/deeper.txt"), "deeper");
+    EXPECT_EQ(testfiles::readBytes(server + "tree/file-link"), "own file");
+    EXPECT_EQ(testfiles::readBytes(server + "tree/sub/c.txt"), "c");
+    ownWhole();
+
+    // The links alone.
+    for (const QString& name : {QStringLiteral("dir-alone"), QStringLiteral("file-alone")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NO_FATAL_FAILURE(cutAndPasteUp(name));
+        EXPECT_FALSE(isLink(home + name)) << Log();
+        ownWhole();
+    }
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_EQ(testfiles::filesBelow(server + "dir-alone"), QStringList({"deep/deeper.txt", "own.txt"}));
+    EXPECT_EQ(testfiles::readBytes(server + "dir-alone/deep/deeper.txt"), "deeper");
+    EXPECT_EQ(testfiles::readBytes(server + "file-alone"), "own file");
+    EXPECT_TRUE(m_bed.log.filter(QRegularExpression("is kept")).isEmpty()) << Log();
+    EXPECT_TRUE(Said().isEmpty()) << Said().join(u'\n').toStdString();
     ExpectNothingReachedAnyone();
 }
 
