@@ -138,6 +138,17 @@ protected:
         ::close(fd);
     }
 
+    // The main window focused, then `keys` pressed in it (xdotool's key names), as a person does.
+    void pressInMainWindow(const QStringList& keys)
+    {
+        QString failure;
+        ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--pid", QString::number(m_program.processId()),
+                                  "--name", "^Orvane LPD [0-9]", "windowfocus", "--sync"},
+                                 &failure, kWaitMs))
+            << failure.toStdString();
+        ASSERT_TRUE(XdoTool::run(QStringList{"key", "--delay", "200"} + keys, &failure)) << failure.toStdString();
+    }
+
     // The queue's listing (LPD's "send queue state"), read until the server closes; empty when
     // nothing listens.
     QByteArray queueListing(const QByteArray& queue)
@@ -323,14 +334,7 @@ TEST_F(SpoolexProgramTest, JobsAcknowledgedWholeOutliveTheProgramsEndAndPrint)
         if (bySignal) {
             m_program.signal(SIGTERM);
         } else {
-            const QString pid = QString::number(m_program.processId());
-            QString failure;
-            ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
-                                      "^Orvane LPD [0-9]", "windowfocus", "--sync"},
-                                     &failure, kWaitMs))
-                << failure.toStdString();
-            ASSERT_TRUE(XdoTool::run({"key", "--delay", "200", "alt+f", "c"}, &failure))
-                << failure.toStdString();
+            ASSERT_NO_FATAL_FAILURE(pressInMainWindow({"alt+f", "c"}));
         }
         ASSERT_TRUE(m_program.waitForExit(kWaitMs)) << m_program.describe().toStdString();
         EXPECT_EQ(m_program.exitCode(), 0) << m_program.describe().toStdString();
@@ -350,14 +354,7 @@ TEST_F(SpoolexProgramTest, JobsAcknowledgedWholeOutliveTheProgramsEndAndPrint)
         ASSERT_TRUE(startProgram()) << m_program.describe().toStdString();
         const QByteArray listing = queueListing("lp");
         EXPECT_EQ(listing.trimmed().split('\n').size(), 3) << listing.toStdString();
-        const QString pid = QString::number(m_program.processId());
-        QString failure;
-        ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
-                                  "^Orvane LPD [0-9]", "windowfocus", "--sync"},
-                                 &failure, kWaitMs))
-            << failure.toStdString();
-        ASSERT_TRUE(XdoTool::run({"key", "--delay", "200", "ctrl+a", "ctrl+p"}, &failure))
-            << failure.toStdString();
+        ASSERT_NO_FATAL_FAILURE(pressInMainWindow({"ctrl+a", "ctrl+p"}));
         EXPECT_TRUE(platform::pumpUntil(
             [&] {
                 return testfiles::readBytes(outputs + "/lp-001.txt") == "job 001\n"
@@ -1238,14 +1235,9 @@ TEST_F(SpoolexProgramTest, AsAnOrdinaryUserDeleteAllRemovesOnlyTheUsersOwnLogs)
     ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo::exists(today); }, kWaitMs));
 
     // Setup > Logging..., then Delete All and Yes, by their keys.
+    ASSERT_NO_FATAL_FAILURE(pressInMainWindow({"alt+s", "l"}));
     const QString pid = QString::number(m_program.processId());
     QString failure;
-    ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
-                              "^Orvane LPD [0-9]", "windowfocus", "--sync"},
-                             &failure, kWaitMs))
-        << failure.toStdString();
-    ASSERT_TRUE(XdoTool::run({"key", "--delay", "200", "alt+s", "l"}, &failure))
-        << failure.toStdString();
     const QStringList dialog = {"search", "--sync", "--onlyvisible", "--pid", pid, "--name",
                                 "^Logging Setup"};
     ASSERT_TRUE(XdoTool::run(dialog + QStringList{"windowfocus", "--sync"}, &failure, kWaitMs))
