@@ -11,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 enum class Manager { None, Openbox };
+
+inline void PrintTo(Manager manager, std::ostream* out)
+{
+    *out << (manager == Manager::Openbox ? "openbox" : "no window manager");
+}
 
 class DesktopRoadTest : public ::testing::TestWithParam<Manager>
 {

@@ -9,10 +9,11 @@
 // not make Spoolex print into the user's files; his spooled job is not printed. The folders are
 // closed whole, and what the programs save there afterwards is the user's alone.
 #include "platform/MessagePump.h"
+#include "tests/gui/DesktopPrograms.h"
+#include "tests/gui/SpoolexSandbox.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/PeerProcess.h"
 #include "testsupport/ClosedPort.h"
-#include "testsupport/EnvironmentGuard.h"
 #include "testsupport/LoopbackFarEnd.h"
 #include "testsupport/PlantedFiles.h"
 #include "testsupport/TestFiles.h"
@@ -31,7 +32,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kept_places_road {
 
@@ -96,54 +96,6 @@ void ExpectTheUsersFilesClosed(const QString& folder)
         }
     }
 }
-
-// A program run by the desktop user in the prepared folders: settings, data, runtime and home.
-class DesktopPrograms
-{
-public:
-    explicit DesktopPrograms(const QString& prepared)
-    {
-        for (const auto& [variable, folder] :
-             {std::pair{"XDG_CONFIG_HOME", "/config"}, {"XDG_CONFIG_DIRS", "/machine"},
-              {"XDG_DATA_HOME", "/data"}, {"XDG_RUNTIME_DIR", "/run"}, {"HOME", "/home"}})
-            m_environment.push_back(std::make_unique<EnvironmentGuard>(variable, prepared + folder));
-        QDir::setCurrent(prepared + QStringLiteral("/home"));
-    }
-
-    // The boxes the program shows as it starts (each titled `box`), closed with Return as a person
-    // closes them, until its main window (titled `main`) shows: how many there were; -1 when the
-    // main window never showed.
-    int CloseBoxesUntilShown(const QString& box, const QString& main)
-    {
-        int boxes = 0;
-        const bool shown = platform::pumpUntil(
-            [&] {
-                if (!Windows(main).isEmpty() && Windows(box).isEmpty())
-                    return true;
-                for (const QString& window : Windows(box)) {
-                    if (XdoTool::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window})
-                        && XdoTool::run({QStringLiteral("key"), QStringLiteral("Return")}))
-                        ++boxes;
-                }
-                return false;
-            },
-            kWaitMs);
-        return shown ? boxes : -1;
-    }
-    QStringList Windows(const QString& pattern)
-    {
-        return XdoTool::output({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--pid"), QString::number(program.processId()),
-                                QStringLiteral("--name"), pattern},
-                               5000)
-            .split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    PeerProcess program;
-
-private:
-    std::vector<std::unique_ptr<EnvironmentGuard>> m_environment;
-};
 
 // The folders of the desktop user's run, laid out by root: the home, the runtime folder, a
 // machine-wide settings file (its Preferences ask for no Connect dialog at start), the settings
@@ -275,11 +227,7 @@ TEST(KeptPlacesRoadTest, AsADesktopUserAPipeAtTheSettingsNameStopsNothing)
 // Spoolex's log of the day in the data folder, whatever its date.
 QByteArray SpoolexLog(const QString& prepared)
 {
-    const QDir folder(prepared + "/data/Orvane/Termora");
-    QByteArray text;
-    for (const QString& name : folder.entryList({"Spoolex *.log"}, QDir::Files))
-        text += testfiles::readBytes(folder.filePath(name));
-    return text;
+    return SpoolexSandbox::logIn(prepared + "/data/Orvane/Termora");
 }
 
 // A connection to the port on 127.0.0.1, sent the bytes and read until `count` bytes came (or, by

@@ -73,3 +73,11 @@ bool serverWindowShown(const QString& window)
         return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
     });
 }
+
+bool serverWindowIsPopup(const QString& window)
+{
+    return ask(window, [](Display* display, Window id) {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes(display, id, &attributes) && attributes.override_redirect;
+    });
+}

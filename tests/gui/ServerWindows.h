@@ -16,3 +16,7 @@ QRect serverFrameGeometry(const QString& window);
 
 // The window exists and is shown (mapped, and so are the windows around it).
 bool serverWindowShown(const QString& window);
+
+// The window is one the window manager leaves alone (override-redirect): a menu or a tool tip,
+// never a box or a main window.
+bool serverWindowIsPopup(const QString& window);

@@ -25,6 +25,17 @@
 
 class SpoolexSandbox : public ::testing::Test
 {
+public:
+    // Spoolex's log of the day in the data folder, whatever its date.
+    static QByteArray logIn(const QString& dataFolder)
+    {
+        const QDir folder(dataFolder);
+        QByteArray text;
+        for (const QString& name : folder.entryList({"Spoolex *.log"}, QDir::Files))
+            text += testfiles::readBytes(folder.filePath(name));
+        return text;
+    }
+
 protected:
     static constexpr std::uint32_t kWaitMs = 20000;
 
@@ -91,11 +102,7 @@ protected:
     // The log of the day, whatever its date, in the per-user data folder or the one given.
     QByteArray logText(const QString& dataFolder = QString()) const
     {
-        const QDir folder(dataFolder.isEmpty() ? m_root.path() + "/data/Orvane/Termora" : dataFolder);
-        QByteArray text;
-        for (const QString& name : folder.entryList({"Spoolex *.log"}, QDir::Files))
-            text += testfiles::readBytes(folder.filePath(name));
-        return text;
+        return logIn(dataFolder.isEmpty() ? m_root.path() + "/data/Orvane/Termora" : dataFolder);
     }
 
     // A connection to the server's port; -1 when nothing listens.
